@@ -1,0 +1,206 @@
+#include "platform/FileSystem.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "platform/PlatformError.h"
+#include "text/Encodings.h"
+#include "text/StringList.h"
+
+namespace fs = std::filesystem;
+
+namespace quillory {
+
+namespace {
+
+fs::path Native(const std::string& path) { return fs::path(ToNativePath(path)); }
+
+std::string SystemReason(int err) { return std::strerror(err); }
+
+}  // namespace
+
+std::string ToNativePath(const std::string& path) { return AnsiToUtf8(path); }
+
+bool IsRepresentableNativeName(const std::string& native) {
+    if (!IsValidUtf8(native)) return false;
+    for (std::size_t i = 0; i < native.size(); ++i) {
+        const unsigned char b = static_cast<unsigned char>(native[i]);
+        // Lead bytes C2 and C3 carry U+0080-U+00FF; any longer sequence is beyond 8 bits.
+        if (b >= 0xC4 && b < 0xFF && (b & 0xC0) == 0xC0) return false;
+    }
+    return true;
+}
+
+std::string FromNativePath(const std::string& native) {
+    if (!IsRepresentableNativeName(native))
+        throw PlatformError("The name \"" + native +
+                            "\" contains characters that Quillory cannot handle. Please rename it "
+                            "using Latin letters only.");
+    return Utf8ToAnsi(native);
+}
+
+bool FileExists(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && fs::is_regular_file(Native(path), ec);
+}
+
+bool DirectoryExists(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && fs::is_directory(Native(path), ec);
+}
+
+bool PathExists(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && fs::exists(Native(path), ec);
+}
+
+bool CreateFolder(const std::string& path) {
+    std::error_code ec;
+    fs::create_directories(Native(path), ec);
+    return DirectoryExists(path);
+}
+
+bool RemoveFolder(const std::string& path) {
+    std::error_code ec;
+    if (!DirectoryExists(path)) return false;
+    return fs::remove(Native(path), ec) && !ec;
+}
+
+bool CopyFileReplacing(const std::string& source, const std::string& target) {
+    std::error_code ec;
+    const fs::path s = Native(source), t = Native(target);
+    if (fs::equivalent(s, t, ec)) return true;
+    fs::copy_file(s, t, fs::copy_options::overwrite_existing, ec);
+    return !ec;
+}
+
+bool DeleteFileAt(const std::string& path) {
+    std::error_code ec;
+    if (!FileExists(path)) return false;
+    return fs::remove(Native(path), ec) && !ec;
+}
+
+bool RenameFile(const std::string& from, const std::string& to) {
+    std::error_code ec;
+    fs::rename(Native(from), Native(to), ec);
+    return !ec;
+}
+
+std::size_t FileSize(const std::string& path) {
+    std::error_code ec;
+    const auto n = fs::file_size(Native(path), ec);
+    return ec ? 0 : static_cast<std::size_t>(n);
+}
+
+bool MatchesMask(const std::string& name, const std::string& mask) {
+    if (mask.empty() || mask == "*.*" || mask == "*") return true;
+    // Glob with * and ?, ASCII case ignored.
+    std::size_t n = 0, m = 0, starM = std::string::npos, starN = 0;
+    const auto eq = [](char a, char b) { return SameText(std::string_view(&a, 1), std::string_view(&b, 1)); };
+    while (n < name.size()) {
+        if (m < mask.size() && (mask[m] == '?' || eq(mask[m], name[n]))) {
+            ++n, ++m;
+        } else if (m < mask.size() && mask[m] == '*') {
+            starM = m++, starN = n;
+        } else if (starM != std::string::npos) {
+            m = starM + 1, n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (m < mask.size() && mask[m] == '*') ++m;
+    return m == mask.size();
+}
+
+std::vector<std::string> ListFiles(const std::string& folder, std::vector<std::string>* refused) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    fs::directory_iterator it(Native(folder), ec), end;
+    if (ec) return names;
+    for (; it != end; it.increment(ec)) {
+        if (ec) break;
+        std::error_code sec;
+        if (!it->is_regular_file(sec)) continue;
+        const std::string native = it->path().filename().string();
+        if (native.empty() || native[0] == '.') continue;
+        if (!IsRepresentableNativeName(native)) {
+            if (refused) refused->push_back(native);
+            continue;
+        }
+        names.push_back(Utf8ToAnsi(native));
+    }
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return CollateLess(a, b); });
+    return names;
+}
+
+std::string CurrentDirectory() {
+    std::error_code ec;
+    const auto p = fs::current_path(ec);
+    if (ec) return {};
+    return IncludeTrailingSlash(FromNativePath(p.string()));
+}
+
+bool SetCurrentDirectory(const std::string& path) {
+    std::error_code ec;
+    fs::current_path(Native(path), ec);
+    return !ec;
+}
+
+std::string ReadFileBytes(const std::string& path) {
+    std::FILE* f = std::fopen(ToNativePath(path).c_str(), "rb");
+    if (!f) throw PlatformError("Cannot open file \"" + path + "\". " + SystemReason(errno));
+    std::string data;
+    char buf[65536];
+    std::size_t got;
+    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, got);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) throw PlatformError("Cannot read file \"" + path + "\".");
+    return data;
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+    std::FILE* f = std::fopen(ToNativePath(path).c_str(), "wb");
+    if (!f) throw PlatformError("Cannot create file \"" + path + "\". " + SystemReason(errno));
+    const std::size_t put = bytes.empty() ? 0 : std::fwrite(bytes.data(), 1, bytes.size(), f);
+    const int err = errno;
+    const bool closed = std::fclose(f) == 0;
+    if (put != bytes.size() || !closed)
+        throw PlatformError("Cannot write file \"" + path + "\". " + SystemReason(err));
+}
+
+std::string ExtractFilePath(const std::string& path) {
+    const std::size_t p = path.find_last_of('/');
+    return p == std::string::npos ? std::string() : path.substr(0, p + 1);
+}
+
+std::string ExtractFileName(const std::string& path) {
+    const std::size_t p = path.find_last_of('/');
+    return p == std::string::npos ? path : path.substr(p + 1);
+}
+
+std::string ChangeFileExt(const std::string& name, const std::string& ext) {
+    const std::size_t slash = name.find_last_of('/');
+    const std::size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return name + ext;
+    return name.substr(0, dot) + ext;
+}
+
+std::string IncludeTrailingSlash(const std::string& folder) {
+    if (!folder.empty() && folder.back() == '/') return folder;
+    return folder + "/";
+}
+
+std::string ExecutableFolder() {
+    std::error_code ec;
+    const auto p = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return CurrentDirectory();
+    return IncludeTrailingSlash(FromNativePath(p.parent_path().string()));
+}
+
+}  // namespace quillory

@@ -1,0 +1,58 @@
+#pragma once
+#include <string>
+#include <vector>
+
+namespace quillory {
+
+// The file layer. Paths are 8-bit texts (bytes are U+0000-U+00FF); the layer maps them
+// to the file system's UTF-8 names and back. A name on disk that cannot be held in 8 bits
+// is refused with a PlatformError naming it, never mangled. Folders end with "/".
+
+// 8-bit path to the file system's (UTF-8) name.
+std::string ToNativePath(const std::string& path);
+// File system name to 8-bit path; throws PlatformError when a character is beyond U+00FF
+// or the name is not valid UTF-8.
+std::string FromNativePath(const std::string& native);
+// Same test without throwing.
+bool IsRepresentableNativeName(const std::string& native);
+
+bool FileExists(const std::string& path);       // an existing ordinary file
+bool DirectoryExists(const std::string& path);
+bool PathExists(const std::string& path);       // anything at that path
+// Creates the folder (and missing parents); answers whether it exists afterwards.
+bool CreateFolder(const std::string& path);
+// Removes an empty folder; answers success.
+bool RemoveFolder(const std::string& path);
+// Copies, replacing the target; answers success.
+bool CopyFileReplacing(const std::string& source, const std::string& target);
+// Deletes an ordinary file; answers success.
+bool DeleteFileAt(const std::string& path);
+// Renames (moves) a file, replacing the target; answers success.
+bool RenameFile(const std::string& from, const std::string& to);
+std::size_t FileSize(const std::string& path);   // 0 when missing
+
+// Names (not paths) of the folder's ordinary files, sorted in the program's order.
+// Hidden files (names starting with ".") and sub-folders are skipped; names that cannot
+// be held in 8 bits are skipped and listed in refused (when given).
+std::vector<std::string> ListFiles(const std::string& folder,
+                                   std::vector<std::string>* refused = nullptr);
+// Does name match a mask such as "*.*", "*.htm" or "toc.*" (ASCII case ignored)?
+bool MatchesMask(const std::string& name, const std::string& mask);
+
+std::string CurrentDirectory();                  // ends with "/"
+bool SetCurrentDirectory(const std::string& path);
+
+// Whole-file reads and writes; both throw PlatformError naming the file on failure.
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+
+// "dir/name.ext" -> "dir/", "name.ext", "name"
+std::string ExtractFilePath(const std::string& path);   // up to and including the last "/"
+std::string ExtractFileName(const std::string& path);
+std::string ChangeFileExt(const std::string& name, const std::string& ext);
+std::string IncludeTrailingSlash(const std::string& folder);
+
+// The folder of the running executable, ending with "/".
+std::string ExecutableFolder();
+
+}  // namespace quillory

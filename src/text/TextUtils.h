@@ -1,0 +1,39 @@
+#pragma once
+#include <string>
+
+namespace quillory {
+
+// Search, replace and split primitives on 8-bit text. Positions count from 1 and 0
+// means "not found". Match mode 0 folds the ASCII letters A-Z, mode 1 compares bytes
+// exactly, any other mode matches nothing.
+
+// First occurrence at or after start (a start past the last possible position is
+// lowered to it, one below 1 raised to 1).
+int FindText(const std::string& needle, const std::string& text, int start, int mode);
+// Last occurrence beginning at or before start (a start below the needle's length is
+// raised to it, one past the last possible position lowered to it).
+int FindTextBackward(const std::string& needle, const std::string& text, int start, int mode);
+// Replaces the first occurrence, or every one when replaceAll is non-zero, left to
+// right without overlap; inserted text is never searched again.
+void ReplaceText(const std::string& needle, const std::string& replacement, std::string& text,
+                 int mode, unsigned char replaceAll);
+// Splits at the first occurrence of separator (ignoring case). When there is none,
+// left and right keep the values they had.
+void SplitPair(const std::string& text, const std::string& separator, std::string& left,
+               std::string& right);
+// ".htm", ".txt"...: the name from its last dot, lower-cased; the whole name lower-cased
+// when it has no dot; empty for a blank name.
+std::string ExtractExtensionLower(const std::string& fileName);
+// Drops lines that are blank after trimming; every remaining line ends in CR LF.
+// A NUL ends the text.
+void RemoveBlankLines(std::string& text);
+// Trims the text and shrinks every run of blanks (code 32) to one.
+void CollapseSpaces(std::string& text);
+
+// Removes every character with a code of 32 or below from both ends.
+std::string Trim(const std::string& text);
+// ASCII lower and upper case; other bytes unchanged.
+std::string LowerCase(const std::string& text);
+std::string UpperCase(const std::string& text);
+
+}  // namespace quillory

@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include "text/StringList.h"
+
+using namespace quillory;
+
+TEST(StringList, TextFormAndSplitting) {
+    StringList l;
+    l.SetText("a\r\nb\rc\nd");
+    ASSERT_EQ(l.Count(), 4u);
+    EXPECT_EQ(l[3], "d");
+    EXPECT_EQ(l.Text(), "a\r\nb\r\nc\r\nd\r\n");
+    l.SetText("a\r\n\r\n");
+    EXPECT_EQ(l.Count(), 2u);  // one empty line, no phantom after the last break
+    l.SetText("");
+    EXPECT_EQ(l.Count(), 0u);
+    EXPECT_EQ(l.Text(), "");
+}
+
+TEST(StringList, NameValueMap) {
+    StringList l{"Title=One", "title=Two", "x", "Path=a=b"};
+    EXPECT_EQ(l.Value("TITLE"), "One");  // first line wins, case ignored
+    EXPECT_EQ(l.Value("path"), "a=b");   // split at the first "="
+    EXPECT_EQ(l.Value("x"), "");         // no "=": not a name
+    EXPECT_EQ(l.Value("missing"), "");
+    l.SetValue("TITLE", "Three");
+    EXPECT_EQ(l[0], "TITLE=Three");
+    l.SetValue("new", "v");
+    EXPECT_EQ(l[4], "new=v");
+    l.SetValue("title", "");
+    EXPECT_EQ(l.Value("title"), "Two");  // the first one removed, the second now found
+    EXPECT_EQ(l.Count(), 4u);
+}
+
+TEST(StringList, MembershipAndCollation) {
+    StringList l{"b", "B", "a", "C", "_", "\xE9"};
+    EXPECT_EQ(l.IndexOf("c"), 3);
+    EXPECT_TRUE(l.Contains("A"));
+    EXPECT_FALSE(l.Contains("\xC9"));
+    l.Sort();
+    // ASCII letters folded, then byte order; "B" before "b" on the tie.
+    EXPECT_EQ(l.Lines(), (std::vector<std::string>{"_", "a", "B", "b", "C", "\xE9"}));
+    StringList settings{"SourcePath=x", "PersonalizeEbook=True", "ExLibrisName=n", "ExLibrisLocation=l",
+                        "ExLibrisDate=", "ExLibrisCaption=c", "ChapterHeading=h"};
+    settings.Sort();
+    EXPECT_EQ(settings.Text(),
+              "ChapterHeading=h\r\nExLibrisCaption=c\r\nExLibrisDate=\r\nExLibrisLocation=l\r\n"
+              "ExLibrisName=n\r\nPersonalizeEbook=True\r\nSourcePath=x\r\n");
+}
