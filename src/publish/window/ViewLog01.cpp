@@ -1,0 +1,109 @@
+#include "publish/window/ViewLog01.h"
+
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTextCursor>
+#include <QTextCharFormat>
+
+#include "platform/FileSystem.h"
+#include "platform/PlatformError.h"
+#include "text/Encodings.h"
+#include "text/TextUtils.h"
+#include "ui_ViewLog01.h"
+
+namespace quillory {
+
+namespace {
+
+// Offset in the shown document (one character per line break) of an offset into the
+// CR LF text.
+int DocumentPosition(const std::string& crlfText, int offset) {
+    int breaks = 0;
+    for (int i = 0; i + 1 < offset && i + 1 < static_cast<int>(crlfText.size()); ++i)
+        if (crlfText[static_cast<std::size_t>(i)] == '\r' && crlfText[static_cast<std::size_t>(i) + 1] == '\n') ++breaks;
+    return offset - breaks;
+}
+
+}  // namespace
+
+LogMark FindFirstErrorEntry(const std::string& text) {
+    LogMark mark;
+    const int a = FindText("ERROR: ", text, 1, 0);
+    if (a == 0) return mark;
+    mark.start = a - 1;
+    const int b1 = FindText("\r\n\r\n", text, a + 1, 0);
+    const int b2 = b1 == 0 ? 0 : FindText("\r\n\r\n", text, b1 + 1, 0);
+    // Without two blank lines after the error, the rest of the log is its entry.
+    mark.length = (b2 == 0 ? static_cast<int>(text.size()) + 1 : b2) - (a - 1);
+    if (mark.start + mark.length > static_cast<int>(text.size()))
+        mark.length = static_cast<int>(text.size()) - mark.start;
+    return mark;
+}
+
+TViewLog::TViewLog(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TViewLog>()) {
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::WindowSystemMenuHint);
+    QFont f("Liberation Sans");
+    f.setPixelSize(11);
+    setFont(f);
+    QFont mono("Liberation Mono");
+    mono.setPixelSize(12);
+    ui->Log->setFont(mono);
+    connect(ui->Button1, &QPushButton::clicked, this, &TViewLog::Button1Click);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect r = screen->availableGeometry();
+        move(r.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+TViewLog::~TViewLog() = default;
+
+void TViewLog::Button1Click() { accept(); }
+
+void TViewLog::SetLogText(const std::string& bytes) {
+    // The compiler writes UTF-8; anything else is shown as Latin-1.
+    const QString decoded = IsValidUtf8(bytes)
+                                ? QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()))
+                                : QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QStringList lines = decoded.split(QRegularExpression("\r\n|\r|\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    const QString shown = lines.join("\r\n");
+    // One byte per UTF-16 unit, so that positions found in it are positions in the text shown.
+    std::string crlf(static_cast<std::size_t>(shown.size()), '?');
+    for (qsizetype i = 0; i < shown.size(); ++i)
+        if (shown[i].unicode() < 0x100) crlf[static_cast<std::size_t>(i)] = static_cast<char>(shown[i].unicode());
+    ui->Log->setPlainText(lines.join("\n"));
+    const LogMark mark = FindFirstErrorEntry(crlf);
+    if (mark.length > 0) {
+        QTextCursor c(ui->Log->document());
+        c.setPosition(DocumentPosition(crlf, mark.start));
+        c.setPosition(DocumentPosition(crlf, mark.start + mark.length), QTextCursor::KeepAnchor);
+        QTextCharFormat f;
+        f.setForeground(QColor(255, 0, 0));
+        f.setFontWeight(QFont::Bold);
+        c.mergeCharFormat(f);
+    }
+    QTextCursor top(ui->Log->document());
+    top.setPosition(0);
+    ui->Log->setTextCursor(top);
+    ui->Log->ensureCursorVisible();
+}
+
+QString TViewLog::LogText() const { return ui->Log->toPlainText(); }
+
+bool ShowLogViewer(QWidget* owner, const std::string& programFolder) {
+    std::string bytes;
+    try {
+        bytes = ReadFileBytes(IncludeTrailingSlash(programFolder) + "Kestrune.log");
+    } catch (const PlatformError&) {
+        return false;
+    }
+    TViewLog window(owner);
+    window.SetLogText(bytes);
+    window.exec();
+    return true;
+}
+
+}  // namespace quillory

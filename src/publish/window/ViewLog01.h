@@ -1,0 +1,46 @@
+#pragma once
+#include <QDialog>
+#include <memory>
+#include <string>
+
+namespace Ui {
+class TViewLog;
+}
+
+namespace quillory {
+
+// The range of the first error entry in a log text whose lines end with CR LF: from the
+// "ERROR: " (any case) through the entry after it, up to the carriage return that starts
+// the next blank line. When fewer than two blank lines follow, up to the end of the text.
+// Positions are 0-based offsets into that text; length 0 when there is no error entry.
+struct LogMark {
+    int start = 0;
+    int length = 0;
+};
+LogMark FindFirstErrorEntry(const std::string& crlfText);
+
+// The compiler's log shown with its first error entry in bold red.
+class TViewLog : public QDialog {
+    Q_OBJECT
+public:
+    explicit TViewLog(QWidget* parent = nullptr);
+    ~TViewLog() override;
+
+    // Shows the log text (UTF-8 or 8-bit, any line ends), marks the first error entry
+    // and puts the caret at the top.
+    void SetLogText(const std::string& bytes);
+    // The log as shown.
+    QString LogText() const;
+
+private slots:
+    void Button1Click();
+
+private:
+    std::unique_ptr<Ui::TViewLog> ui;
+};
+
+// Shows "Kestrune.log" of the program folder modally. Answers false, showing nothing,
+// when the log cannot be read; the caller tells the user.
+bool ShowLogViewer(QWidget* owner, const std::string& programFolder);
+
+}  // namespace quillory
