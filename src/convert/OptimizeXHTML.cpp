@@ -1,0 +1,413 @@
+#include "convert/OptimizeXHTML.h"
+
+#include <algorithm>
+#include <array>
+
+#include "convert/RuleTables.h"
+#include "text/TextUtils.h"
+
+namespace quillory {
+
+namespace {
+
+inline char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+// Removes one double quote from the end and then one from the start, each if present.
+std::string StripQuotes(std::string s) {
+    if (!s.empty() && s.back() == '"') s.pop_back();
+    if (!s.empty() && s.front() == '"') s.erase(0, 1);
+    return s;
+}
+
+// The name of an attribute item: its text before the first "=" (empty without one).
+std::string_view AttributeName(std::string_view item) {
+    const std::size_t eq = item.find('=');
+    return eq == std::string_view::npos ? std::string_view() : item.substr(0, eq);
+}
+
+bool IsStyleItem(std::string_view item) { return SameText(AttributeName(item), "style"); }
+
+// Point size of a font size value (quotes already removed).
+const char* PointSize(const std::string& size) {
+    static const std::array<const char*, 7> points = {"8", "10", "12", "14", "18", "24", "36"};
+    if (size.size() == 1 && size[0] >= '1' && size[0] <= '7') return points[size[0] - '1'];
+    return "10";
+}
+
+const char* FontFamily(const std::string& face) {
+    if (face == "times new roman") return "serif";
+    if (face == "courier new") return "monospace";
+    return "sans-serif";  // arial and every other face or list of faces
+}
+
+}  // namespace
+
+void SplitTag(const std::string& tagText, StringList& items) {
+    if (tagText.empty()) return;
+    std::size_t n = tagText.size();
+    if (tagText[n - 1] == '/') --n;
+    items.Clear();
+    std::vector<std::string>& list = items.Lines();
+
+    // Items end at a blank outside quotes and at every line break, inside quotes too.
+    std::string current;
+    bool inQuotes = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = tagText[i];
+        if (c == '\r' || c == '\n') {
+            list.push_back(std::move(current));
+            current.clear();
+            if (c == '\r' && i + 1 < n && tagText[i + 1] == '\n') ++i;
+            continue;
+        }
+        if (c == '"') {
+            inQuotes = !inQuotes;
+            current += c;
+        } else if (inQuotes) {
+            current += c;
+        } else if (c == ' ') {
+            list.push_back(std::move(current));
+            current.clear();
+        } else {
+            current += Fold(c);
+        }
+    }
+    list.push_back(std::move(current));
+
+    // Blank items go; an attribute's value is put in double quotes.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        std::string& item = list[i];
+        bool blank = true;
+        for (char c : item)
+            if (static_cast<unsigned char>(c) > 32) {
+                blank = false;
+                break;
+            }
+        if (blank) continue;
+        const std::size_t eq = item.find('=');
+        if (eq != std::string::npos) {
+            if (item.find("=\"") == std::string::npos) item.insert(eq + 1, 1, '"');
+            if (item.back() != '"') item += '"';
+        }
+        if (kept != i) list[kept] = std::move(item);
+        ++kept;
+    }
+    list.resize(kept);
+}
+
+bool IsAttributeAllowed(const std::string& tagName, const std::string& attribute) {
+    const std::string_view names = AllowedAttributeNames(tagName);
+    if (names.empty()) return false;
+    const std::string_view name = AttributeName(attribute);
+    if (name.empty()) return false;
+    std::size_t from = 0;
+    while (from <= names.size()) {
+        std::size_t bar = names.find('|', from);
+        if (bar == std::string_view::npos) bar = names.size();
+        if (SameText(names.substr(from, bar - from), name)) return true;
+        from = bar + 1;
+    }
+    return false;
+}
+
+std::string RewriteTag(const std::string& tagText) {
+    if (tagText.empty()) return {};
+    StringList items;
+    SplitTag(tagText, items);
+    if (items.Empty()) return {};  // only blanks or a slash: no tag at all
+    items[0] = LowerCase(items[0]);
+    std::string name = items[0];
+
+    if (IsVerbatimTag(name)) return tagText;
+    if (IsDroppedTag(name)) return {};
+    const std::string* replacement = TagReplacement(name);
+    if (tagText[0] == '/' && !replacement) return EscapeLooseAmpersands(LowerCase(tagText));
+
+    // The replacement's own style attribute, into which the tag's style is merged.
+    const bool mergeStyle = replacement && replacement->find("style=\"") != std::string::npos;
+    std::string ownStyle;
+    bool hasOwnStyle = false;
+
+    std::string attributes;
+    if (items.Count() > 1 && !AllowedAttributeNames(name).empty()) {
+        bool built = false;
+        if (name == "div") {
+            const std::string align = items.Value("align");
+            if (!align.empty()) {
+                std::string style = StripQuotes(items.Value("style"));
+                const std::string alignment = StripQuotes(LowerCase(align));
+                if (alignment == "center" || alignment == "left" || alignment == "right")
+                    style.insert(0, "text-align:" + alignment + ";");
+                attributes = "style=\"" + style + "\"";
+                built = true;
+            }
+        }
+        if (name == "font") {
+            items[0] = "span";
+            name = "span";
+            attributes = "style=\"";
+            const std::string style = StripQuotes(items.Value("style"));
+            const std::string face = items.Value("face");
+            if (!face.empty()) {
+                attributes += "font-family:'";
+                attributes += FontFamily(StripQuotes(LowerCase(face)));
+                attributes += "';";
+            }
+            const std::string size = items.Value("size");
+            if (!size.empty()) {
+                attributes += "font-size:";
+                attributes += PointSize(StripQuotes(size));
+                attributes += "pt;";
+            }
+            const std::string color = items.Value("color");
+            if (!color.empty()) {
+                attributes += "color:";
+                if (color.size() >= 2) attributes.append(color, 1, color.size() - 2);
+                attributes += ";";
+            }
+            attributes += style;
+            attributes += "\"";
+            built = true;
+        }
+        bool first = true;
+        for (std::size_t k = 1; k < items.Count(); ++k) {
+            const std::string& item = items[k];
+            if (!IsAttributeAllowed(name, item)) continue;
+            if ((built || mergeStyle) && IsStyleItem(item)) {
+                if (mergeStyle && !hasOwnStyle) {
+                    ownStyle = StripQuotes(item.substr(item.find('=') + 1));
+                    hasOwnStyle = true;
+                }
+                continue;
+            }
+            if (built && first) attributes += ' ';
+            first = false;
+            attributes += item;
+            attributes += ' ';
+        }
+    } else if (name == "font") {
+        // A font tag without attributes is a span too, like its closing tag.
+        name = "span";
+    }
+
+    std::string result;
+    if (replacement) {
+        if (hasOwnStyle) {
+            // One style attribute: the replacement's declarations, then the tag's own.
+            const std::size_t close = replacement->rfind('"');
+            result.append(*replacement, 0, close);
+            result += ownStyle;
+            result.append(*replacement, close, std::string::npos);
+        } else {
+            result = *replacement;
+        }
+        if (!attributes.empty()) {
+            result += ' ';
+            result += attributes;
+        }
+    } else if (IsEmptyElement(name)) {
+        result = name + " " + attributes + " /";
+    } else {
+        const std::string nameValue = items.Value("name");
+        if (name == "a" && !nameValue.empty()) attributes = " " + attributes + " /";
+        result = attributes.empty() ? name : name + " " + attributes;
+        if (name == "p" && nameValue.empty()) result = "br /";
+    }
+    if (result.find('&') != std::string::npos) return EscapeLooseAmpersands(result);
+    return result;
+}
+
+namespace {
+
+const char kDoctype[] = "<!DOCTYPE html SYSTEM \"oeb101.dtd\">\r\n";
+
+// Overwrites the zero-based range [from, to) of text with blanks.
+void Blank(std::string& text, std::size_t from, std::size_t to) {
+    to = std::min(to, text.size());
+    if (from < to) std::fill(text.begin() + static_cast<std::ptrdiff_t>(from),
+                             text.begin() + static_cast<std::ptrdiff_t>(to), ' ');
+}
+
+// Blanks every element that starts with `open` and ends with `close` (both searched
+// ignoring case). An element that starts at the very first character stops the step, as
+// does an element whose end is missing, which is blanked to the end of the text.
+void BlankElements(std::string& text, const std::string& open, const std::string& close) {
+    int i = FindText(open, text, 1, 0);
+    while (i > 1) {
+        const int j = FindText(close, text, i + 1, 0);
+        if (j < i) {
+            Blank(text, static_cast<std::size_t>(i - 1), text.size());
+            return;
+        }
+        const std::size_t end = static_cast<std::size_t>(j - 1) + close.size();
+        Blank(text, static_cast<std::size_t>(i - 1), end);
+        const int next = FindText(open, text, j + 1, 0);
+        if (next <= i) return;
+        i = next;
+    }
+}
+
+// Finds a start tag "<name>" or "<name ...>" (name ignoring case). Answers the zero-based
+// offset just past its ">" or npos.
+std::size_t FindStartTagEnd(const std::string& text, const std::string& name) {
+    const std::string open = "<" + name;
+    int from = 1;
+    while (true) {
+        const int p = FindText(open, text, from, 0);
+        if (p == 0 || p < from) return std::string::npos;
+        const std::size_t after = static_cast<std::size_t>(p - 1) + open.size();
+        if (after < text.size()) {
+            const unsigned char c = static_cast<unsigned char>(text[after]);
+            if (c == '>') return after + 1;
+            if (c <= 32) {
+                const std::size_t gt = text.find('>', after);
+                return gt == std::string::npos ? std::string::npos : gt + 1;
+            }
+        }
+        from = p + 1;
+    }
+}
+
+// Gives the page the title: in place of the document's own, or in a title element of its
+// own right after the head start tag, or in a head element of its own.
+void SetTitle(std::string& page, const std::string& title) {
+    const std::size_t titleEnd = FindStartTagEnd(page, "title");
+    if (titleEnd != std::string::npos) {
+        const int u = FindText("</title>", page, static_cast<int>(titleEnd) + 1, 0);
+        if (u > 0 && static_cast<std::size_t>(u - 1) >= titleEnd)
+            page.replace(titleEnd, static_cast<std::size_t>(u - 1) - titleEnd, title);
+        else
+            page.insert(titleEnd, title + "</title>");
+        return;
+    }
+    const std::size_t headEnd = FindStartTagEnd(page, "head");
+    if (headEnd != std::string::npos) {
+        page.insert(headEnd, "\r\n<title>" + title + "</title>");
+        return;
+    }
+    std::size_t htmlEnd = FindStartTagEnd(page, "html");
+    if (htmlEnd == std::string::npos) htmlEnd = 0;
+    page.insert(htmlEnd, "<head>\r\n<title>" + title + "</title>\r\n</head>");
+}
+
+}  // namespace
+
+void OptimizeDocument(const std::string& text, const std::string& title, std::string& output) {
+    if (text.empty()) return;
+    // output may be the same string as text or title: both are read before it is written.
+    const std::string pageTitle = EscapeLooseAmpersands(title);
+
+    // The working text runs from "<html" to the end of "</html>".
+    std::string w;
+    {
+        const int s = FindText("<html", text, 1, 0);
+        const int e = FindText("</html>", text, s + 1, 0);
+        if (e > s) {
+            const std::size_t from = s > 0 ? static_cast<std::size_t>(s - 1) : 0;
+            w = text.substr(from, static_cast<std::size_t>(e - s + 7));
+        } else {
+            w = text;
+        }
+    }
+    BlankElements(w, "<script", "</script>");
+    BlankElements(w, "<meta", ">");
+    ReplaceText("</meta>", "", w, 0, 1);
+    w.append(5, ' ');
+
+    // Body range, one-based and inclusive: b1..b2.
+    const long long b1 = FindText("<body>", w, 1, 0) + 6;
+    const long long b2 = static_cast<long long>(FindText("</body>", w, static_cast<int>(b1), 0)) - 1;
+
+    // Characters that need a look; every other one is copied as it is.
+    std::array<bool, 256> special{};
+    special['<'] = special['>'] = special['&'] = special[';'] = special[' '] = true;
+
+    const std::size_t n = w.size();
+    std::string out;
+    out.reserve(n + n / 4 + 256);
+    std::size_t tagStart = 0, tagOut = 0;  // one-based position of the pending "<"
+    std::size_t entStart = 0, entOut = 0;  // one-based position of the pending "&"
+
+    std::size_t p = 1;
+    while (p <= n) {
+        // Copy the run of ordinary characters at once.
+        std::size_t q = p;
+        while (q <= n && !special[static_cast<unsigned char>(w[q - 1])]) ++q;
+        if (q > p) {
+            out.append(w, p - 1, q - p);
+            p = q;
+            if (p > n) break;
+        }
+        const char c = w[p - 1];
+        const char next = p < n ? w[p] : '\0';
+        switch (c) {
+            case ' ': {
+                const long long pos = static_cast<long long>(p);
+                const bool inBody = b1 <= pos && pos <= b2;
+                if (inBody && (next == '<' || (p > 1 && w[p - 2] == '>')))
+                    out += "&#160;";
+                else
+                    out += ' ';
+                break;
+            }
+            case '<':
+                if (next != '<') {
+                    tagStart = p;
+                    tagOut = out.size();
+                }
+                out += '<';
+                break;
+            case '>':
+                if (next != '>' && tagStart > 0) {
+                    const std::string tag = w.substr(tagStart, p - tagStart - 1);
+                    const std::string r = RewriteTag(tag);
+                    if (out.size() > tagOut) out.resize(tagOut);
+                    if (!Trim(r).empty()) {
+                        out += '<';
+                        out += r;
+                        out += '>';
+                    }
+                    tagStart = 0;
+                } else {
+                    out += '>';
+                }
+                break;
+            case '&':
+                // Written as "&amp;" until a ";" in reach shows a character reference.
+                entStart = p;
+                entOut = out.size();
+                out += "&amp;";
+                break;
+            case ';':
+                // A ";" twelve or more places after the "&" converts nothing; a later
+                // one is even farther, so the candidate is spent until the next "&".
+                if (entStart > 0 && p - entStart < 12) {
+                    const std::string_view candidate(w.data() + entStart, p - entStart - 1);
+                    std::string_view name;
+                    const ReferenceKind kind = ClassifyReference(candidate, name);
+                    std::string_view number;
+                    if (kind == ReferenceKind::Numeric) number = name;
+                    else if (kind == ReferenceKind::Named) number = EntityNumber(name);
+                    if (!number.empty()) {
+                        if (out.size() > entOut) out.resize(entOut);
+                        out += "&#";
+                        out += number;
+                    }
+                    entStart = 0;
+                }
+                out += ';';
+                break;
+        }
+        ++p;
+    }
+    std::string().swap(w);
+
+    SetTitle(out, pageTitle);
+    CollapseSpaces(out);
+    RemoveBlankLines(out);
+    out.insert(0, kDoctype);
+    output = std::move(out);
+}
+
+}  // namespace quillory

@@ -1,0 +1,49 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "text/StringList.h"
+
+namespace quillory {
+
+// The six rule tables of the HTML pass, built once from their constant texts and kept,
+// immutable, for the life of the program. Lines are searched in table order; names are
+// compared ignoring ASCII case. The lists are here for inspection; the lookups below
+// answer from indexes built from the same lists and give the same answers.
+struct ConversionRules {
+    StringList allowedAttributes;  // tag=attr|attr|...
+    StringList verbatimTags;       // tags passed on exactly as written
+    StringList tagReplacements;    // tag=replacement
+    StringList droppedTags;        // tags removed with nothing left behind
+    StringList emptyElements;      // tags closed with " /"
+    StringList entityTable;        // name=number
+};
+
+const ConversionRules& Rules();
+
+// Membership in the verbatim, dropped and empty-element lists (ignoring ASCII case).
+bool IsVerbatimTag(std::string_view name);
+bool IsDroppedTag(std::string_view name);
+bool IsEmptyElement(std::string_view name);
+// The replacement of a tag, or nullptr when the table has no row for it.
+const std::string* TagReplacement(std::string_view name);
+// The "|"-separated attribute names a tag may keep; empty when it keeps none.
+std::string_view AllowedAttributeNames(std::string_view tagName);
+// The character number of a named entity: the row with exactly that name, else the first
+// row in table order whose name equals it ignoring case; empty when there is none.
+std::string_view EntityNumber(std::string_view name);
+
+// Classifies what stands between "&" and ";". After dropping one leading "#", a decimal
+// number or "x" with hex digits is numeric, letters and digits starting with a letter a
+// name; anything else (the empty text included) is no reference.
+enum class ReferenceKind { None, Numeric, Named };
+ReferenceKind ClassifyReference(std::string_view candidate, std::string_view& name);
+
+// The length of the character reference that starts with the "&" at offset amp of text
+// ("&#233;", "&#x41;", or "&name;" with a name the entity table knows), or 0 when that
+// "&" begins none.
+std::size_t ReferenceLengthAt(std::string_view text, std::size_t amp);
+// text with every "&" that begins no character reference written as "&amp;".
+std::string EscapeLooseAmpersands(std::string_view text);
+
+}  // namespace quillory
