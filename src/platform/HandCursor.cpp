@@ -1,0 +1,7 @@
+#include "platform/HandCursor.h"
+
+namespace quillory {
+
+QCursor HandCursor() { return QCursor(Qt::PointingHandCursor); }
+
+}  // namespace quillory
