@@ -1,0 +1,128 @@
+#include "package/Assembly.h"
+
+#include <unordered_map>
+#include <unordered_set>
+
+#include "convert/OptimizeXHTML.h"
+#include "convert/TextToXhtml.h"
+#include "frontmatter/ExLibris01.h"
+#include "frontmatter/TOCPage01.h"
+#include "package/LinkDiscovery.h"
+#include "package/NameIndex.h"
+#include "package/PackageFile.h"
+#include "package/RenameRules.h"
+#include "package/XmlEscape.h"
+#include "platform/FileSystem.h"
+#include "text/Encodings.h"
+#include "text/TextUtils.h"
+
+namespace quillory {
+
+namespace {
+
+bool IsConvertible(const std::string& name) {
+    const std::string ext = ExtractExtensionLower(name);
+    return ext == ".htm" || ext == ".html" || ext == ".txt";
+}
+
+// Waits for a file the run has just written. WriteUtf8File writes nothing into a folder
+// that does not exist; such a file never appears, and waiting for it would never end.
+void WaitForWrittenFile(const std::string& path) {
+    if (DirectoryExists(ExtractFilePath(path))) WaitForFile(path);
+}
+
+}  // namespace
+
+StringList BuildRenameList(const StringList& manifestFiles) {
+    StringList rules;
+    for (const std::string& entry : manifestFiles)
+        if (IsConvertible(entry)) rules.Add(entry + "=" + entry + ".xhtml");
+    if (!rules.Empty()) {
+        rules.Add("toc.htm=toc.xhtml");
+        rules.Add("toc.html=toc.xhtml");
+        rules.Sort();
+    }
+    return rules;
+}
+
+void ConvertDocuments(TPackageFileInfo& info, const Globals& globals, const StringList& renameList) {
+    if (info.ManifestFiles.Empty()) return;
+    const RenameRules rules(renameList);
+    std::unordered_map<std::string, std::string> newNames;  // old name, lower case -> new name
+    for (const std::string& rule : renameList) {
+        const std::size_t eq = rule.find('=');
+        if (eq != std::string::npos) newNames.emplace(LowerCase(rule.substr(0, eq)), rule.substr(eq + 1));
+    }
+    const NameIndex titles(info.TocTitles, true);
+
+    for (const std::string& entry : info.ManifestFiles) {
+        if (!IsConvertible(entry)) continue;
+        const auto found = newNames.find(LowerCase(entry));
+        const std::string newName = found == newNames.end() ? std::string() : found->second;
+        // A "&" that begins no reference would make the page's title element ill-formed.
+        const std::string title = EscapeLooseAmpersands(titles.Value(info.TocTitles, entry));
+
+        const std::string source = globals.WorkFolder + entry;
+        std::string text = ReadDocumentText(source);
+        if (ExtractExtensionLower(entry) == ".txt") {
+            TextToXhtml(text, title);
+        } else {
+            std::string page;
+            OptimizeDocument(text, title, page);
+            text.swap(page);
+        }
+        DeleteFileAt(source);
+        rules.Apply(text);
+        if (newName.empty()) continue;  // no rule names it: nowhere to write the page
+        const std::string target = globals.WorkFolder + newName;
+        WriteUtf8File(target, AnsiToUtf8(text));
+        if (!Trim(text).empty()) WaitForWrittenFile(target);
+    }
+}
+
+void AssignItemIds(TPackageFileInfo& info) {
+    info.ItemIds.Clear();
+    const NameIndex spine(info.SpineDocuments, false);
+    int documents = 0, pagelets = 0;
+    for (const std::string& entry : info.ManifestFiles) {
+        if (ExtractExtensionLower(entry) != ".xhtml") continue;
+        if (spine.Contains(entry))
+            info.ItemIds.Add(entry + "=document_" + std::to_string(++documents));
+        else
+            info.ItemIds.Add(entry + "=pagelet_" + std::to_string(++pagelets));
+    }
+}
+
+void AssemblePackage(TPackageFileInfo& info, const Globals& globals, const AssemblyInput& input) {
+    // 1-3: the spine, the files it brings along, their copies in the work folder.
+    if (info.SpineDocuments.Empty()) FillSpineDocuments(info, input.DocumentList);
+    info.ManifestFiles.SetText(DiscoverLinkedFiles(info.SpineDocuments.Text(), globals.SourceFolder, input.CreateToc));
+    CollectSources(info, globals);
+
+    // 4-8: new names, numbered titles, converted pages, renamed lists.
+    const StringList renameList = BuildRenameList(info.ManifestFiles);
+    NumberTocTitles(info, globals.ChapterHeading);
+    ConvertDocuments(info, globals, renameList);
+    const RenameRules rules(renameList);
+    for (StringList* list : {&info.ManifestFiles, &info.SpineDocuments, &info.TocTargets, &info.TocIncluded,
+                             &info.TocTitles, &info.TocDescriptions})
+        ApplyRenamesToList(*list, rules);
+
+    // 9-12: identifiers, package file, front matter.
+    AssignItemIds(info);
+    WritePackageFile(info, globals, input.CreateToc);
+    if (input.CreateToc) {
+        WriteTocPage(info, globals.WorkFolder);
+        WaitForWrittenFile(globals.WorkFolder + "toc.xhtml");
+    }
+    if (globals.PersonalizeEbook) {
+        if (globals.ExLibrisImageSource.empty() && globals.ExLibrisImageShown && !input.ExLibrisImageJpeg.empty()) {
+            const std::string picture = globals.WorkFolder + "Ex Libris Image.jpg";
+            WriteFileBytes(picture, input.ExLibrisImageJpeg);
+            WaitForFile(picture);
+        }
+        WriteExLibrisPage(globals);
+    }
+}
+
+}  // namespace quillory

@@ -1,0 +1,39 @@
+#pragma once
+#include <string>
+
+#include "app/Globals.h"
+#include "app/PackageFileInfo.h"
+#include "text/StringList.h"
+
+namespace quillory {
+
+// What the assembly run reads from the window besides the record and the globals (the
+// globals carry PersonalizeEbook, ExLibrisImageShown and ExLibrisImageSource).
+struct AssemblyInput {
+    StringList DocumentList;        // the Documents page's list (lbAddDocs), in order
+    bool CreateToc = true;          // "Create a Table of Contents page." is ticked
+    std::string ExLibrisImageJpeg;  // JPEG bytes of the Ex Libris picture now shown
+};
+
+// The assembly run of a new e-book: discovers and copies the book's files, numbers the
+// table-of-contents titles, converts every HTML and text page to "<old name>.xhtml",
+// carries the new names through the pages and the record, assigns manifest identifiers
+// and writes the package file, "toc.xhtml" and "Ex Libris.xhtml" into the work folder.
+// A file that cannot be read or written throws PlatformError and ends the run.
+void AssemblePackage(TPackageFileInfo& info, const Globals& globals, const AssemblyInput& input);
+
+// The rename rules of a manifest: "name=name.xhtml" for every .htm, .html and .txt entry,
+// plus "toc.htm=toc.xhtml" and "toc.html=toc.xhtml" when there is at least one, sorted in
+// the program's collation.
+StringList BuildRenameList(const StringList& manifestFiles);
+
+// Converts every .htm, .html and .txt page of info.ManifestFiles in the work folder into
+// its new XHTML file (named by the rules), applying the rules to the page, and deletes
+// the original. The page title is the entry's table-of-contents title.
+void ConvertDocuments(TPackageFileInfo& info, const Globals& globals, const StringList& renameList);
+
+// Fills info.ItemIds: "document_N" for the .xhtml entries of ManifestFiles that are spine
+// documents, "pagelet_N" for the others, each numbered from 1 in manifest order.
+void AssignItemIds(TPackageFileInfo& info);
+
+}  // namespace quillory

@@ -1,0 +1,134 @@
+#include "package/PackageFile.h"
+
+#include "package/NameIndex.h"
+#include "package/XmlEscape.h"
+#include "platform/FileSystem.h"
+#include "text/Encodings.h"
+#include "text/StringList.h"
+#include "text/TextUtils.h"
+
+namespace quillory {
+
+namespace {
+
+constexpr const char* kDesktopCover = "Cover Image Desktop.jpg";
+constexpr const char* kPocketPCCover = "Cover Image PocketPC.jpg";
+
+// Media type of a manifest entry by its extension; empty for a file the package
+// cannot carry.
+const char* MediaType(const std::string& name) {
+    const std::string ext = ExtractExtensionLower(name);
+    if (ext == ".xhtml") return "text/x-oeb1-document";
+    if (ext == ".css") return "text/css";
+    if (ext == ".xml") return "text/xml";
+    if (ext == ".gif") return "image/gif";
+    if (ext == ".jpg" || ext == ".jpeg") return "image/jpeg";
+    if (ext == ".png") return "image/png";
+    return "";
+}
+
+}  // namespace
+
+std::string PackageFileText(const TPackageFileInfo& info, const Globals& globals, bool createToc) {
+    const auto content = [](const std::string& s) { return EscapeXmlContent(s); };
+    const auto attr = [](const std::string& s) { return EscapeXmlAttribute(s); };
+    const std::string fullName = content(info.AuthorFirstName + " " + info.AuthorLastName);
+    const std::string fileAs = attr(info.AuthorLastName + ", " + info.AuthorFirstName);
+    const bool desktopCover = FileExists(globals.WorkFolder + kDesktopCover);
+    const bool pocketPCCover = FileExists(globals.WorkFolder + kPocketPCCover);
+
+    std::string t;
+    t.reserve(4096 + 128 * info.ManifestFiles.Count());
+    const auto line = [&t](const std::string& s) {
+        t += s;
+        t += "\r\n";
+    };
+    line("<!DOCTYPE package PUBLIC \"+//ISBN 0-9673008-1-9//DTD OEB 1.0.1 Package//EN\" \"oeb101.dtd\">");
+    line("<package unique-identifier=\"duvoziZE\">");
+    line("  <metadata>");
+    line(std::string("    <dc-metadata xmlns:dc=\"") + kDublinCoreNamespace + "\" xmlns:oebpackage=\"" +
+         kOebPackageNamespace + "\">");
+    line("      <dc:Contributor file-as=\"Quillory\" role=\"bkp\">Quillory</dc:Contributor>");
+    line("      <dc:Contributor file-as=\"" + fileAs + "\" role=\"aut\">" + fullName + "</dc:Contributor>");
+    line("      <dc:Creator file-as=\"" + fileAs + "\" role=\"aut\">" + fullName + "</dc:Creator>");
+    line("      <dc:Coverage>" + content(info.Coverage) + "</dc:Coverage>");
+    line("      <dc:Date event=\"publication\">" + content(info.PublicationDate) + "</dc:Date>");
+    line("      <dc:Description>" + content(info.Description) + "</dc:Description>");
+    line("      <dc:Format>text/html</dc:Format>");
+    line("      <dc:Type>Text." + content(info.DocType) + "</dc:Type>");
+    line("      <dc:Identifier id=\"duvoziZE\" scheme=\"" + attr(info.IdentifierScheme) + "\">" +
+         content(info.IdentifierValue) + "</dc:Identifier>");
+    line("      <dc:Language>" + content(info.Language) + "</dc:Language>");
+    line("      <dc:Publisher>" + fullName + "</dc:Publisher>");
+    for (const std::string& subject : info.Subjects) line("      <dc:Subject>" + content(subject) + "</dc:Subject>");
+    line("      <dc:Rights>Copyright " + CurrentYearText() + ", " + fullName + ".</dc:Rights>");
+    line("      <dc:Title>" + content(info.Title) + "</dc:Title>");
+    line("    </dc-metadata>");
+    line("    <x-metadata>");
+    line("    </x-metadata>");
+    line("  </metadata>");
+
+    line("  <manifest>");
+    if (createToc) line("    <item id=\"Table of Contents\" href=\"toc.xhtml\" media-type=\"text/x-oeb1-document\" />");
+    if (desktopCover)
+        line(std::string("    <item id=\"Cover Image Desktop\" href=\"") + kDesktopCover + "\" media-type=\"image/jpeg\" />");
+    if (pocketPCCover)
+        line(std::string("    <item id=\"Cover Image Pocket PC\" href=\"") + kPocketPCCover +
+             "\" media-type=\"image/jpeg\" />");
+    if (globals.PersonalizeEbook) {
+        line("    <item id=\"Ex Libris\" href=\"Ex Libris.xhtml\" media-type=\"text/x-oeb1-document\" />");
+        if (globals.ExLibrisImageShown)
+            line("    <item id=\"Ex Libris Image\" href=\"Ex Libris Image.jpg\" media-type=\"image/jpeg\" />");
+    }
+    const NameIndex ids(info.ItemIds, true);
+    for (const std::string& file : info.ManifestFiles) {
+        const char* type = MediaType(file);
+        if (*type == '\0') continue;
+        const std::string id = ExtractExtensionLower(file) == ".xhtml" ? ids.Value(info.ItemIds, file) : file;
+        line("    <item id=\"" + attr(id) + "\" href=\"" + attr(file) + "\" media-type=\"" + type + "\" />");
+    }
+    line("  </manifest>");
+
+    line("  <spine>");
+    if (globals.PersonalizeEbook) line("    <itemref idref=\"Ex Libris\" />");
+    if (createToc) line("    <itemref idref=\"Table of Contents\" />");
+    for (const std::string& document : info.SpineDocuments)
+        line("    <itemref idref=\"" + attr(ids.Value(info.ItemIds, document)) + "\" />");
+    line("  </spine>");
+
+    line("  <guide>");
+    if (desktopCover)
+        line(std::string("    <reference type=\"other.ms-thumbimage-standard\" title=\"Cover Image Desktop\" href=\"") +
+             kDesktopCover + "\" />");
+    if (pocketPCCover)
+        line(std::string("    <reference type=\"other.ms-thumbimage\" title=\"Cover Image Pocket PC\" href=\"") +
+             kPocketPCCover + "\" />");
+    if (createToc) line("    <reference type=\"toc\" title=\"Table of Contents\" href=\"toc.xhtml\" />");
+    line("  </guide>");
+    line("  <tours>");
+    line("  </tours>");
+    line("</package>");
+    return t;
+}
+
+void WritePackageFile(const TPackageFileInfo& info, const Globals& globals, bool createToc) {
+    WriteUtf8File(globals.WorkFolder + info.PackageFileName, AnsiToUtf8(PackageFileText(info, globals, createToc)));
+}
+
+void RemoveExLibrisImageItem(const TPackageFileInfo& info, const Globals& globals) {
+    const std::string path = globals.WorkFolder + info.PackageFileName;
+    if (!FileExists(path)) return;
+    const std::string code = DetectFileEncoding(path);
+    if (code != "ANSI" && code != "UTF8") return;
+    StringList lines;
+    lines.SetText(ReadDocumentText(path));
+    if (lines.Empty()) return;
+    for (std::size_t i = lines.Count(); i-- > 0;)
+        if (FindText("item id=\"Ex Libris Image\"", lines[i], 1, 0) > 0) {
+            lines.Delete(i);
+            break;
+        }
+    WriteUtf8File(path, AnsiToUtf8(lines.Text()));
+}
+
+}  // namespace quillory

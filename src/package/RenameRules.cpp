@@ -1,0 +1,105 @@
+#include "package/RenameRules.h"
+
+namespace quillory {
+
+namespace {
+inline unsigned char Fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
+}  // namespace
+
+RenameRules::RenameRules(const StringList& renameList) {
+    nodes_.emplace_back();
+    for (const std::string& line : renameList) {
+        const std::size_t eq = line.find('=');
+        if (eq == std::string::npos || eq == 0) continue;
+        int node = 0;
+        for (std::size_t i = 0; i < eq; ++i) {
+            const unsigned char c = Fold(static_cast<unsigned char>(line[i]));
+            int next = Child(node, c);
+            if (next == 0) {
+                next = static_cast<int>(nodes_.size());
+                nodes_.emplace_back();
+                if (node == 0)
+                    rootChild_[c] = next;
+                else
+                    nodes_[static_cast<std::size_t>(node)].children.emplace_back(c, next);
+            }
+            node = next;
+        }
+        Node& end = nodes_[static_cast<std::size_t>(node)];
+        if (end.rule < 0) {
+            end.rule = static_cast<int>(newNames_.size());
+            newNames_.push_back(line.substr(eq + 1));
+        }
+    }
+}
+
+int RenameRules::Child(int node, unsigned char folded) const {
+    if (node == 0) return rootChild_[folded];
+    for (const auto& [c, next] : nodes_[static_cast<std::size_t>(node)].children)
+        if (c == folded) return next;
+    return 0;
+}
+
+void RenameRules::Apply(std::string& text) const {
+    if (text.empty() || Empty()) return;
+    std::string out;
+    bool changed = false;
+    const std::size_t n = text.size();
+    std::size_t copiedTo = 0;  // text before this offset is already in out (or unchanged)
+    std::size_t i = 0;
+    while (i < n) {
+        int node = rootChild_[Fold(static_cast<unsigned char>(text[i]))];
+        if (node == 0) {
+            ++i;
+            continue;
+        }
+        int rule = -1;
+        std::size_t ruleEnd = 0;
+        std::size_t k = i + 1;
+        while (true) {
+            const Node& cur = nodes_[static_cast<std::size_t>(node)];
+            if (cur.rule >= 0) {
+                rule = cur.rule;
+                ruleEnd = k;
+            }
+            if (k >= n || cur.children.empty()) break;
+            node = Child(node, Fold(static_cast<unsigned char>(text[k])));
+            if (node == 0) break;
+            ++k;
+        }
+        if (rule < 0) {
+            ++i;
+            continue;
+        }
+        if (!changed) {
+            out.reserve(n + n / 8);
+            changed = true;
+        }
+        out.append(text, copiedTo, i - copiedTo);
+        out += newNames_[static_cast<std::size_t>(rule)];
+        i = ruleEnd;
+        copiedTo = i;
+    }
+    if (!changed) return;
+    out.append(text, copiedTo, std::string::npos);
+    text.swap(out);
+}
+
+void ApplyRenamesToText(std::string& text, const StringList& renameList) {
+    if (text.empty() || renameList.Empty()) return;
+    RenameRules(renameList).Apply(text);
+}
+
+void ApplyRenamesToList(StringList& list, const RenameRules& rules) {
+    if (list.Empty() || rules.Empty()) return;
+    std::string text = list.Text();
+    rules.Apply(text);
+    list.SetText(text);
+}
+
+void ApplyRenamesToList(StringList& list, const StringList& renameList) {
+    if (list.Empty() || renameList.Empty()) return;
+    ApplyRenamesToList(list, RenameRules(renameList));
+}
+
+}  // namespace quillory

@@ -1,0 +1,44 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "text/StringList.h"
+
+namespace quillory {
+
+// Rename rules "old=new" compiled for applying them to texts. Applying reads the text
+// once from start to end: at each position the longest old name that matches there
+// (ASCII case ignored) is replaced by its new name as the rule writes it, and the scan
+// goes on behind it, so a new name is never renamed again. Among rules with the same old
+// name the first in list order wins. The work is linear in the text and independent of
+// the number of rules (a trie of the old names, walked at most one old name deep).
+class RenameRules {
+public:
+    RenameRules() = default;
+    explicit RenameRules(const StringList& renameList);
+
+    bool Empty() const { return newNames_.empty(); }
+    void Apply(std::string& text) const;
+
+private:
+    struct Node {
+        std::vector<std::pair<unsigned char, int>> children;  // folded byte, node index
+        int rule = -1;                                        // index into newNames_
+    };
+    int Child(int node, unsigned char folded) const;
+
+    std::vector<Node> nodes_;        // nodes_[0] is the root
+    int rootChild_[256] = {};        // the root's children by folded byte, 0 = none
+    std::vector<std::string> newNames_;
+};
+
+// Applies the rules of renameList (old=new lines) to text. Does nothing when the text or
+// the rules are empty.
+void ApplyRenamesToText(std::string& text, const StringList& renameList);
+
+// Applies the rules to the text of the list (every line, both sides of name=value lines)
+// and stores the result back.
+void ApplyRenamesToList(StringList& list, const StringList& renameList);
+void ApplyRenamesToList(StringList& list, const RenameRules& rules);
+
+}  // namespace quillory
