@@ -23,12 +23,12 @@ struct Globals {
     std::string ExLibrisLocation = "City, State/Province  Country";
     std::string ExLibrisName = "enter your name here";
 
-    // Picture state of the Images page: the file names in the work folder of the
-    // prepared pictures (empty when none) and whether the Ex Libris picture is shown.
+    // Picture state of the Images page: the full paths of the JPEG files chosen with
+    // Browse (empty when none) and whether the Ex Libris picture is shown (true at start).
     std::string DesktopCoverSource;
     std::string PocketPCCoverSource;
     std::string ExLibrisImageSource;
-    bool ExLibrisImageShown = false;
+    bool ExLibrisImageShown = true;
 };
 
 // The work folder's name beside the executable.

@@ -1,0 +1,149 @@
+#include "frontmatter/CoverImages.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "platform/FileSystem.h"
+#include "platform/PlatformError.h"
+#include "text/Encodings.h"
+
+namespace quillory {
+
+namespace {
+
+// Do both paths name one existing file?
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return std::filesystem::equivalent(ToNativePath(a), ToNativePath(b), ec) && !ec;
+}
+
+// Makes the picture from its source global; when that fails the global is emptied (no
+// picture file stands for it any more) and the error goes on to the caller.
+void MakePicture(Globals& globals, PictureKind kind, RgbColor colour) {
+    std::string& source = PictureSource(globals, kind);
+    const PictureSpec& spec = PictureSpecOf(kind);
+    try {
+        PrepareImageFile(source, spec.FileName, spec.Width, spec.Height, colour, globals.WorkFolder,
+                         globals.JpegQuality);
+    } catch (const PlatformError&) {
+        source.clear();
+        throw;
+    }
+}
+
+}  // namespace
+
+const PictureSpec& PictureSpecOf(PictureKind kind) {
+    switch (kind) {
+    case PictureKind::DesktopCover: return kDesktopCoverPicture;
+    case PictureKind::PocketPCCover: return kPocketPCCoverPicture;
+    case PictureKind::ExLibris: break;
+    }
+    return kExLibrisPicture;
+}
+
+std::string& PictureSource(Globals& globals, PictureKind kind) {
+    switch (kind) {
+    case PictureKind::DesktopCover: return globals.DesktopCoverSource;
+    case PictureKind::PocketPCCover: return globals.PocketPCCoverSource;
+    case PictureKind::ExLibris: break;
+    }
+    return globals.ExLibrisImageSource;
+}
+
+void PrepareImageFile(const std::string& source, const std::string& target, int width, int height,
+                      RgbColor colour, const std::string& workFolder, int jpegQuality) {
+    if (target.empty() || !FileExists(source)) return;
+    if (width <= 0 || height <= 0) throw std::invalid_argument("PrepareImageFile: the size must be positive");
+    const std::string path = workFolder + target;
+    // A file chosen from the work folder under the target's own name is worked on in place
+    // rather than deleted before it is copied.
+    if (!SameFile(source, path)) {
+        DeleteFileAt(path);
+        if (!CopyFileReplacing(source, path)) {
+            DeleteFileAt(path);
+            throw PlatformError("The file \"" + source + "\" could not be copied to \"" + path + "\".");
+        }
+    }
+    WaitForFile(path);
+    try {
+        std::string encoded;
+        {
+            JpegReader reader(path, source);
+            if (reader.Width() == width && reader.Height() == height) {
+                // Already the size: the copy stays byte for byte; the picture is still
+                // decoded to the end so that a damaged file is refused all the same.
+                reader.Finish();
+                return;
+            }
+            encoded = EncodeJpeg(ReadJpegFitted(reader, width, height, colour), jpegQuality);
+        }
+        WriteFileBytes(path, encoded);
+        WaitForFile(path);
+    } catch (...) {
+        DeleteFileAt(path);
+        throw;
+    }
+}
+
+void CopyPicturesFromSourceFolder(const Globals& globals) {
+    if (globals.SourceFolder.empty()) return;
+    for (const PictureSpec* spec : {&kDesktopCoverPicture, &kPocketPCCoverPicture, &kExLibrisPicture}) {
+        const std::string work = globals.WorkFolder + spec->FileName;
+        const std::string saved = globals.SourceFolder + spec->FileName;
+        if (!FileExists(work) && FileExists(saved)) CopyFileReplacing(saved, work);
+    }
+}
+
+void ChoosePicture(Globals& globals, PictureKind kind, const std::string& file, RgbColor swatchColour) {
+    globals.ImageFolder = ExtractFilePath(file);
+    PictureSource(globals, kind) = file;
+    const bool exLibris = kind == PictureKind::ExLibris;
+    MakePicture(globals, kind, exLibris ? kExLibrisBrowseBackground : swatchColour);
+    if (exLibris) globals.ExLibrisImageShown = true;
+}
+
+void DefaultCoverPicture(Globals& globals, PictureKind cover) {
+    if (cover == PictureKind::ExLibris) {
+        DefaultExLibrisPicture(globals);
+        return;
+    }
+    DeleteFileAt(globals.WorkFolder + PictureSpecOf(cover).FileName);
+    PictureSource(globals, cover).clear();
+}
+
+void DefaultExLibrisPicture(Globals& globals) {
+    globals.ExLibrisImageShown = true;
+    globals.ExLibrisImageSource.clear();
+}
+
+void ClearExLibrisPicture(Globals& globals) {
+    globals.ExLibrisImageShown = false;
+    DeleteFileAt(globals.WorkFolder + kExLibrisPicture.FileName);
+    globals.ExLibrisImageSource.clear();
+}
+
+void RemakeCoverPicture(Globals& globals, PictureKind cover, RgbColor swatchColour) {
+    if (!PictureSource(globals, cover).empty()) MakePicture(globals, cover, swatchColour);
+}
+
+void ChangeJpegQuality(Globals& globals, const std::string& text, RgbColor desktopColour,
+                       RgbColor pocketPCColour) {
+    if (text == "highest quality") globals.JpegQuality = kHighestJpegQuality;
+    else if (text == "smallest size") globals.JpegQuality = kSmallestJpegQuality;
+    if (!globals.DesktopCoverSource.empty()) MakePicture(globals, PictureKind::DesktopCover, desktopColour);
+    if (!globals.PocketPCCoverSource.empty()) MakePicture(globals, PictureKind::PocketPCCover, pocketPCColour);
+    if (!globals.ExLibrisImageSource.empty()) MakePicture(globals, PictureKind::ExLibris, kWhite);
+}
+
+bool WriteShownExLibrisPicture(const Globals& globals, const JpegPicture& shown) {
+    if (!globals.PersonalizeEbook || !globals.ExLibrisImageSource.empty() || !globals.ExLibrisImageShown ||
+        shown.Empty())
+        return false;
+    const std::string path = globals.WorkFolder + kExLibrisPicture.FileName;
+    shown.SaveToFile(path, globals.JpegQuality);
+    WaitForFile(path);
+    return true;
+}
+
+}  // namespace quillory

@@ -1,0 +1,84 @@
+#pragma once
+#include <string>
+
+#include "app/Globals.h"
+#include "frontmatter/Pictures.h"
+
+// The cover and Ex Libris pictures: the three picture files of the work folder, how a
+// chosen JPEG file becomes one of them, and the picture rules behind the Images page's
+// buttons, swatches and quality list. The page's handlers read their controls and call
+// these; previews and dialogs stay with the page.
+
+namespace quillory {
+
+enum class PictureKind { DesktopCover, PocketPCCover, ExLibris };
+
+// A picture file of the work folder and the size it is made at.
+struct PictureSpec {
+    const char* FileName;
+    int Width;
+    int Height;
+};
+
+inline constexpr PictureSpec kDesktopCoverPicture{"Cover Image Desktop.jpg", 510, 680};
+inline constexpr PictureSpec kPocketPCCoverPicture{"Cover Image PocketPC.jpg", 480, 240};
+inline constexpr PictureSpec kExLibrisPicture{"Ex Libris Image.jpg", 157, 306};
+
+// Background of the Ex Libris picture when it is chosen with Browse; when it is made again
+// after a quality change the background is white.
+inline constexpr RgbColor kExLibrisBrowseBackground{255, 255, 250};
+
+// Quality for pictures encoded anew: "highest quality" and "smallest size".
+inline constexpr int kHighestJpegQuality = 76;
+inline constexpr int kSmallestJpegQuality = 60;
+
+const PictureSpec& PictureSpecOf(PictureKind kind);
+// The global holding the full path of the file chosen for the picture.
+std::string& PictureSource(Globals& globals, PictureKind kind);
+
+// Makes workFolder + target from the JPEG file at source, at exactly width x height pixels.
+// Nothing happens when source is not an existing file or target is empty. Otherwise the
+// target is deleted, source is copied to it and the copy is decoded; a picture that
+// already has the size stays the exact copy, any other is scaled to fit with its
+// proportions kept, centred on colour (FitBitmap) and saved over the copy at jpegQuality.
+// A file that cannot be copied, read as JPEG or saved throws PlatformError, and the target
+// is removed so that no half-made picture stays behind.
+void PrepareImageFile(const std::string& source, const std::string& target, int width, int height,
+                      RgbColor colour, const std::string& workFolder, int jpegQuality);
+
+// Entering the Images page: each picture file missing from the work folder is copied from
+// the source folder when it is there (a book folder used again gives its pictures back).
+void CopyPicturesFromSourceFolder(const Globals& globals);
+
+// Browse: the user chose file for the picture. ImageFolder becomes the file's folder, the
+// picture's source global the file, and the picture file is made with swatchColour (for
+// the Ex Libris picture always kExLibrisBrowseBackground, and the picture is shown again).
+// When the picture cannot be made the error is thrown and the source global is emptied,
+// since no picture file stands for it.
+void ChoosePicture(Globals& globals, PictureKind kind, const std::string& file, RgbColor swatchColour);
+
+// Default on a cover: its file is deleted and its source global emptied.
+void DefaultCoverPicture(Globals& globals, PictureKind cover);
+// Default on the Ex Libris picture: the built-in picture is shown again; a picture file
+// already made stays until the assembly run replaces it.
+void DefaultExLibrisPicture(Globals& globals);
+// Clear: the Ex Libris picture is not used; its file is deleted.
+void ClearExLibrisPicture(Globals& globals);
+
+// After the swatch of a cover was used (whether or not a colour was confirmed): the cover
+// is made again on swatchColour when a file was chosen for it.
+void RemakeCoverPicture(Globals& globals, PictureKind cover, RgbColor swatchColour);
+
+// The quality list changed to text: "highest quality" gives 76, "smallest size" 60, any
+// other text keeps JpegQuality. Then the chosen pictures are made again in the order
+// desktop cover, Pocket PC cover, Ex Libris picture (on white).
+void ChangeJpegQuality(Globals& globals, const std::string& text, RgbColor desktopColour,
+                       RgbColor pocketPCColour);
+
+// Assembly run: when the book is personalised, no Ex Libris file was chosen with Browse and
+// the Ex Libris picture is shown, shown (the picture of the page's Ex Libris preview) is
+// written to WorkFolder + "Ex Libris Image.jpg" (JPEG data unchanged, a bitmap at
+// JpegQuality) and the run waits for the file. Answers whether it wrote the file.
+bool WriteShownExLibrisPicture(const Globals& globals, const JpegPicture& shown);
+
+}  // namespace quillory
