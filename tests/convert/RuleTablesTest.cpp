@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "convert/RuleTables.h"
+
+namespace quillory {
+namespace {
+
+TEST(RuleTables, HoldTheirRowsInTableOrder) {
+    const ConversionRules& r = Rules();
+    EXPECT_EQ(r.allowedAttributes.Count(), 49u);
+    EXPECT_EQ(r.verbatimTags.Count(), 8u);
+    EXPECT_EQ(r.tagReplacements.Count(), 16u);
+    EXPECT_EQ(r.droppedTags.Count(), 6u);
+    EXPECT_EQ(r.emptyElements.Count(), 5u);
+    ASSERT_EQ(r.entityTable.Count(), 269u);
+
+    EXPECT_EQ(r.entityTable[0], "AElig=198");
+    EXPECT_EQ(r.entityTable[1], "AMP=38");
+    EXPECT_EQ(r.entityTable[268], "zwsp=0203");
+    // Ordinal order of the names: every capital before every small letter.
+    for (std::size_t i = 1; i < r.entityTable.Count(); ++i) {
+        const std::string& a = r.entityTable[i - 1];
+        const std::string& b = r.entityTable[i];
+        EXPECT_LT(a.substr(0, a.find('=')), b.substr(0, b.find('='))) << "row " << i;
+    }
+    // Every row is name=number.
+    for (const std::string& row : r.entityTable) {
+        const std::size_t eq = row.find('=');
+        ASSERT_NE(eq, std::string::npos) << row;
+        EXPECT_EQ(row.find_first_not_of("0123456789", eq + 1), std::string::npos) << row;
+    }
+    // No tag has two rows.
+    std::set<std::string> tags;
+    for (const std::string& row : r.allowedAttributes) tags.insert(row.substr(0, row.find('=')));
+    EXPECT_EQ(tags.size(), 49u);
+}
+
+TEST(RuleTables, Lookups) {
+    EXPECT_TRUE(IsVerbatimTag("!doctype"));
+    EXPECT_TRUE(IsVerbatimTag("?XML-stylesheet"));
+    EXPECT_FALSE(IsVerbatimTag("/html"));
+    EXPECT_TRUE(IsDroppedTag("/TFOOT"));
+    EXPECT_FALSE(IsDroppedTag("table"));
+    EXPECT_TRUE(IsEmptyElement("link"));
+    EXPECT_FALSE(IsEmptyElement("meta"));
+    ASSERT_NE(TagReplacement("plaintext"), nullptr);
+    EXPECT_EQ(*TagReplacement("plaintext"), "span style=\"font-family:'monospace';\"");
+    EXPECT_EQ(TagReplacement("font"), nullptr);
+    EXPECT_EQ(TagReplacement("/plaintext"), nullptr);
+    EXPECT_EQ(AllowedAttributeNames("TD"), "class|id|lang|style|align|bgcolor|colspan|height|nowrap|rowspan|valign|width");
+    EXPECT_EQ(AllowedAttributeNames("tr"), "bgcolor|valign");
+    EXPECT_EQ(AllowedAttributeNames("th"), "");
+}
+
+TEST(RuleTables, EntityNumbersExactNameFirstThenIgnoringCase) {
+    const struct {
+        const char* name;
+        const char* number;
+    } cases[] = {
+        {"eacute", "233"}, {"Eacute", "201"}, {"EACUTE", "201"}, {"amp", "38"}, {"lt", "60"},
+        {"gt", "62"},      {"quot", "34"},    {"QUOT", "34"},     {"OElig", "338"}, {"oelig", "339"},
+        {"thetasym", "977"}, {"zwsp", "0203"}, {"foo", ""},       {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(EntityNumber(c.name), c.number) << c.name;
+}
+
+TEST(RuleTables, ReferencesAndLooseAmpersands) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"Tom & Jerry", "Tom &amp; Jerry"},
+        {"&amp; &lt; &eacute; &Eacute; &#233; &#x41;", "&amp; &lt; &eacute; &Eacute; &#233; &#x41;"},
+        {"&foo; &; &#; &#x; &233; &#12a;", "&amp;foo; &amp;; &amp;#; &amp;#x; &amp;233; &amp;#12a;"},
+        {"&amp", "&amp;amp"},
+        {"&", "&amp;"},
+        {"a&&b", "a&amp;&amp;b"},
+        {"&thetasym;", "&thetasym;"},
+        {"&#12345678901;", "&amp;#12345678901;"},  // more than ten characters up to the ";"
+    };
+    for (const auto& c : cases) EXPECT_EQ(EscapeLooseAmpersands(c.in), c.out) << c.in;
+}
+
+}  // namespace
+}  // namespace quillory
