@@ -1,7 +1,8 @@
 #include "frontmatter/ExLibris01.h"
 
 #include "app/Config.h"
-#include "package/XmlEscape.h"
+#include "convert/RuleTables.h"
+#include "frontmatter/CoverImages.h"
 #include "platform/FileSystem.h"
 #include "text/Encodings.h"
 
@@ -22,7 +23,7 @@ std::string ExLibrisPageText(const Globals& globals) {
     line("<div style=\"text-align:center\">");
     line("<table width=\"100%\" cellpadding=\"0\" cellspacing=\"0\">");
     line("  <tr>");
-    if (FileExists(globals.WorkFolder + "Ex Libris Image.jpg")) {
+    if (FileExists(globals.WorkFolder + kExLibrisPicture.FileName)) {
         line("    <td align=\"left\"><img src=\"Ex Libris Image.jpg\" border=\"0\"");
         line("    hspace=\"4\" height=\"306\" width=\"157\" /></td>");
     } else {
@@ -48,7 +49,7 @@ std::string ExLibrisPageText(const Globals& globals) {
     line("<br />");
     line("<br />");
     line("Created with the &#160;<a");
-    line("href=\"" + EscapeXmlAttribute(ProductPageAddress) + "\">");
+    line(std::string("href=\"") + ProductPageAddress + "\">");
     line("Quillory</a>.<br />");
     line("The easy way for anyone to create Reader ebooks <sup>TM</sup>.</span>");
     line("</div>");

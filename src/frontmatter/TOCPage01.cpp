@@ -4,9 +4,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "convert/RuleTables.h"
 #include "package/LinkDiscovery.h"
 #include "package/NameIndex.h"
-#include "package/XmlEscape.h"
 #include "text/Encodings.h"
 #include "text/TextUtils.h"
 

@@ -5,13 +5,13 @@
 
 #include "convert/OptimizeXHTML.h"
 #include "convert/TextToXhtml.h"
+#include "frontmatter/CoverImages.h"
 #include "frontmatter/ExLibris01.h"
 #include "frontmatter/TOCPage01.h"
 #include "package/LinkDiscovery.h"
 #include "package/NameIndex.h"
 #include "package/PackageFile.h"
 #include "package/RenameRules.h"
-#include "package/XmlEscape.h"
 #include "platform/FileSystem.h"
 #include "text/Encodings.h"
 #include "text/TextUtils.h"
@@ -59,8 +59,7 @@ void ConvertDocuments(TPackageFileInfo& info, const Globals& globals, const Stri
         if (!IsConvertible(entry)) continue;
         const auto found = newNames.find(LowerCase(entry));
         const std::string newName = found == newNames.end() ? std::string() : found->second;
-        // A "&" that begins no reference would make the page's title element ill-formed.
-        const std::string title = EscapeLooseAmpersands(titles.Value(info.TocTitles, entry));
+        const std::string title = titles.Value(info.TocTitles, entry);
 
         const std::string source = globals.WorkFolder + entry;
         std::string text = ReadDocumentText(source);
@@ -116,11 +115,7 @@ void AssemblePackage(TPackageFileInfo& info, const Globals& globals, const Assem
         WaitForWrittenFile(globals.WorkFolder + "toc.xhtml");
     }
     if (globals.PersonalizeEbook) {
-        if (globals.ExLibrisImageSource.empty() && globals.ExLibrisImageShown && !input.ExLibrisImageJpeg.empty()) {
-            const std::string picture = globals.WorkFolder + "Ex Libris Image.jpg";
-            WriteFileBytes(picture, input.ExLibrisImageJpeg);
-            WaitForFile(picture);
-        }
+        WriteShownExLibrisPicture(globals, JpegPicture::FromJpegData(input.ExLibrisImageJpeg));
         WriteExLibrisPage(globals);
     }
 }

@@ -1,5 +1,6 @@
 #include "package/PackageFile.h"
 
+#include "frontmatter/CoverImages.h"
 #include "package/NameIndex.h"
 #include "package/XmlEscape.h"
 #include "platform/FileSystem.h"
@@ -11,8 +12,8 @@ namespace quillory {
 
 namespace {
 
-constexpr const char* kDesktopCover = "Cover Image Desktop.jpg";
-constexpr const char* kPocketPCCover = "Cover Image PocketPC.jpg";
+constexpr const char* kDesktopCover = kDesktopCoverPicture.FileName;
+constexpr const char* kPocketPCCover = kPocketPCCoverPicture.FileName;
 
 // Media type of a manifest entry by its extension; empty for a file the package
 // cannot carry.

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+#include <libxml/parser.h>
+
+#include "app/PackageFileInfo.h"
+#include "frontmatter/TOCPage01.h"
+#include "package/TestSupport.h"
+#include "support/TempDir.h"
+#include "text/Encodings.h"
+#include "text/StringList.h"
+
+using namespace quillory;
+using quillory::test::TempDir;
+using quillory::test::Has;
+using quillory::test::Lines;
+
+namespace {
+
+// Entries target=title, all ticked unless listed in unticked.
+TPackageFileInfo Entries(const std::vector<std::pair<std::string, std::string>>& entries,
+                         const std::vector<std::string>& unticked = {}) {
+    TPackageFileInfo info;
+    for (const auto& [target, title] : entries) {
+        info.TocTargets.Add(target);
+        bool ticked = true;
+        for (const std::string& u : unticked) ticked = ticked && u != target;
+        info.TocIncluded.Add(target + (ticked ? "=True" : "=False"));
+        info.TocTitles.Add(target + "=" + title);
+        info.TocDescriptions.Add(target + "=");
+    }
+    return info;
+}
+
+const char* const kFixedHead[] = {
+    "<!DOCTYPE html SYSTEM \"oeb101.dtd\">",
+    "<html>",
+    "<head>",
+    "<title>Table of Contents</title>",
+    "</head>",
+    "<body>",
+    "<a name=\"Table of Contents\" />",
+    "<div style=\"text-align:center;\"><span style=\"font-size:large;",
+    "font-family:'sans-serif';\">Contents</span></div>",
+    "<span style=\"font-size:medium;font-family:'sans-serif';\"><br />",
+    "<br />",
+};
+
+}  // namespace
+
+TEST(BuildTocEntries, DocumentsFollowedByTheirAnchorsWithDefaultTitles) {
+    TempDir src;
+    src.write("a.htm", "<a name=\"one\">1</a> <a name=\"two\">2</a>");
+    src.write("b.txt", "<a name=\"never\">text documents give no anchors</a>");
+    src.write("report.final.htm", "");
+    TPackageFileInfo info;
+    ASSERT_TRUE(BuildTocEntries(info, StringList{"a.htm", "TOC.XHTML", "b.txt", "report.final.htm", "gone.html"}, src.path()));
+    EXPECT_EQ(info.SpineDocuments, (StringList{"a.htm", "b.txt", "report.final.htm", "gone.html"}));
+    EXPECT_EQ(info.TocTargets, (StringList{"a.htm", "a.htm#one", "a.htm#two", "b.txt", "report.final.htm", "gone.html"}));
+    EXPECT_EQ(info.TocIncluded, (StringList{"a.htm=True", "a.htm#one=True", "a.htm#two=True", "b.txt=True",
+                                            "report.final.htm=True", "gone.html=True"}));
+    EXPECT_EQ(info.TocTitles,
+              (StringList{"a.htm=a", "a.htm#one=one", "a.htm#two=two", "b.txt=b", "report.final.htm=report", "gone.html=gone"}));
+    EXPECT_EQ(info.TocDescriptions,
+              (StringList{"a.htm=", "a.htm#one=", "a.htm#two=", "b.txt=", "report.final.htm=", "gone.html="}));
+
+    // With a spine already there (coming back from a later page) nothing changes.
+    info.TocIncluded.SetValue("a.htm#one", "False");
+    TPackageFileInfo before = info;
+    EXPECT_FALSE(BuildTocEntries(info, StringList{"other.htm"}, src.path()));
+    EXPECT_EQ(info.TocIncluded, before.TocIncluded);
+    EXPECT_EQ(info.TocTargets, before.TocTargets);
+}
+
+TEST(BuildTocEntries, DefaultAndShownTitles) {
+    const std::pair<std::string, std::string> defaults[] = {
+        {"a.htm", "a"}, {"report.final.htm", "report"}, {"ch.htm#Part 2", "Part 2"}, {"ch.htm#a#b", "a#b"}, {"README", ""}};
+    for (const auto& [target, title] : defaults) EXPECT_EQ(DefaultTocTitle(target), title) << target;
+    TPackageFileInfo info = Entries({{"a.htm", "Arrival"}, {"b.htm#x", ""}});
+    EXPECT_EQ(ShownTocTitle(info, "A.HTM"), "Arrival");
+    EXPECT_EQ(ShownTocTitle(info, "b.htm#x"), "b");
+}
+
+TEST(ValidateTocTitles, ReportsNeighbouringEqualTitlesIgnoringCase) {
+    struct Case {
+        TPackageFileInfo info;
+        std::string report;  // empty: no duplicates
+    };
+    const std::string head = "All Table of Contents titles must be unique. Titles\r\nfor the following entries are identical "
+                             "and must be changed:\r\n\r\n";
+    const Case cases[] = {
+        {Entries({{"a.htm", "Intro"}, {"b.htm", "INTRO"}}), "\"a.htm\" and \"b.htm\"\r\n"},
+        {Entries({{"a.htm", "Intro"}, {"b.htm", "Intro "}}), ""},  // not trimmed
+        {Entries({{"a.htm", "Intro"}}), ""},
+        // Three equal titles give two lines; unticked entries take part; lines sorted.
+        {Entries({{"z.htm", "Same"}, {"c.htm", "x"}, {"m.htm", "same"}, {"b.htm", "SAME"}}, {"m.htm"}),
+         "\"b.htm\" and \"m.htm\"\r\n\"m.htm\" and \"z.htm\"\r\n"},
+        {Entries({{"a.htm", "x=1"}, {"b.htm", "x=2"}, {"c.htm", "x=1"}}), "\"a.htm\" and \"c.htm\"\r\n"},
+        {Entries({{"a.htm", "\xC9t\xE9"}, {"b.htm", "\xE9t\xE9"}}), ""},  // only A to Z fold
+    };
+    for (const Case& c : cases) {
+        const TocTitleCheck check = ValidateTocTitles(c.info);
+        EXPECT_EQ(check.Duplicates, !c.report.empty()) << c.report;
+        EXPECT_EQ(check.Warning, c.report.empty() ? "" : head + c.report);
+    }
+}
+
+TEST(NumberTocTitles, HeadingAndRunningNumberOnTickedTitledEntries) {
+    struct Case {
+        std::string heading;
+        TPackageFileInfo info;
+        StringList titles;
+    };
+    const Case cases[] = {
+        {"Chapter #:", Entries({{"a.htm", "Arrival"}, {"b.htm", "Departure"}}),
+         {"a.htm=Chapter 1: Arrival", "b.htm=Chapter 2: Departure"}},
+        {"#.", Entries({{"a", "A"}, {"b", "B"}, {"c", "C"}}, {"b"}), {"a=1. A", "b=B", "c=2. C"}},
+        {"Part #, Chapter #", Entries({{"a", "A"}, {"b", ""}, {"c", "C"}, {"d", "Title"}}),
+         {"a=Part 1, Chapter 1 A", "b=", "c=Part 2, Chapter 2 C", "d=Part 3, Chapter 3 Title"}},
+        {"<b> & #", Entries({{"a", "Tom & Jerry"}}), {"a=&lt;b&gt; &amp; 1 Tom & Jerry"}},
+        {"Prologue", Entries({{"a", "A"}, {"b", "B"}}), {"a=Prologue A", "b=Prologue B"}},
+        {"", Entries({{"a", "A"}}), {"a=A"}},
+    };
+    for (Case c : cases) {
+        NumberTocTitles(c.info, c.heading);
+        EXPECT_EQ(c.info.TocTitles, c.titles) << c.heading;
+    }
+}
+
+TEST(WriteTocPage, TickedEntriesWithTitleOrDescription) {
+    TempDir work;
+    TPackageFileInfo info = Entries({{"a.htm.xhtml", "Chapter 1: Arrival"},
+                                     {"a.htm.xhtml#part2", ""},
+                                     {"b.txt.xhtml", ""},
+                                     {"c.xhtml", "Hidden"},
+                                     {"d\"q\".xhtml#R&D", "Tom & Jerry <i>now</i> &#8217;"}},
+                                    {"c.xhtml"});
+    info.TocDescriptions.SetValue("a.htm.xhtml", "Where it begins & more");
+    info.TocDescriptions.SetValue("a.htm.xhtml#part2", "Only a description");
+    WriteTocPage(info, work.path());
+    const std::string bytes = TempDir::read(work.path() + "toc.xhtml");
+    ASSERT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
+    StringList expected;
+    for (const char* l : kFixedHead) expected.Add(l);
+    for (const char* l :
+         {"<a href=\"a.htm.xhtml\"><span style=\"font-size:medium;font-family:'sans-serif';\">Chapter 1: Arrival</span></a><br />",
+          "<span style=\"font-size:small;font-family:'sans-serif';\">Where it begins &amp; more</span><br />", "<br />",
+          "<span style=\"font-size:small;font-family:'sans-serif';\">Only a description</span><br />", "<br />",
+          "<a href=\"d&quot;q&quot;.xhtml#R&amp;D\"><span style=\"font-size:medium;font-family:'sans-serif';\">Tom &amp; "
+          "Jerry <i>now</i> &#8217;</span></a><br />",
+          "<br />", "</span>", "</body>", "</html>"})
+        expected.Add(l);
+    EXPECT_EQ(bytes.substr(3), expected.Text());
+    xmlDocPtr doc = xmlReadMemory(bytes.data() + 3, static_cast<int>(bytes.size() - 3), "toc.xhtml", "UTF-8",
+                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    EXPECT_NE(doc, nullptr) << "toc.xhtml is well-formed";
+    xmlFreeDoc(doc);
+}
+
+TEST(WriteTocPage, NoTickedEntryGivesTheFourteenFixedLines) {
+    TempDir work;
+    WriteTocPage(Entries({{"a.xhtml", "A"}}, {"a.xhtml"}), work.path());
+    const StringList lines = Lines(Utf8ToAnsi(TempDir::read(work.path() + "toc.xhtml").substr(3)));
+    ASSERT_EQ(lines.Count(), 14u);
+    for (std::size_t i = 0; i < 11; ++i) EXPECT_EQ(lines[i], kFixedHead[i]);
+    EXPECT_EQ(lines[11], "</span>");
+    EXPECT_EQ(lines[13], "</html>");
+}

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include "app/Globals.h"
+#include "app/PackageFileInfo.h"
+#include "frontmatter/TOCPage01.h"
+#include "package/Assembly.h"
+#include "platform/FileSystem.h"
+#include "package/TestSupport.h"
+#include "support/TempDir.h"
+#include "text/Encodings.h"
+#include "text/StringList.h"
+
+using namespace quillory;
+using quillory::test::TempDir;
+using quillory::test::Has;
+using quillory::test::Lines;
+
+namespace {
+
+// A program folder with its work folder, a source folder, and the record of a new book.
+struct Book {
+    TempDir program, source;
+    Globals globals;
+    TPackageFileInfo info;
+    AssemblyInput input;
+    Book() {
+        globals.ProgramFolder = program.path();
+        globals.WorkFolder = program.path() + "Temporary Ebook Files/";
+        CreateFolder(globals.WorkFolder);
+        globals.SourceFolder = source.path();
+        globals.PersonalizeEbook = false;
+        info.PackageFileName = "Book.opf";
+        input.CreateToc = false;
+    }
+    std::string Work(const std::string& name) const { return TempDir::read(globals.WorkFolder + name); }
+    // A page of the work folder as 8-bit text, without its byte-order mark.
+    std::string Page(const std::string& name) const {
+        const std::string bytes = Work(name);
+        EXPECT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF") << name;
+        return Utf8ToAnsi(bytes.substr(3));
+    }
+    StringList WorkFiles() const {
+        StringList l;
+        for (const std::string& n : ListFiles(globals.WorkFolder)) l.Add(n);
+        return l;
+    }
+    void Assemble() { AssemblePackage(info, globals, input); }
+};
+
+}  // namespace
+
+TEST(AssemblePackage, ConvertsRenamesAndNumbersIdentifiers) {
+    Book b;
+    b.source.write("a.htm", "<html><head><link rel=\"stylesheet\" href=\"style.css\"></head><body>\r\n"
+                            "<p>See <a href=\"c.html\">the notes</a> and <a href=\"C.HTML#x\">this</a>.</p>\r\n</body></html>\r\n");
+    b.source.write("b.txt", "Plain words\r\nsecond line\r\n");
+    b.source.write("c.html", "<html><head><title>Old</title></head><body><a name=\"x\">Notes</a></body></html>");
+    b.source.write("style.css", "p { margin: 0 }");
+    b.source.write("unused.htm", "not linked");
+    b.input.DocumentList = {"a.htm", "b.txt"};
+    b.Assemble();
+
+    EXPECT_EQ(b.info.SpineDocuments, (StringList{"a.htm.xhtml", "b.txt.xhtml"}));
+    EXPECT_EQ(b.info.ManifestFiles, (StringList{"a.htm.xhtml", "b.txt.xhtml", "c.html.xhtml", "style.css"}));
+    EXPECT_EQ(b.info.ItemIds, (StringList{"a.htm.xhtml=document_1", "b.txt.xhtml=document_2", "c.html.xhtml=pagelet_1"}));
+    EXPECT_EQ(b.WorkFiles(), (StringList{"a.htm.xhtml", "b.txt.xhtml", "Book.opf", "c.html.xhtml", "style.css"}));
+    const std::string a = b.Page("a.htm.xhtml");
+    EXPECT_TRUE(Has(a, "href=\"c.html.xhtml\"")) << a;
+    EXPECT_TRUE(Has(a, "href=\"c.html.xhtml#x\"")) << a;  // the rule's spelling replaces C.HTML
+    EXPECT_TRUE(Has(a, "<!DOCTYPE html SYSTEM \"oeb101.dtd\">\r\n")) << a;
+    EXPECT_TRUE(Has(b.Page("b.txt.xhtml"), "Plain words<br />\r\nsecond line<br />\r\n"));
+    // A pagelet has no table-of-contents title: its own title is replaced by the empty one.
+    EXPECT_TRUE(Has(b.Page("c.html.xhtml"), "<title></title>"));
+    EXPECT_EQ(b.Work("style.css"), "p { margin: 0 }");
+}
+
+TEST(AssemblePackage, XhtmlOnlyBookGetsIdentifiersInManifestOrderAndFrontMatter) {
+    Book b;
+    b.source.write("b.xhtml", "<html><body>B <a href=\"toc.xhtml\">contents</a></body></html>");
+    b.source.write("a.xhtml", "<html><body>A</body></html>");
+    b.input.DocumentList = {"b.xhtml", "a.xhtml", "toc.xhtml"};
+    b.input.CreateToc = true;
+    b.globals.PersonalizeEbook = true;
+    ASSERT_TRUE(BuildTocEntries(b.info, b.input.DocumentList, b.globals.SourceFolder));
+    b.Assemble();
+    EXPECT_EQ(b.info.ItemIds, (StringList{"a.xhtml=document_1", "b.xhtml=document_2"}));
+    EXPECT_EQ(b.info.SpineDocuments, (StringList{"b.xhtml", "a.xhtml"}));
+    EXPECT_EQ(b.Work("b.xhtml"), "<html><body>B <a href=\"toc.xhtml\">contents</a></body></html>");  // copied unchanged
+    const std::string opf = b.Page("Book.opf");
+    EXPECT_TRUE(Has(opf, "  <spine>\r\n    <itemref idref=\"Ex Libris\" />\r\n    <itemref idref=\"Table of Contents\" />\r\n"
+                         "    <itemref idref=\"document_2\" />\r\n    <itemref idref=\"document_1\" />\r\n  </spine>"))
+        << opf;
+    EXPECT_EQ(b.WorkFiles(), (StringList{"a.xhtml", "b.xhtml", "Book.opf", "Ex Libris.xhtml", "toc.xhtml"}));
+    EXPECT_TRUE(Has(b.Page("toc.xhtml"), "<a href=\"b.xhtml\"><span style=\"font-size:medium;font-family:'sans-serif';\">"
+                                         "Chapter 1: b</span></a><br />"));
+}
+
+TEST(AssemblePackage, TocLinksPointAtTheGeneratedPageAndListedTocNamesStay) {
+    Book b;
+    b.source.write("a.htm", "<html><body><a href=\"toc.htm\">1</a> <a href=\"toc.html\">2</a> "
+                            "<a href=\"Tictoc.htm\">3</a></body></html>");
+    b.source.write("Tictoc.htm", "<html><body>the clock</body></html>");
+    b.source.write("toc.htm", "<html><body>an old contents page</body></html>");
+    b.source.write("data.htm", "<html><body>mentions a.htm</body></html>");
+    b.input.DocumentList = {"a.htm", "Tictoc.htm", "data.htm"};
+    b.input.CreateToc = true;
+    b.Assemble();
+    EXPECT_EQ(b.info.ManifestFiles, (StringList{"a.htm.xhtml", "data.htm.xhtml", "Tictoc.htm.xhtml"}));
+    EXPECT_EQ(b.info.ItemIds,
+              (StringList{"a.htm.xhtml=document_1", "data.htm.xhtml=document_2", "Tictoc.htm.xhtml=document_3"}));
+    const std::string a = b.Page("a.htm.xhtml");
+    const std::size_t first = a.find("href=\"toc.xhtml\"");
+    EXPECT_NE(first, std::string::npos) << a;
+    EXPECT_NE(a.find("href=\"toc.xhtml\"", first + 1), std::string::npos) << a;
+    EXPECT_TRUE(Has(a, "href=\"Tictoc.htm.xhtml\"")) << a;
+    EXPECT_FALSE(Has(a, "toc.htm\"")) << a;
+    EXPECT_TRUE(Has(b.Page("data.htm.xhtml"), "mentions a.htm.xhtml"));
+    EXPECT_FALSE(FileExists(b.globals.WorkFolder + "toc.htm"));
+    EXPECT_TRUE(Has(b.Page("Book.opf"), "  <spine>\r\n    <itemref idref=\"Table of Contents\" />\r\n"
+                                         "    <itemref idref=\"document_1\" />\r\n    <itemref idref=\"document_3\" />\r\n"
+                                         "    <itemref idref=\"document_2\" />\r\n  </spine>"));
+}
+
+TEST(AssemblePackage, NumberedTitlesReachPagesAndListsUnderNewNames) {
+    Book b;
+    b.source.write("a.htm", "<html><head><title>x</title></head><body><a name=\"p2\">Part</a></body></html>");
+    b.source.write("b.txt", "text\r\n");
+    b.input.DocumentList = {"a.htm", "b.txt"};
+    b.input.CreateToc = true;
+    ASSERT_TRUE(BuildTocEntries(b.info, b.input.DocumentList, b.globals.SourceFolder));
+    b.info.TocTitles.SetValue("a.htm", "Tom & Jerry in a.htm");
+    b.info.TocDescriptions.SetValue("a.htm#p2", "see b.txt");
+    b.info.TocIncluded.SetValue("b.txt", "False");
+    b.Assemble();
+    EXPECT_EQ(b.info.TocTargets, (StringList{"a.htm.xhtml", "a.htm.xhtml#p2", "b.txt.xhtml"}));
+    EXPECT_EQ(b.info.TocTitles,
+              (StringList{"a.htm.xhtml=Chapter 1: Tom & Jerry in a.htm.xhtml", "a.htm.xhtml#p2=Chapter 2: p2", "b.txt.xhtml=b"}));
+    EXPECT_EQ(b.info.TocIncluded, (StringList{"a.htm.xhtml=True", "a.htm.xhtml#p2=True", "b.txt.xhtml=False"}));
+    EXPECT_EQ(b.info.TocDescriptions, (StringList{"a.htm.xhtml=", "a.htm.xhtml#p2=see b.txt.xhtml", "b.txt.xhtml="}));
+    EXPECT_TRUE(Has(b.Page("a.htm.xhtml"), "<title>Chapter 1: Tom &amp; Jerry in a.htm.xhtml</title>"));
+    EXPECT_TRUE(Has(b.Page("b.txt.xhtml"), "<title>b</title>"));
+    const std::string toc = b.Page("toc.xhtml");
+    EXPECT_TRUE(Has(toc, "<a href=\"a.htm.xhtml#p2\">")) << toc;
+    EXPECT_FALSE(Has(toc, "href=\"b.txt.xhtml\"")) << toc;
+}
+
+TEST(AssemblePackage, SourcesInWindows1252AndUtf8ArriveIntact) {
+    Book b;
+    b.source.write("w.htm", "<html><body>caf\xE9 \x93quoted\x94</body></html>\r\n");
+    b.source.write("u.txt", "\xEF\xBB\xBF" "caf\xC3\xA9 \xE2\x80\x94 na\xC3\xAFve\r\n");
+    b.input.DocumentList = {"w.htm", "u.txt"};
+    b.Assemble();
+    const std::string w = b.Work("w.htm.xhtml");
+    EXPECT_TRUE(Has(w, "caf\xC3\xA9&#160;&#8220;quoted&#8221;") || Has(w, "caf\xC3\xA9 &#8220;quoted&#8221;")) << w;
+    const std::string u = b.Work("u.txt.xhtml");
+    EXPECT_TRUE(Has(u, "caf\xC3\xA9 &#8212; na\xC3\xAFve<br />")) << u;
+    EXPECT_EQ(u.find("\xEF\xBB\xBF", 3), std::string::npos) << "the source's mark does not reach the body";
+}
+
+TEST(AssemblePackage, ExLibrisPictureIsWrittenOnlyForTheShownBuiltInPicture) {
+    struct Case {
+        bool personalize, shown;
+        std::string source;
+        bool pictureWritten;
+    };
+    const Case cases[] = {
+        {true, true, "", true},
+        {true, true, "/chosen/by/browse.jpg", false},
+        {true, false, "", false},
+        {false, true, "", false},
+    };
+    for (const Case& c : cases) {
+        Book b;
+        b.source.write("a.xhtml", "<html><body>A</body></html>");
+        b.input.DocumentList = {"a.xhtml"};
+        b.input.ExLibrisImageJpeg = std::string("\xFF\xD8 picture bytes \xFF\xD9", 19);
+        b.globals.PersonalizeEbook = c.personalize;
+        b.globals.ExLibrisImageShown = c.shown;
+        b.globals.ExLibrisImageSource = c.source;
+        b.Assemble();
+        EXPECT_EQ(FileExists(b.globals.WorkFolder + "Ex Libris Image.jpg"), c.pictureWritten);
+        if (c.pictureWritten) {
+            EXPECT_EQ(b.Work("Ex Libris Image.jpg"), b.input.ExLibrisImageJpeg);
+        }
+        EXPECT_EQ(FileExists(b.globals.WorkFolder + "Ex Libris.xhtml"), c.personalize);
+        if (c.personalize) {
+            EXPECT_EQ(Has(b.Page("Ex Libris.xhtml"), "<img src=\"Ex Libris Image.jpg\""), c.pictureWritten);
+        }
+    }
+}
+
+TEST(AssemblePackage, BlankPagesAndAMissingWorkFolderEndTheRunWithoutWaitingForever) {
+    Book b;
+    b.source.write("empty.htm", "");
+    b.source.write("blank.txt", "");
+    b.source.write("a.xhtml", "<html><body>A</body></html>");
+    b.input.DocumentList = {"empty.htm", "blank.txt", "a.xhtml"};
+    b.input.CreateToc = true;
+    b.Assemble();
+    EXPECT_EQ(b.info.ManifestFiles, (StringList{"a.xhtml", "blank.txt.xhtml", "empty.htm.xhtml"}));
+    EXPECT_FALSE(FileExists(b.globals.WorkFolder + "empty.htm.xhtml"));  // nothing to write
+    EXPECT_FALSE(FileExists(b.globals.WorkFolder + "empty.htm"));
+    EXPECT_TRUE(FileExists(b.globals.WorkFolder + "blank.txt.xhtml"));     // the text template is never blank
+
+    Book gone;
+    gone.source.write("a.xhtml", "<html><body>A</body></html>");
+    gone.input.DocumentList = {"a.xhtml"};
+    gone.input.CreateToc = true;
+    gone.globals.PersonalizeEbook = true;
+    gone.globals.WorkFolder = gone.program.path() + "no such folder/";
+    gone.Assemble();
+    EXPECT_FALSE(DirectoryExists(gone.globals.WorkFolder));
+    EXPECT_EQ(gone.info.ItemIds, (StringList{"a.xhtml=document_1"}));
+}

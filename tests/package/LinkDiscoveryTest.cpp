@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include "app/Globals.h"
+#include "app/PackageFileInfo.h"
+#include "package/LinkDiscovery.h"
+#include "package/TestSupport.h"
+#include "support/TempDir.h"
+#include "text/StringList.h"
+
+using namespace quillory;
+using quillory::test::TempDir;
+using quillory::test::Has;
+using quillory::test::Lines;
+
+TEST(DiscoverLinkedFiles, CollectsLinkedPagesImagesAndStyleSheetsOnce) {
+    TempDir src;
+    src.write("a.htm",
+              "<html><head><LINK rel=\"stylesheet\" HREF=\"s.css\"><link href=\"other/x.css\"></head><body>\n"
+              "<a href=\"b.htm\">b</a> <A HREF=\"b.htm#x\">b again</A> <a href=\"#top\">top</a>\n"
+              "<a href=\"http://example.com/w.htm\">web</a> <a href=\"../up.htm\">up</a> <a href=\"c:x.htm\">drive</a>\n"
+              "<img src=\"pic.jpg\"> <IMG SRC=\"PIC2.JPG\"> <img src=\"photo.jpeg\"> <img src=\"sub\\p.gif\">\n"
+              "<a name=\"n\">no href</a> <abbr href=\"abbr.htm\">tags that begin with a count</abbr>\n"
+              "<a href=\"notes.TXT\">notes</a> <a href=\"data.xml\">x</a> <a href=\"p.pdf\">pdf</a>\n"
+              "<a href=\"\">empty</a> <a href=\"unclosed.htm>broken</a>\n"
+              "</body></html>\n");
+    src.write("b.htm", "<a href=\"deep.htm\">two levels away</a>");
+    const std::string result = DiscoverLinkedFiles("a.htm\r\n", src.path(), false);
+    EXPECT_EQ(Lines(result), (StringList{"a.htm", "abbr.htm", "b.htm", "data.xml", "notes.TXT", "pic.jpg", "PIC2.JPG", "s.css"}));
+}
+
+TEST(DiscoverLinkedFiles, SortsMergesAndKeepsNamesDifferingInCase) {
+    TempDir src;
+    src.write("b.htm", "<a href=\"A.htm\">x</a><a href=\"a.htm\">y</a><a href=\"c.htm\">z</a><a href=\"c.htm\">z</a>");
+    src.write("z.htm", "<a href=\"b.htm\">back</a>");
+    // A missing spine page contributes nothing but stays in the list.
+    EXPECT_EQ(Lines(DiscoverLinkedFiles("z.htm\r\nb.htm\r\nmissing.htm\r\n", src.path(), false)),
+              (StringList{"A.htm", "a.htm", "b.htm", "c.htm", "missing.htm", "z.htm"}));
+    EXPECT_EQ(DiscoverLinkedFiles("", src.path(), false), "");
+    EXPECT_EQ(DiscoverLinkedFiles(" \r\n", src.path(), false), "");
+}
+
+TEST(DiscoverLinkedFiles, TableOfContentsSwitchDropsLinkedTocPagesOnly) {
+    TempDir src;
+    src.write("a.htm", "<a href=\"toc.htm\">t</a><a href=\"contents-toc.html\">c</a><a href=\"TOC.xhtml\">x</a>"
+                       "<a href=\"b.htm\">b</a>");
+    src.write("Tictoc.htm", "<p>a chapter whose name holds toc.</p>");
+    src.write("toc.htm", "<a href=\"a.htm\">a</a>");
+    struct Case {
+        std::string spine;
+        bool toc;
+        StringList expected;
+    };
+    const Case cases[] = {
+        {"a.htm\r\n", true, {"a.htm", "b.htm"}},
+        {"a.htm\r\n", false, {"a.htm", "b.htm", "contents-toc.html", "toc.htm", "TOC.xhtml"}},
+        // Listed documents stay whatever their names hold.
+        {"a.htm\r\nTictoc.htm\r\n", true, {"a.htm", "b.htm", "Tictoc.htm"}},
+        {"a.htm\r\ntoc.htm\r\n", true, {"a.htm", "b.htm", "toc.htm"}},
+        // A single entry is never dropped.
+        {"toc.htm\r\n", true, {"a.htm", "toc.htm"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Lines(DiscoverLinkedFiles(c.spine, src.path(), c.toc)), c.expected) << c.spine << c.toc;
+
+    TempDir lone;
+    lone.write("toc.htm", "<p>no links</p>");
+    EXPECT_EQ(Lines(DiscoverLinkedFiles("toc.htm\r\n", lone.path(), true)), (StringList{"toc.htm"}));
+}
+
+TEST(DiscoverLinkedFiles, UnfinishedTagsEndTheScanQuietly) {
+    TempDir src;
+    src.write("a.htm", "<a href=\"b.htm\">b</a> text <img src=\"x.gif\"");
+    src.write("b.htm", "<a href=\"c.htm\">c</a><a");
+    src.write("c.htm", "<link href=\"s.css\"> <img");
+    EXPECT_EQ(Lines(DiscoverLinkedFiles("a.htm\r\nb.htm\r\nc.htm\r\n", src.path(), false)),
+              (StringList{"a.htm", "b.htm", "c.htm", "s.css"}));
+}
+
+TEST(DiscoverLinkedFiles, LinksInWindows1252AndUtf8PagesNameTheSameFile) {
+    TempDir src;
+    src.write("w.htm", "<a href=\"caf\xE9.htm\">caf\xE9</a>");           // Windows-1252
+    src.write("u.htm", "<a href=\"caf\xC3\xA9.htm\">caf\xC3\xA9</a>");   // UTF-8, no mark
+    src.write("caf\xC3\xA9.htm", "<p>x</p>");                            // the name on disk is UTF-8
+    EXPECT_EQ(Lines(DiscoverLinkedFiles("u.htm\r\nw.htm\r\n", src.path(), false)),
+              (StringList{"caf\xE9.htm", "u.htm", "w.htm"}));
+}
+
+TEST(CollectSources, CopiesPresentFilesAndDropsMissingOnes) {
+    TempDir src, work;
+    src.write("a.htm", "A");
+    src.write("s.css", "S");
+    TPackageFileInfo info;
+    info.ManifestFiles = {"a.htm", "gone.jpg", "s.css", "also-gone.htm"};
+    Globals g;
+    g.SourceFolder = src.path();
+    g.WorkFolder = work.path();
+    CollectSources(info, g);
+    EXPECT_EQ(info.ManifestFiles, (StringList{"a.htm", "s.css"}));
+    EXPECT_EQ(TempDir::read(work.path() + "a.htm"), "A");
+    EXPECT_EQ(TempDir::read(work.path() + "s.css"), "S");
+
+    CollectSources(info, g);  // all present: unchanged
+    EXPECT_EQ(info.ManifestFiles, (StringList{"a.htm", "s.css"}));
+}
+
+TEST(ListNamedAnchors, NameAttributesInOrderOnceEach) {
+    TempDir d;
+    const std::string path =
+        d.write("ch2.htm",
+                "<a name=\"Part1\">one</a><A NAME=\"two\"></A><a name=\"part1\">again</a>\n"
+                "<a id=\"byid\">ids do not count</a><h2 name=\"h\">other tags neither</h2>\n"
+                "<a href=\"x.htm\" name=\"three\">x</a><a name=\"a=b\">holds =</a><a name=\"four");
+    EXPECT_EQ(Lines(ListNamedAnchors(path)), (StringList{"ch2.htm#Part1", "ch2.htm#two", "ch2.htm#three"}));
+    EXPECT_EQ(ListNamedAnchors(d.path() + "missing.htm"), "");
+    const std::string other = d.write("ch3.htm", "<a name=\"Part1\"></a><a name=\"x\"");
+    EXPECT_EQ(Lines(ListNamedAnchors(other)), (StringList{"ch3.htm#Part1"}));
+}

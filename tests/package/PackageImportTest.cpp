@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include "app/Globals.h"
+#include "app/PackageFileInfo.h"
+#include "package/PackageFile.h"
+#include "package/PackageImport.h"
+#include "support/TempDir.h"
+#include "text/StringList.h"
+
+using namespace quillory;
+using quillory::test::TempDir;
+
+namespace {
+
+struct Folders {
+    TempDir source, work;
+    Globals globals;
+    Folders() {
+        globals.SourceFolder = source.path();
+        globals.WorkFolder = work.path();
+    }
+};
+
+std::string Package(const std::string& title, const std::string& items) {
+    return "<package>\r\n<metadata><dc-metadata>\r\n      <dc:Title>" + title +
+           "</dc:Title>\r\n</dc-metadata></metadata>\r\n  <manifest>\r\n" + items + "  </manifest>\r\n</package>\r\n";
+}
+
+}  // namespace
+
+TEST(ImportPackageFile, WrittenPackageIsAcceptedWithItsTitleAndItemsReversed) {
+    Folders f;
+    f.globals.PersonalizeEbook = true;
+    f.globals.ExLibrisImageShown = true;
+    TPackageFileInfo written;
+    written.Title = "Tom & Jerry: Caf\xE9 &#8217;s";
+    written.PackageFileName = "book.opf";
+    written.ManifestFiles = {"a.htm.xhtml", "R&D.css", "pic.jpg"};
+    written.ItemIds = {"a.htm.xhtml=document_1"};
+    written.SpineDocuments = {"a.htm.xhtml"};
+    // The package and its files lie in the source folder.
+    Globals writer = f.globals;
+    writer.WorkFolder = f.source.path();
+    f.source.write("Cover Image Desktop.jpg", "jpg");
+    WritePackageFile(written, writer, true);
+    for (const char* name : {"toc.xhtml", "Ex Libris.xhtml", "Ex Libris Image.jpg", "a.htm.xhtml", "R&D.css", "pic.jpg"})
+        f.source.write(name, "x");
+
+    TPackageFileInfo info;
+    info.ManifestFiles = {"left over"};
+    const ImportResult r = ChoosePackageFile(info, f.globals, f.source.path() + "book.opf");
+    EXPECT_TRUE(r.Accepted);
+    EXPECT_EQ(r.Warning, "");
+    EXPECT_EQ(info.Title, "Tom & Jerry: Caf\xE9 &#8217;s");
+    EXPECT_EQ(info.PackageFileName, "book.opf");
+    EXPECT_EQ(info.BaseName, "book");
+    EXPECT_EQ(info.LitFileName, "book.lit");
+    EXPECT_EQ(info.ManifestFiles, (StringList{"pic.jpg", "R&D.css", "a.htm.xhtml", "Ex Libris Image.jpg", "Ex Libris.xhtml",
+                                              "Cover Image Desktop.jpg", "toc.xhtml"}));
+    // The package and every item were copied into the work folder.
+    EXPECT_EQ(TempDir::read(f.work.path() + "book.opf"), TempDir::read(f.source.path() + "book.opf"));
+    for (const std::string& name : info.ManifestFiles) EXPECT_EQ(TempDir::read(f.work.path() + name).empty(), false) << name;
+}
+
+TEST(ImportPackageFile, RefusalsAndTheirMessages) {
+    const std::string good = "    <item id=\"a\" href=\"a.xhtml\" media-type=\"text/x-oeb1-document\" />\r\n";
+    struct Case {
+        std::string name, bytes, warning;
+    };
+    const Case cases[] = {
+        {"html.opf", Package("T", good + "    <item id=\"c\" href=\"chapter1.html\" />\r\n"),
+         "The following sources are unsupported:\r\n\r\n\"chapter1.html\"\r\n"},
+        {"paths.opf", Package("T", "<item id=\"x\" href=\"../up.css\" />\r\n<item id=\"y\" href=\"sub/p.png\" />\r\n"),
+         "The following sources are unsupported:\r\n\r\n\"sub/p.png\"\r\n\"../up.css\"\r\n"},
+        {"order.opf", Package("T", "<item href=\"a.xhtml\" id=\"a\" />\r\n<item id=\"b\"\r\n href=\"a.xhtml\" />\r\n"),
+         "The manifest could not be found or contains no files."},
+        {"none.opf", "no package at all", "The manifest could not be found or contains no files."},
+        {"missing.opf",
+         Package("T", good + "<item id=\"m1\" href=\"gone1.css\" />\r\n<item id=\"m2\" href=\"gone2.png\" />\r\n"),
+         "The following sources listed in the manifest could\r\nnot be found in the source folder:\r\n\r\n"
+         "\"gone2.png\"\r\n\"gone1.css\"\r\n"},
+        {"utf16.opf", std::string("\xFF\xFE<\0p\0>\0", 8),
+         "This document was saved with UTF-16 Little Endian encoding. Only ANSI and UTF-8 encoded files can be "
+         "processed by the Quillory."},
+    };
+    for (const Case& c : cases) {
+        Folders f;
+        f.source.write("a.xhtml", "x");
+        f.source.write(c.name, c.bytes);
+        TPackageFileInfo info;
+        const ImportResult r = ChoosePackageFile(info, f.globals, f.source.path() + c.name);
+        EXPECT_FALSE(r.Accepted) << c.name;
+        EXPECT_EQ(r.Warning, c.warning) << c.name;
+        EXPECT_FALSE(std::ifstream(f.work.path() + "a.xhtml").good()) << c.name << ": nothing is collected";
+    }
+
+    Folders f;
+    TPackageFileInfo info;
+    const ImportResult r = ImportPackageFile(info, f.globals, f.source.path() + "absent.opf");
+    EXPECT_FALSE(r.Accepted);
+    EXPECT_EQ(r.Warning, "");
+    EXPECT_FALSE(ImportPackageFile(info, f.globals, "").Accepted);
+}
+
+TEST(ImportPackageFile, TitleTagInCapitalsAndAGoodPackageAfterARefusedOne) {
+    Folders bad;
+    bad.source.write("bad.opf", Package("Bad", "<item id=\"x\" href=\"x.htm\" />\r\n"));
+    TPackageFileInfo info;
+    EXPECT_FALSE(ChoosePackageFile(info, bad.globals, bad.source.path() + "bad.opf").Accepted);
+
+    TempDir other;
+    other.write("Good.opf", "<DC:TITLE>Loud &lt;Title&gt;</DC:TITLE>\r\n<ITEM ID=\"s\" HREF=\"s.css\" />\r\n");
+    other.write("s.css", "body {}");
+    const ImportResult r = ChoosePackageFile(info, bad.globals, other.path() + "Good.opf");
+    EXPECT_TRUE(r.Accepted) << r.Warning;
+    EXPECT_EQ(bad.globals.SourceFolder, other.path());
+    EXPECT_EQ(info.Title, "Loud <Title>");
+    EXPECT_EQ(info.ManifestFiles, (StringList{"s.css"}));
+    EXPECT_EQ(info.BaseName, "Good");
+    EXPECT_EQ(TempDir::read(bad.work.path() + "s.css"), "body {}");
+}
