@@ -25,6 +25,13 @@ bool IsConvertible(const std::string& name) {
     return ext == ".htm" || ext == ".html" || ext == ".txt";
 }
 
+// A text WriteUtf8File leaves unwritten: nothing but blanks and control characters.
+bool IsBlank(const std::string& text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) > 32) return false;
+    return true;
+}
+
 // Waits for a file the run has just written. WriteUtf8File writes nothing into a folder
 // that does not exist; such a file never appears, and waiting for it would never end.
 void WaitForWrittenFile(const std::string& path) {
@@ -75,7 +82,7 @@ void ConvertDocuments(TPackageFileInfo& info, const Globals& globals, const Stri
         if (newName.empty()) continue;  // no rule names it: nowhere to write the page
         const std::string target = globals.WorkFolder + newName;
         WriteUtf8File(target, AnsiToUtf8(text));
-        if (!Trim(text).empty()) WaitForWrittenFile(target);
+        if (!IsBlank(text)) WaitForWrittenFile(target);
     }
 }
 

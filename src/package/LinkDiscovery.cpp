@@ -139,17 +139,18 @@ void FillSpineDocuments(TPackageFileInfo& info, const StringList& documentList) 
 
 void CollectSources(TPackageFileInfo& info, const Globals& globals) {
     std::vector<std::string>& files = info.ManifestFiles.Lines();
-    bool lastCopied = false;
+    bool lastSeen = false, lastCopied = false;  // the entry that stays last, and its copy
     for (std::size_t i = files.size(); i-- > 0;) {
         const std::string source = globals.SourceFolder + files[i];
         if (FileExists(source)) {
             const bool copied = CopyFileReplacing(source, globals.WorkFolder + files[i]);
-            if (i + 1 == files.size()) lastCopied = copied;
+            if (!lastSeen) lastCopied = copied;
+            lastSeen = true;
         } else {
             files.erase(files.begin() + static_cast<std::ptrdiff_t>(i));
         }
     }
-    if (!files.empty() && lastCopied) WaitForFile(globals.WorkFolder + files.back());
+    if (lastCopied) WaitForFile(globals.WorkFolder + files.back());
 }
 
 std::string ListNamedAnchors(const std::string& path) {
