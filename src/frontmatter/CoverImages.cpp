@@ -21,9 +21,9 @@ bool SameFile(const std::string& a, const std::string& b) {
 // picture file stands for it any more) and the error goes on to the caller.
 void MakePicture(Globals& globals, PictureKind kind, RgbColor colour) {
     std::string& source = PictureSource(globals, kind);
-    const PictureSpec& spec = PictureSpecOf(kind);
+    const PictureFile& picture = PictureFileOf(kind);
     try {
-        PrepareImageFile(source, spec.FileName, spec.Width, spec.Height, colour, globals.WorkFolder,
+        PrepareImageFile(source, picture.FileName, picture.Width, picture.Height, colour, globals.WorkFolder,
                          globals.JpegQuality);
     } catch (const PlatformError&) {
         source.clear();
@@ -33,7 +33,7 @@ void MakePicture(Globals& globals, PictureKind kind, RgbColor colour) {
 
 }  // namespace
 
-const PictureSpec& PictureSpecOf(PictureKind kind) {
+const PictureFile& PictureFileOf(PictureKind kind) {
     switch (kind) {
     case PictureKind::DesktopCover: return kDesktopCoverPicture;
     case PictureKind::PocketPCCover: return kPocketPCCoverPicture;
@@ -88,9 +88,9 @@ void PrepareImageFile(const std::string& source, const std::string& target, int 
 
 void CopyPicturesFromSourceFolder(const Globals& globals) {
     if (globals.SourceFolder.empty()) return;
-    for (const PictureSpec* spec : {&kDesktopCoverPicture, &kPocketPCCoverPicture, &kExLibrisPicture}) {
-        const std::string work = globals.WorkFolder + spec->FileName;
-        const std::string saved = globals.SourceFolder + spec->FileName;
+    for (const PictureFile* picture : {&kDesktopCoverPicture, &kPocketPCCoverPicture, &kExLibrisPicture}) {
+        const std::string work = globals.WorkFolder + picture->FileName;
+        const std::string saved = globals.SourceFolder + picture->FileName;
         if (!FileExists(work) && FileExists(saved)) CopyFileReplacing(saved, work);
     }
 }
@@ -108,7 +108,7 @@ void DefaultCoverPicture(Globals& globals, PictureKind cover) {
         DefaultExLibrisPicture(globals);
         return;
     }
-    DeleteFileAt(globals.WorkFolder + PictureSpecOf(cover).FileName);
+    DeleteFileAt(globals.WorkFolder + PictureFileOf(cover).FileName);
     PictureSource(globals, cover).clear();
 }
 

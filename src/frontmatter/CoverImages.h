@@ -14,15 +14,15 @@ namespace quillory {
 enum class PictureKind { DesktopCover, PocketPCCover, ExLibris };
 
 // A picture file of the work folder and the size it is made at.
-struct PictureSpec {
+struct PictureFile {
     const char* FileName;
     int Width;
     int Height;
 };
 
-inline constexpr PictureSpec kDesktopCoverPicture{"Cover Image Desktop.jpg", 510, 680};
-inline constexpr PictureSpec kPocketPCCoverPicture{"Cover Image PocketPC.jpg", 480, 240};
-inline constexpr PictureSpec kExLibrisPicture{"Ex Libris Image.jpg", 157, 306};
+inline constexpr PictureFile kDesktopCoverPicture{"Cover Image Desktop.jpg", 510, 680};
+inline constexpr PictureFile kPocketPCCoverPicture{"Cover Image PocketPC.jpg", 480, 240};
+inline constexpr PictureFile kExLibrisPicture{"Ex Libris Image.jpg", 157, 306};
 
 // Background of the Ex Libris picture when it is chosen with Browse; when it is made again
 // after a quality change the background is white.
@@ -32,7 +32,7 @@ inline constexpr RgbColor kExLibrisBrowseBackground{255, 255, 250};
 inline constexpr int kHighestJpegQuality = 76;
 inline constexpr int kSmallestJpegQuality = 60;
 
-const PictureSpec& PictureSpecOf(PictureKind kind);
+const PictureFile& PictureFileOf(PictureKind kind);
 // The global holding the full path of the file chosen for the picture.
 std::string& PictureSource(Globals& globals, PictureKind kind);
 

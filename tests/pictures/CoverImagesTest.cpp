@@ -35,8 +35,8 @@ struct PictureFolders {
         WriteFileBytes(pictures + name, jpeg);
         return pictures + name;
     }
-    std::string Work(const PictureSpec& spec) const { return globals.WorkFolder + spec.FileName; }
-    std::string Read(const PictureSpec& spec) const { return ReadFileBytes(Work(spec)); }
+    std::string Work(const PictureFile& picture) const { return globals.WorkFolder + picture.FileName; }
+    std::string Read(const PictureFile& picture) const { return ReadFileBytes(Work(picture)); }
 };
 
 TEST(PrepareImageFile, APictureOfTheSizeIsCopiedByteForByteAtAnyQuality) {
@@ -144,7 +144,7 @@ TEST(ImagesPageRules, BrowseMakesEachPictureWithItsSizeAndBackground) {
     const RgbColor swatch{0, 0, 128};
     struct Case {
         PictureKind kind;
-        const PictureSpec& spec;
+        const PictureFile& picture;
         RgbColor band;
     };
     const Case cases[] = {{PictureKind::DesktopCover, kDesktopCoverPicture, swatch},
@@ -152,13 +152,13 @@ TEST(ImagesPageRules, BrowseMakesEachPictureWithItsSizeAndBackground) {
                           {PictureKind::ExLibris, kExLibrisPicture, kExLibrisBrowseBackground}};
     f.globals.ExLibrisImageShown = false;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.spec.FileName);
+        SCOPED_TRACE(c.picture.FileName);
         ChoosePicture(f.globals, c.kind, source, swatch);
         EXPECT_EQ(PictureSource(f.globals, c.kind), source);
         EXPECT_EQ(f.globals.ImageFolder, f.pictures);
-        const Bitmap24 b = LoadJpegFile(f.Work(c.spec));
-        ASSERT_EQ(b.Width(), c.spec.Width);
-        ASSERT_EQ(b.Height(), c.spec.Height);
+        const Bitmap24 b = LoadJpegFile(f.Work(c.picture));
+        ASSERT_EQ(b.Width(), c.picture.Width);
+        ASSERT_EQ(b.Height(), c.picture.Height);
         EXPECT_TRUE(Near(b.Pixel(2, 2), c.band, 2)) << Show(b.Pixel(2, 2));
     }
     EXPECT_TRUE(f.globals.ExLibrisImageShown);
@@ -200,8 +200,8 @@ TEST(ImagesPageRules, SmallestSizeRemakesEveryChosenPictureAtSixtyAndTheExLibris
 
     ChangeJpegQuality(f.globals, "smallest size", desktop, pocket);
     EXPECT_EQ(f.globals.JpegQuality, 60);
-    for (const PictureSpec* spec : {&kDesktopCoverPicture, &kPocketPCCoverPicture, &kExLibrisPicture})
-        EXPECT_EQ(test::LuminanceQuantDc(f.Read(*spec)), 13) << spec->FileName;
+    for (const PictureFile* picture : {&kDesktopCoverPicture, &kPocketPCCoverPicture, &kExLibrisPicture})
+        EXPECT_EQ(test::LuminanceQuantDc(f.Read(*picture)), 13) << picture->FileName;
     EXPECT_TRUE(Near(LoadJpegFile(f.Work(kDesktopCoverPicture)).Pixel(0, 0), desktop, 2));
     EXPECT_TRUE(Near(LoadJpegFile(f.Work(kPocketPCCoverPicture)).Pixel(0, 0), pocket, 2));
     const RgbColor exLibrisAfter = LoadJpegFile(f.Work(kExLibrisPicture)).Pixel(80, 20);
@@ -219,13 +219,13 @@ TEST(ImagesPageRules, DefaultOnACoverRemovesItForGood) {
     const std::string source = f.Chosen("wide.jpg", test::MakeSolidJpeg(1000, 500, kRed));
     for (const PictureKind kind : {PictureKind::DesktopCover, PictureKind::PocketPCCover}) {
         ChoosePicture(f.globals, kind, source, kWhite);
-        ASSERT_TRUE(FileExists(f.Work(PictureSpecOf(kind))));
+        ASSERT_TRUE(FileExists(f.Work(PictureFileOf(kind))));
         DefaultCoverPicture(f.globals, kind);
-        EXPECT_FALSE(FileExists(f.Work(PictureSpecOf(kind))));
+        EXPECT_FALSE(FileExists(f.Work(PictureFileOf(kind))));
         EXPECT_EQ(PictureSource(f.globals, kind), "");
         RemakeCoverPicture(f.globals, kind, kBlack);
         ChangeJpegQuality(f.globals, "smallest size", kWhite, kWhite);
-        EXPECT_FALSE(FileExists(f.Work(PictureSpecOf(kind))));
+        EXPECT_FALSE(FileExists(f.Work(PictureFileOf(kind))));
     }
 }
 
