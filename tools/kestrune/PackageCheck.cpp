@@ -1,5 +1,6 @@
 #include "PackageCheck.h"
 
+#include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
@@ -70,6 +71,8 @@ void CollectFault(void* userData, xmlErrorPtr error) {
     static_cast<ParseFaults*>(userData)->faults.push_back(
         {error->line, error->int2, static_cast<int>(error->level), error->domain, error->code, message});
 }
+
+void IgnoreFault(void*, xmlErrorPtr) {}
 
 xmlParserInputPtr RefuseExternalEntity(const char*, const char*, xmlParserCtxtPtr) { return nullptr; }
 
@@ -508,6 +511,15 @@ private:
             Report(Problem::Kind::Warning, name, 0, 0,
                    "The document has " + std::to_string(reported - kMaxDocumentFaults) +
                        " more markup faults.");
+        if (reported > 0) {
+            // The XML parser gives up at the first fatal fault; the links after it are
+            // found the way the encoder reads such a page, as HTML.
+            xmlSetStructuredErrorFunc(nullptr, IgnoreFault);
+            doc.reset(htmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), (folder_ + name).c_str(), nullptr,
+                                     HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR |
+                                         HTML_PARSE_NOWARNING));
+            xmlSetStructuredErrorFunc(nullptr, nullptr);
+        }
         if (doc) CheckLinks(name, xmlDocGetRootElement(doc.get()));
     }
 

@@ -1,0 +1,274 @@
+#include "publish/Publication.h"
+
+#include <QProcess>
+#include <QString>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include "frontmatter/ExLibris01.h"
+#include "package/Assembly.h"
+#include "package/LinkDiscovery.h"
+#include "package/PackageFile.h"
+#include "platform/FileSystem.h"
+#include "platform/PlatformError.h"
+#include "text/Encodings.h"
+#include "text/StringList.h"
+#include "text/TextUtils.h"
+
+namespace quillory {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString NativeQString(const std::string& path) { return QString::fromUtf8(ToNativePath(path)); }
+
+// What a file looked like at one moment: enough to tell whether it was written since.
+struct FileStamp {
+    bool exists = false;
+    fs::file_time_type modified{};
+    std::uintmax_t size = 0;
+};
+
+FileStamp StampOf(const std::string& path) {
+    FileStamp stamp;
+    std::error_code ec;
+    const fs::path p(ToNativePath(path));
+    if (!fs::is_regular_file(p, ec)) return stamp;
+    stamp.modified = fs::last_write_time(p, ec);
+    if (ec) return stamp;
+    stamp.size = fs::file_size(p, ec);
+    stamp.exists = !ec;
+    return stamp;
+}
+
+// Was the file written after `before` was taken, at or after `startedAt`? The log of
+// an earlier run has the same stamp as before the compiler started (or an older time).
+bool WrittenSince(const FileStamp& before, const FileStamp& after, fs::file_time_type startedAt) {
+    if (!after.exists) return false;
+    const bool changed = !before.exists || after.modified != before.modified || after.size != before.size;
+    // File systems with coarse time stamps round down by up to two seconds.
+    return changed && after.modified + std::chrono::seconds(2) >= startedAt;
+}
+
+bool SameFolder(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return fs::equivalent(fs::path(ToNativePath(a)), fs::path(ToNativePath(b)), ec) && !ec;
+}
+
+std::string WithoutTrailingSlash(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+std::string NowText() {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+    return buf;
+}
+
+// A log in the compiler's layout, written by the wizard when the compiler left none for
+// this run, so that the log viewer explains what happened instead of showing an old
+// log. Its first line is never "[ERROR_NONE]"; like the compiler's, it is UTF-8.
+std::string ExplanationLog(const std::string& code, const std::string& error) {
+    return AnsiToUtf8("[ERROR_" + code + "]\n\nERROR: " + error + "\n\nThis log was written by Quillory on " +
+                      NowText() + " because the package compiler left no log of this publication.\n");
+}
+
+// Collects the publication's file problems; the first one is named on the Finished page.
+class FileProblems {
+public:
+    void Add(const std::string& text) {
+        if (first_.empty()) first_ = text;
+        ++count_;
+    }
+    bool Any() const { return count_ > 0; }
+    std::string Text() const {
+        if (count_ <= 1) return first_;
+        return first_ + " " + std::to_string(count_ - 1) + (count_ == 2 ? " other file" : " other files") +
+               " could not be written either.";
+    }
+
+private:
+    std::string first_;
+    int count_ = 0;
+};
+
+}  // namespace
+
+CompilerRun RunCompiler(const std::string& compilerPath, const std::string& packagePath,
+                        const std::string& workFolder, const std::function<void()>& whileWaiting) {
+    CompilerRun run;
+    QProcess process;
+    process.setProgram(NativeQString(compilerPath));
+    process.setArguments({NativeQString(packagePath)});
+    process.setWorkingDirectory(NativeQString(workFolder));
+    // The compiler's verdict is its log; what it prints is not needed.
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start();
+    if (!process.waitForStarted(-1)) {
+        run.Problem = process.errorString().toStdString();
+        return run;
+    }
+    run.Started = true;
+    while (!process.waitForFinished(100)) {
+        if (process.state() == QProcess::NotRunning) break;
+        if (whileWaiting) whileWaiting();
+    }
+    if (process.exitStatus() == QProcess::CrashExit) {
+        run.ExitCode = -1;
+        run.Problem = "the compiler crashed";
+    } else {
+        run.ExitCode = process.exitCode();
+    }
+    return run;
+}
+
+PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOptions& options) {
+    const auto processMessages = [&options] {
+        if (options.ProcessMessages) options.ProcessMessages();
+    };
+    PublishOutcome outcome;
+    FileProblems problems;
+    outcome.BookFolder = WithoutTrailingSlash(globals.DocumentsFolder + info.BaseName);
+    const std::string bookFolder = outcome.BookFolder + "/";
+    outcome.SavedBook = bookFolder + info.LitFileName;
+    const std::string compilerPath = globals.ProgramFolder + kCompilerFileName;
+    const std::string logPath = globals.ProgramFolder + kCompilerLogName;
+    const std::string packagePath = globals.WorkFolder + info.PackageFileName;
+
+    // 1-3: compile. The exit code is not judged: the log is.
+    processMessages();
+    const FileStamp logBefore = StampOf(logPath);
+    const auto startedAt = fs::file_time_type::clock::now();
+    const CompilerRun run = RunCompiler(compilerPath, packagePath, globals.WorkFolder, options.Repaint);
+    const FileStamp logAfter = StampOf(logPath);
+
+    // A log counts only when this run wrote it; otherwise the wizard writes one that says
+    // why there is none.
+    bool compiled = false;
+    if (run.Started && WrittenSince(logBefore, logAfter, startedAt)) {
+        outcome.LogText = ReadFileBytes(logPath);
+        StringList lines;
+        lines.SetText(outcome.LogText);
+        compiled = !lines.Empty() && lines[0] == "[ERROR_NONE]";
+    }
+    if (Trim(outcome.LogText).empty()) {
+        std::string code, error;
+        if (!run.Started) {
+            code = "NOT_STARTED";
+            error = compilerPath + ": the package compiler could not be started (" + run.Problem +
+                    "). Reinstall Quillory so that " + Quoted(kCompilerFileName) +
+                    " lies beside the wizard's program, then publish again.";
+        } else {
+            code = "NO_LOG";
+            error = logPath + ": the package compiler ended (" +
+                    (run.Problem.empty() ? "exit code " + std::to_string(run.ExitCode) : run.Problem) +
+                    ") without writing its log for this publication, so the ebook was not made. Check that "
+                    "the program folder can be written and that the disk is not full, then publish again.";
+        }
+        outcome.LogText = ExplanationLog(code, error);
+        try {
+            WriteFileBytes(logPath, outcome.LogText);
+        } catch (const PlatformError&) {
+            // The outcome still carries the explanation for the log viewer.
+        }
+    }
+
+    // 4: a new personalised e-book keeps the built-in Ex Libris picture only inside the
+    // compiled book; the saved sources do not carry it.
+    if (options.SourceNew && globals.PersonalizeEbook && globals.ExLibrisImageSource.empty()) {
+        try {
+            DeleteFileAt(globals.WorkFolder + "Ex Libris Image.jpg");
+            WriteExLibrisPage(globals);
+            RemoveExLibrisImageItem(info, globals);
+        } catch (const PlatformError& e) {
+            problems.Add(e.what());
+        }
+    }
+    processMessages();
+
+    // 6-7: the book folder receives every source file (never a .lit of the work folder).
+    bool folderReady = false;
+    if (SameFolder(bookFolder, globals.ProgramFolder) || SameFolder(bookFolder, globals.WorkFolder)) {
+        problems.Add("The folder " + Quoted(outcome.BookFolder) +
+                     " is the wizard's own folder; nothing was saved there.");
+    } else {
+        for (const std::string& entry : info.ManifestFiles)
+            if (!entry.empty() && IsPlainFileName(entry) && FileExists(bookFolder + entry))
+                DeleteFileAt(bookFolder + entry);
+        CreateFolder(bookFolder);
+        folderReady = DirectoryExists(bookFolder);
+        if (!folderReady) problems.Add("The folder " + Quoted(outcome.BookFolder) + " could not be created.");
+    }
+    if (folderReady) {
+        for (const std::string& name : ListFiles(globals.WorkFolder)) {
+            if (ExtractExtensionLower(name) == ".lit") continue;
+            if (!CopyFileReplacing(globals.WorkFolder + name, bookFolder + name))
+                problems.Add("The file " + Quoted(name) + " could not be copied to the folder " +
+                             Quoted(outcome.BookFolder) + ".");
+        }
+    }
+    processMessages();
+
+    // 9-11: the outcome.
+    bool bookArrived = false;
+    if (compiled) {
+        const std::string book = globals.WorkFolder + info.LitFileName;
+        bookArrived = WaitForFile(book, options.BookWaitMilliseconds);
+        if (!bookArrived) {
+            problems.Add("The compiler reported success, but the ebook " + Quoted(info.LitFileName) +
+                         " did not appear within " + std::to_string(options.BookWaitMilliseconds / 1000) +
+                         " seconds.");
+        } else if (folderReady) {
+            processMessages();
+            if (FileExists(outcome.SavedBook)) DeleteFileAt(outcome.SavedBook);
+            if (!CopyFileReplacing(book, outcome.SavedBook))
+                problems.Add("The ebook " + Quoted(info.LitFileName) + " could not be copied to the folder " +
+                             Quoted(outcome.BookFolder) + ".");
+        }
+    }
+
+    outcome.Completed = compiled && bookArrived && !problems.Any();
+    if (outcome.Completed) {
+        outcome.PageTitle = kPublicationCompleted;
+        outcome.Picture = FinishedPicture::PublishedRead;
+        outcome.FinishedText = "The ebook was successfully published. It can be found in the \"My Documents/" +
+                               info.BaseName + "\" folder.";
+        outcome.FinishedAction = "Read \"" + info.Title + "\"";
+        outcome.ShowReaderImage = options.ReaderInstalled;
+    } else {
+        outcome.PageTitle = kPublicationFailed;
+        outcome.Picture = FinishedPicture::PublicationFailed;
+        if (!compiled)
+            outcome.FinishedText = kCompilationFailedText;
+        if (problems.Any())
+            outcome.FinishedText += (outcome.FinishedText.empty()
+                                         ? "A problem occurred during ebook publication. "
+                                         : " ") +
+                                    problems.Text();
+        outcome.FinishedAction = kViewErrorLog;
+        outcome.ShowReaderImage = false;
+    }
+    globals.CurrentPage = "finished";
+    return outcome;
+}
+
+PublishOutcome RunPublishing(TPackageFileInfo& info, Globals& globals, const AssemblyInput& assembly,
+                             const PublishOptions& options) {
+    info.PublicationDate = TodayText();
+    if (options.SourceNew) AssemblePackage(info, globals, assembly);
+    return Publish(info, globals, options);
+}
+
+}  // namespace quillory

@@ -1,0 +1,92 @@
+#pragma once
+#include <functional>
+#include <string>
+
+#include "app/Globals.h"
+#include "app/PackageFileInfo.h"
+
+namespace quillory {
+
+struct AssemblyInput;
+
+// The package compiler beside the wizard's executable, and the log it leaves there.
+#ifdef _WIN32
+inline constexpr const char* kCompilerFileName = "Kestrune.exe";
+#else
+inline constexpr const char* kCompilerFileName = "Kestrune";
+#endif
+inline constexpr const char* kCompilerLogName = "Kestrune.log";
+// How long the run waits for the compiled book once the compiler has ended.
+inline constexpr int kBookWaitMilliseconds = 60000;
+
+// The outcome of starting the compiler and waiting for it.
+struct CompilerRun {
+    bool Started = false;
+    int ExitCode = 0;      // meaningful when Started
+    std::string Problem;   // why it did not start, or that it crashed
+};
+
+// Starts the compiler (its path and the package path as two separate arguments, no
+// shell, no quoting needed) with workFolder as its current directory and waits for it
+// to end, calling whileWaiting about every 100 ms (the window repaints there; it takes
+// no input). Paths are 8-bit texts of the file layer.
+CompilerRun RunCompiler(const std::string& compilerPath, const std::string& packagePath,
+                        const std::string& workFolder, const std::function<void()>& whileWaiting);
+
+// Which stored picture the sidebar shows on the Finished page.
+enum class FinishedPicture { PublishedRead, PublicationFailed };
+
+// What the Finished page shows after the publication run. The window sets its labels
+// from it and nothing else.
+struct PublishOutcome {
+    bool Completed = false;
+    std::string PageTitle;        // lblPageTitle: "Publication Completed" / "Publication Failed"
+    std::string FinishedText;     // lblPublicationFinished
+    std::string FinishedAction;   // lblPublicationFinishedAction
+    bool ShowReaderImage = false; // ImageReader visible
+    FinishedPicture Picture = FinishedPicture::PublicationFailed;  // sbiPublishedRead / sbiPublicationFailed
+    std::string BookFolder;       // DocumentsFolder + BaseName, without "/" at its end
+    std::string SavedBook;        // BookFolder + "/" + LitFileName
+    std::string LogText;          // the log of this run as it lies in the program folder (UTF-8):
+                                  // the compiler's, or the wizard's explanation when it left none
+};
+
+// The fixed texts of the Finished page.
+inline constexpr const char* kPublicationCompleted = "Publication Completed";
+inline constexpr const char* kPublicationFailed = "Publication Failed";
+inline constexpr const char* kViewErrorLog = "View error log";
+inline constexpr const char* kCompilationFailedText =
+    "A problem occurred during ebook publication. Please review the error log and correct any "
+    "problems in the source documents.";
+
+// What the publication run reads from the window besides the record and the globals.
+struct PublishOptions {
+    bool SourceNew = true;         // rbSourceNew ("Create a new ebook.") is selected
+    bool ReaderInstalled = true;   // lblReaderNotInstalled is hidden
+    int BookWaitMilliseconds = kBookWaitMilliseconds;
+    // The window's "process pending messages" (run at the start, after the Ex Libris
+    // clean-up and after the copies). Waits for files run the wait hook of the text
+    // layer (SetWaitHook) instead.
+    std::function<void()> ProcessMessages;
+    // Run about every 100 ms while the compiler works: repaint, but take no input.
+    std::function<void()> Repaint;
+};
+
+// The publication run: compiles WorkFolder + PackageFileName with the compiler in
+// ProgramFolder, judges the outcome from the compiler's log of this run (a log left by
+// an earlier run never counts), removes the built-in Ex Libris picture from the saved
+// sources of a new e-book, saves the sources and, on success, the book in the book
+// folder DocumentsFolder + BaseName, and answers what the Finished page shows. A book
+// folder that cannot be made or a file that cannot be copied fails the publication with
+// a text naming it. Sets globals.CurrentPage to "finished"; the window then shows the
+// page. Files are deleted only in the work folder and the book folder.
+PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOptions& options);
+
+// Entering the Publishing page: PublicationDate := today; for a new e-book
+// (options.SourceNew) the assembly run with assembly; then Publish. An assembly that
+// cannot read or write a file throws PlatformError (the window shows it; no compiler
+// runs).
+PublishOutcome RunPublishing(TPackageFileInfo& info, Globals& globals, const AssemblyInput& assembly,
+                             const PublishOptions& options);
+
+}  // namespace quillory

@@ -1,0 +1,153 @@
+// The fixture book published end to end as the wizard does it: assembly run, compiler,
+// book folder, Finished texts; then calibre reads the book back.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "PublishSupport.h"
+#include "frontmatter/TOCPage01.h"
+#include "package/Assembly.h"
+#include "text/Encodings.h"
+
+namespace quillory::test {
+namespace {
+
+// Runs a calibre tool; answers its exit code and output.
+struct ToolRun {
+    int exitCode = -1;
+    std::string output;
+};
+
+ToolRun RunTool(const std::string& command) {
+    ToolRun run;
+    FILE* p = ::popen(("QT_QPA_PLATFORM=offscreen " + command + " 2>&1").c_str(), "r");
+    if (!p) return run;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) run.output.append(buf, n);
+    const int status = ::pclose(p);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::string Shell(const std::string& path) { return "'" + path + "'"; }
+
+// The fixture book as the pages leave it: a personalised new e-book with the built-in
+// Ex Libris picture shown, a desktop cover and a generated table of contents.
+void PrepareFixtureBook(PublishSetup& s, AssemblyInput& input) {
+    s.globals.SourceFolder = Fixtures() + "book/";
+    s.globals.ExLibrisName = "Ren\xE9" "e Dubois";
+    s.globals.ExLibrisDate = "2024";
+    s.globals.PersonalizeEbook = true;
+    s.globals.ExLibrisImageShown = true;
+    s.globals.ExLibrisImageSource.clear();
+    CopyFileReplacing(s.globals.SourceFolder + "ferry.jpg", s.Work() + "Cover Image Desktop.jpg");
+
+    TPackageFileInfo& info = s.info;
+    info.AuthorFirstName = "Ren\xE9" "e";
+    info.AuthorLastName = "Dubois";
+    info.Title = "Tom & Jerry&#8217;s Crossing";
+    info.BaseName = "Crossing";
+    info.PackageFileName = "Crossing.opf";
+    info.LitFileName = "Crossing.lit";
+    info.DocType = "Manuscript.Novel";
+    info.IdentifierScheme = "Quillory";
+    info.IdentifierValue = "123456789012345678901234";
+    info.Language = "en-us";
+    info.Subjects = {"Fiction", "Travel"};
+    info.Description = "A short crossing.";
+    info.Coverage = "Brittany, 1950";
+
+    input.DocumentList = {"chapter1.htm", "chapter2.html", "epilogue.txt", "afterword.xhtml"};
+    input.CreateToc = true;
+    input.ExLibrisImageJpeg = TempDir::read(s.globals.SourceFolder + "ferry.jpg");
+    ASSERT_TRUE(BuildTocEntries(info, input.DocumentList, s.globals.SourceFolder));
+    info.TocTitles.SetValue("chapter1.htm", "The Crossing");
+    info.TocTitles.SetValue("chapter2.html", "Night & Morning");
+    info.TocTitles.SetValue("epilogue.txt", "Epilogue");
+    info.TocTitles.SetValue("afterword.xhtml", "Afterword");
+    s.options.SourceNew = true;
+}
+
+TEST(PublishFixtureBook, MakesALitBookThatCalibreReadsBack) {
+    PublishSetup s;
+    s.InstallCompiler();
+    AssemblyInput input;
+    PrepareFixtureBook(s, input);
+
+    const PublishOutcome o = RunPublishing(s.info, s.globals, input, s.options);
+
+    ASSERT_TRUE(o.Completed) << o.FinishedText << "\n" << o.LogText;
+    EXPECT_EQ(s.info.PublicationDate, TodayText());
+    EXPECT_EQ(o.PageTitle, "Publication Completed");
+    EXPECT_EQ(o.FinishedText,
+              "The ebook was successfully published. It can be found in the \"My Documents/Crossing\" folder.");
+    EXPECT_EQ(o.FinishedAction, "Read \"Tom & Jerry&#8217;s Crossing\"");
+    EXPECT_EQ(o.Picture, FinishedPicture::PublishedRead);
+    EXPECT_TRUE(o.ShowReaderImage);
+    EXPECT_EQ(s.globals.CurrentPage, "finished");
+
+    // Everything but the built-in Ex Libris picture, which only the compiled book keeps.
+    EXPECT_EQ(FilesIn(s.BookFolder()),
+              (StringList{"afterword.xhtml", "book.css", "chapter1.htm.xhtml", "chapter2.html.xhtml",
+                          "Cover Image Desktop.jpg", "Crossing.lit", "Crossing.opf", "epilogue.txt.xhtml",
+                          "Ex Libris.xhtml", "ferry.jpg", "glossary.txt.xhtml", "notes.htm.xhtml", "toc.xhtml"}));
+    const std::string package = TempDir::read(s.BookFolder() + "Crossing.opf");
+    EXPECT_EQ(package.find("Ex Libris Image"), std::string::npos);
+    EXPECT_NE(package.find("<item id=\"Ex Libris\" href=\"Ex Libris.xhtml\""), std::string::npos);
+    const std::string exLibris = TempDir::read(s.BookFolder() + "Ex Libris.xhtml");
+    EXPECT_EQ(exLibris.find("Ex Libris Image.jpg"), std::string::npos);
+    EXPECT_NE(exLibris.find("Ren\xC3\xA9" "e Dubois"), std::string::npos);
+
+    // The compiler accepted the package; it points out what the author should know.
+    EXPECT_EQ(FirstLine(o.LogText), "[ERROR_NONE]");
+    EXPECT_EQ(o.LogText.find("ERROR: "), std::string::npos) << o.LogText;
+    // notes.htm links to a page two links away from the spine, which is not in the book.
+    EXPECT_NE(o.LogText.find("WARNING: notes.htm.xhtml, line 6: The link \"deep.htm\" names a file that is not in "
+                             "the manifest."),
+              std::string::npos)
+        << o.LogText;
+
+    // calibre reads the text of every page back...
+    TempDir out;
+    const std::string book = s.BookFolder() + "Crossing.lit";
+    ASSERT_EQ(RunTool("ebook-convert " + Shell(book) + " " + Shell(out.path() + "back.txt")).exitCode, 0);
+    const std::string text = TempDir::read(out.path() + "back.txt");
+    for (const char* expected : {"From the library of", "Ren\xC3\xA9" "e Dubois", "Chapter 1: The Crossing",
+                                 "Chapter 4: Night & Morning",
+                                 "Ren\xC3\xA9" "e stood at the caf\xC3\xA9 door.", "The boat was late.",
+                                 "The na\xC3\xAFve passenger paid \xE2\x82\xAC" "5 for a blanket",
+                                 "Tom & Jerry ran the ferry office.", "The ferry still runs."})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+
+    // ... its metadata ...
+    ASSERT_EQ(RunTool("ebook-convert " + Shell(book) + " " + Shell(out.path() + "back.epub")).exitCode, 0);
+    const ToolRun meta = RunTool("ebook-meta " + Shell(out.path() + "back.epub"));
+    ASSERT_EQ(meta.exitCode, 0) << meta.output;
+    std::map<std::string, std::string> fields;
+    std::size_t start = 0;
+    while (start < meta.output.size()) {
+        std::size_t end = meta.output.find('\n', start);
+        if (end == std::string::npos) end = meta.output.size();
+        const std::string line = meta.output.substr(start, end - start);
+        if (const std::size_t colon = line.find(" : "); colon != std::string::npos)
+            fields[line.substr(0, line.find_last_not_of(' ', colon) + 1)] = line.substr(colon + 3);
+        start = end + 1;
+    }
+    EXPECT_EQ(fields["Title"], "Tom & Jerry\xE2\x80\x99s Crossing");
+    EXPECT_EQ(fields["Author(s)"], "Ren\xC3\xA9" "e Dubois [Dubois, Ren\xC3\xA9" "e]");
+    EXPECT_EQ(fields["Languages"], "eng");
+
+    // ... and the Ex Libris picture inside the compiled book.
+    ASSERT_EQ(RunTool("ebook-convert " + Shell(book) + " " + Shell(out.path() + "oeb")).exitCode, 0);
+    bool exLibrisWithPicture = false;
+    for (const auto& e : fs::recursive_directory_iterator(out.path() + "oeb")) {
+        const std::string page = TempDir::read(e.path().string());
+        if (page.find("From the library of") != std::string::npos && page.find("<img") != std::string::npos)
+            exLibrisWithPicture = true;
+    }
+    EXPECT_TRUE(exLibrisWithPicture) << "the compiled book's Ex Libris page shows its picture";
+}
+
+}  // namespace
+}  // namespace quillory::test

@@ -1,0 +1,279 @@
+// The publication run on hand-written packages: outcome texts, the book folder, logs
+// that do not belong to this run, and files that cannot be written.
+#include <gtest/gtest.h>
+
+#include "PublishSupport.h"
+#include "platform/FileSystem.h"
+#include "publish/Publication.h"
+
+namespace quillory::test {
+namespace {
+
+const char* const kCompletedText =
+    "The ebook was successfully published. It can be found in the \"My Documents/Tiny Book\" folder.";
+
+void ExpectFailedPage(const PublishOutcome& o) {
+    EXPECT_FALSE(o.Completed);
+    EXPECT_EQ(o.PageTitle, "Publication Failed");
+    EXPECT_EQ(o.Picture, FinishedPicture::PublicationFailed);
+    EXPECT_EQ(o.FinishedAction, "View error log");
+    EXPECT_FALSE(o.ShowReaderImage);
+}
+
+TEST(Publish, CompiledBookAndSourcesLandInTheBookFolder) {
+    PublishSetup s;
+    s.InstallCompiler();
+    s.PutTinyPackage();
+    // A file named X.LIT in the work folder is never saved; a book folder from an
+    // earlier publication keeps its other files and gets the new book.
+    WriteText(s.Work() + "Stale.LIT", "old");
+    CreateFolder(s.BookFolder());
+    WriteText(s.BookFolder() + "Tiny Book.lit", "an earlier book");
+    WriteText(s.BookFolder() + "b.xhtml", "an earlier page");
+    WriteText(s.BookFolder() + "notes of my own.txt", "kept");
+
+    const PublishOutcome o = Publish(s.info, s.globals, s.options);
+
+    ASSERT_TRUE(o.Completed) << o.FinishedText << "\n" << o.LogText;
+    EXPECT_EQ(o.PageTitle, "Publication Completed");
+    EXPECT_EQ(o.Picture, FinishedPicture::PublishedRead);
+    EXPECT_EQ(o.FinishedText, kCompletedText);
+    EXPECT_EQ(o.FinishedAction, "Read \"Stormy Nights & Days\"");
+    EXPECT_TRUE(o.ShowReaderImage);
+    EXPECT_EQ(o.BookFolder, s.globals.DocumentsFolder + "Tiny Book");
+    EXPECT_EQ(o.SavedBook, s.globals.DocumentsFolder + "Tiny Book/Tiny Book.lit");
+    EXPECT_EQ(s.globals.CurrentPage, "finished");
+    EXPECT_EQ(FirstLine(o.LogText), "[ERROR_NONE]");
+    EXPECT_EQ(o.LogText, TempDir::read(s.LogPath()));
+
+    EXPECT_EQ(FilesIn(s.BookFolder()),
+              (StringList{"b.xhtml", "chapter one.htm.xhtml", "Cover Image Desktop.jpg", "Ex Libris.xhtml",
+                          "notes of my own.txt", "style.css", "Tiny Book.lit", "Tiny Book.opf", "toc.xhtml"}));
+    EXPECT_EQ(TempDir::read(o.SavedBook), TempDir::read(s.Work() + "Tiny Book.lit"));
+    EXPECT_EQ(TempDir::read(o.SavedBook).substr(0, 8), "ITOLITLS");
+    EXPECT_EQ(TempDir::read(s.BookFolder() + "b.xhtml"), TempDir::read(s.Work() + "b.xhtml"));
+
+    // The window was let to process messages between the stages and to repaint while
+    // the compiler worked.
+    EXPECT_GE(s.messages, 4);
+    EXPECT_GE(s.repaints, 1);
+}
+
+TEST(Publish, FailedCompilationSavesTheSourcesButNoBook) {
+    PublishSetup s;
+    s.InstallCompiler();
+    s.PutTinyPackage();
+    std::string package = TempDir::read(s.Work() + "Tiny Book.opf");
+    package.replace(package.find("idref=\"document_2\""), 18, "idref=\"document_9\"");
+    WriteText(s.Work() + "Tiny Book.opf", package);
+
+    const PublishOutcome o = Publish(s.info, s.globals, s.options);
+
+    ExpectFailedPage(o);
+    EXPECT_EQ(o.FinishedText,
+              "A problem occurred during ebook publication. Please review the error log and correct any problems "
+              "in the source documents.");
+    EXPECT_EQ(FirstLine(o.LogText), "[ERROR_PACKAGE]");
+    EXPECT_NE(o.LogText.find("ERROR: Tiny Book.opf, line 36: The spine names \"document_9\""), std::string::npos)
+        << o.LogText;
+    EXPECT_TRUE(FileExists(s.BookFolder() + "Tiny Book.opf"));
+    EXPECT_TRUE(FileExists(s.BookFolder() + "b.xhtml"));
+    EXPECT_FALSE(FileExists(s.BookFolder() + "Tiny Book.lit"));
+    EXPECT_EQ(s.globals.CurrentPage, "finished");
+}
+
+// What the compiler left behind, and whether the wizard must explain it itself.
+struct LogCase {
+    const char* name;
+    const char* compiler;  // stand-in body; nullptr: no compiler in the program folder
+    const char* firstLine; // of the log after the run
+    const char* error;     // part of its first "ERROR: " entry
+};
+
+TEST(Publish, OnlyALogWrittenByThisRunCounts) {
+    const LogCase cases[] = {
+        {"no compiler", nullptr, "[ERROR_NOT_STARTED]", "the package compiler could not be started"},
+        {"compiler writes no log", "exit 0", "[ERROR_NO_LOG]",
+         "the package compiler ended (exit code 0) without writing its log"},
+        {"compiler crashes", "kill -SEGV $$", "[ERROR_NO_LOG]", "the package compiler ended (the compiler crashed)"},
+        {"empty log", ": > \"$log\"", "[ERROR_NO_LOG]", "without writing its log"},
+        {"success with a trailing blank", "printf '[ERROR_NONE] \\n' > \"$log\"; printf ITOLITLS > \"${1%.opf}.lit\"",
+         "[ERROR_NONE] ", nullptr},
+        {"success in small letters", "printf '[error_none]\\n' > \"$log\"; printf ITOLITLS > \"${1%.opf}.lit\"",
+         "[error_none]", nullptr},
+    };
+    for (const LogCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PublishSetup s;
+        s.PutTinyPackage();
+        if (c.compiler) s.InstallStandIn(c.compiler);
+        // An earlier run's log and book: neither may pass for this run's.
+        WriteText(s.LogPath(), "[ERROR_NONE]\r\n\r\nan earlier run\r\n");
+        fs::last_write_time(s.LogPath(), fs::file_time_type::clock::now() - std::chrono::hours(1));
+        WriteText(s.Work() + "Tiny Book.lit", "ITOLITLS earlier");
+
+        const PublishOutcome o = Publish(s.info, s.globals, s.options);
+
+        ExpectFailedPage(o);
+        EXPECT_EQ(o.FinishedText,
+                  "A problem occurred during ebook publication. Please review the error log and correct any "
+                  "problems in the source documents.");
+        const std::string log = TempDir::read(s.LogPath());
+        EXPECT_EQ(FirstLine(log), c.firstLine);
+        EXPECT_EQ(o.LogText, log);
+        EXPECT_EQ(log.find("an earlier run"), std::string::npos);
+        if (c.error) {
+            // The log viewer finds the explanation as the first error entry.
+            const std::size_t at = log.find("ERROR: ");
+            ASSERT_NE(at, std::string::npos) << log;
+            EXPECT_NE(log.find(c.error, at), std::string::npos) << log;
+        }
+        EXPECT_FALSE(FileExists(s.BookFolder() + "Tiny Book.lit"));
+        EXPECT_TRUE(FileExists(s.BookFolder() + "Tiny Book.opf"));
+    }
+}
+
+TEST(Publish, BookThatNeverArrivesFailsAfterTheWaitLimit) {
+    PublishSetup s;
+    s.PutTinyPackage();
+    s.InstallStandIn("printf '[ERROR_NONE]\\n' > \"$log\"");
+    s.options.BookWaitMilliseconds = 1000;
+    const PublishOutcome o = Publish(s.info, s.globals, s.options);
+    ExpectFailedPage(o);
+    EXPECT_EQ(o.FinishedText,
+              "A problem occurred during ebook publication. The compiler reported success, but the ebook "
+              "\"Tiny Book.lit\" did not appear within 1 seconds.");
+    EXPECT_FALSE(FileExists(s.BookFolder() + "Tiny Book.lit"));
+}
+
+struct FolderCase {
+    const char* name;
+    std::function<void(PublishSetup&)> spoil;
+    std::string (*expected)(const PublishSetup&);
+    bool bookSaved;
+};
+
+TEST(Publish, FolderOrFileThatCannotBeWrittenFailsThePublication) {
+    const FolderCase cases[] = {
+        {"book folder cannot be made",
+         [](PublishSetup& s) { WriteText(s.globals.DocumentsFolder + "Tiny Book", "a file in the way"); },
+         [](const PublishSetup& s) {
+             return "A problem occurred during ebook publication. The folder \"" + s.globals.DocumentsFolder +
+                    "Tiny Book\" could not be created.";
+         },
+         false},
+        {"a source cannot be copied",
+         [](PublishSetup& s) { CreateFolder(s.BookFolder() + "style.css"); },
+         [](const PublishSetup& s) {
+             return "A problem occurred during ebook publication. The file \"style.css\" could not be copied to the "
+                    "folder \"" + s.globals.DocumentsFolder + "Tiny Book\".";
+         },
+         true},
+        {"two sources cannot be copied",
+         [](PublishSetup& s) {
+             CreateFolder(s.BookFolder() + "style.css");
+             CreateFolder(s.BookFolder() + "toc.xhtml");
+         },
+         [](const PublishSetup& s) {
+             return "A problem occurred during ebook publication. The file \"style.css\" could not be copied to the "
+                    "folder \"" + s.globals.DocumentsFolder + "Tiny Book\". 1 other file could not be written either.";
+         },
+         true},
+        {"the book cannot be copied",
+         [](PublishSetup& s) { CreateFolder(s.BookFolder() + "Tiny Book.lit/inside"); },
+         [](const PublishSetup& s) {
+             return "A problem occurred during ebook publication. The ebook \"Tiny Book.lit\" could not be copied to "
+                    "the folder \"" + s.globals.DocumentsFolder + "Tiny Book\".";
+         },
+         false},
+    };
+    for (const FolderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PublishSetup s;
+        s.PutTinyPackage();
+        s.InstallSucceedingStandIn();
+        c.spoil(s);
+        const PublishOutcome o = Publish(s.info, s.globals, s.options);
+        ExpectFailedPage(o);
+        EXPECT_EQ(o.FinishedText, c.expected(s));
+        EXPECT_EQ(FileExists(o.SavedBook), c.bookSaved);
+    }
+}
+
+TEST(Publish, NothingInTheProgramFolderIsEverDeleted) {
+    PublishSetup s;
+    s.PutTinyPackage();
+    s.InstallSucceedingStandIn();
+    // A book whose folder would be the program folder itself.
+    const std::string program = s.globals.ProgramFolder.substr(0, s.globals.ProgramFolder.size() - 1);
+    s.globals.DocumentsFolder = ExtractFilePath(program);
+    s.info.BaseName = ExtractFileName(program);
+    WriteText(s.globals.ProgramFolder + "b.xhtml", "the program's own file");
+    const PublishOutcome o = Publish(s.info, s.globals, s.options);
+    ExpectFailedPage(o);
+    EXPECT_NE(o.FinishedText.find("is the wizard's own folder"), std::string::npos) << o.FinishedText;
+    EXPECT_EQ(TempDir::read(s.globals.ProgramFolder + "b.xhtml"), "the program's own file");
+    EXPECT_TRUE(FileExists(s.globals.ProgramFolder + kCompilerFileName));
+}
+
+TEST(Publish, ReaderIconOnlyWhenTheReaderIsInstalled) {
+    for (bool installed : {true, false}) {
+        PublishSetup s;
+        s.PutTinyPackage();
+        s.InstallSucceedingStandIn();
+        s.options.ReaderInstalled = installed;
+        const PublishOutcome o = Publish(s.info, s.globals, s.options);
+        ASSERT_TRUE(o.Completed) << o.FinishedText;
+        EXPECT_EQ(o.ShowReaderImage, installed);
+        EXPECT_EQ(o.FinishedText, kCompletedText);
+    }
+}
+
+// Step 4: a personalised new e-book whose Ex Libris picture is the built-in one keeps
+// that picture only inside the compiled book.
+TEST(Publish, BuiltInExLibrisPictureIsLeftOutOfTheSavedSources) {
+    struct {
+        bool sourceNew, personalize;
+        const char* imageSource;
+        bool pictureSaved;
+    } cases[] = {
+        {true, true, "", false},
+        {true, true, "my picture.jpg", true},
+        {false, true, "", true},   // an imported package is saved as it came
+        {true, false, "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.sourceNew ? "new" : "imported") + (c.personalize ? " personalised " : " plain ") +
+                     c.imageSource);
+        PublishSetup s;
+        s.PutTinyPackage();
+        s.options.SourceNew = c.sourceNew;
+        s.globals.PersonalizeEbook = c.personalize;
+        s.globals.ExLibrisImageSource = c.imageSource;
+        s.globals.ExLibrisName = "Petra Quill";
+        fs::copy_file(s.Work() + "Cover Image Desktop.jpg", s.Work() + "Ex Libris Image.jpg");
+        std::string package = TempDir::read(s.Work() + "Tiny Book.opf");
+        const std::string item = "    <item id=\"Ex Libris Image\" href=\"Ex Libris Image.jpg\" media-type=\"image/jpeg\" />\r\n";
+        package.insert(package.find("    <item id=\"document_2\""), item);
+        WriteText(s.Work() + "Tiny Book.opf", package);
+        // The stand-in notes whether the picture was there while it compiled.
+        s.InstallStandIn("[ -f \"$(dirname \"$1\")/Ex Libris Image.jpg\" ] && touch \"$(dirname \"$0\")/picture-seen\"\n"
+                         "printf '[ERROR_NONE]\\n' > \"$log\"; printf ITOLITLS > \"${1%.opf}.lit\"");
+
+        const PublishOutcome o = Publish(s.info, s.globals, s.options);
+
+        ASSERT_TRUE(o.Completed) << o.FinishedText;
+        EXPECT_TRUE(FileExists(s.globals.ProgramFolder + "picture-seen"));
+        EXPECT_EQ(FileExists(s.BookFolder() + "Ex Libris Image.jpg"), c.pictureSaved);
+        const std::string saved = TempDir::read(s.BookFolder() + "Tiny Book.opf");
+        EXPECT_EQ(saved.find("item id=\"Ex Libris Image\"") != std::string::npos, c.pictureSaved);
+        const std::string page = TempDir::read(s.BookFolder() + "Ex Libris.xhtml");
+        if (!c.pictureSaved && c.personalize) {
+            EXPECT_EQ(page.find("Ex Libris Image.jpg"), std::string::npos) << page;
+            EXPECT_NE(page.find("Petra Quill"), std::string::npos) << page;  // the page was written again
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quillory::test

@@ -1,0 +1,86 @@
+#pragma once
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/Globals.h"
+#include "app/PackageFileInfo.h"
+#include "platform/FileSystem.h"
+#include "publish/Publication.h"
+#include "support/TempDir.h"
+#include "text/StringList.h"
+
+namespace quillory::test {
+
+namespace fs = std::filesystem;
+
+inline std::string Fixtures() { return std::string(QUILLORY_FIXTURES_DIR) + "/"; }
+
+inline void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+inline std::string FirstLine(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
+
+inline StringList FilesIn(const std::string& folder) {
+    StringList names;
+    for (const std::string& n : ListFiles(folder)) names.Add(n);
+    names.Sort();
+    return names;
+}
+
+// A wizard's surroundings in temporary folders: the program folder with its work folder,
+// the documents folder, the record and the globals, and hooks that count their calls.
+struct PublishSetup {
+    TempDir program, documents;
+    Globals globals;
+    TPackageFileInfo info;
+    PublishOptions options;
+    int messages = 0, repaints = 0;
+
+    PublishSetup() {
+        globals.ProgramFolder = program.path();
+        globals.WorkFolder = program.path() + kWorkFolderName + "/";
+        CreateFolder(globals.WorkFolder);
+        globals.DocumentsFolder = documents.path();
+        options.ProcessMessages = [this] { ++messages; };
+        options.Repaint = [this] { ++repaints; };
+    }
+
+    std::string Work() const { return globals.WorkFolder; }
+    std::string BookFolder() const { return globals.DocumentsFolder + info.BaseName + "/"; }
+    std::string LogPath() const { return globals.ProgramFolder + kCompilerLogName; }
+
+    // The real compiler, copied into the program folder.
+    void InstallCompiler() const {
+        fs::copy_file(KESTRUNE_PATH, program.path() + kCompilerFileName, fs::copy_options::overwrite_existing);
+    }
+
+    // A shell script in the compiler's place, for the paths where the wizard, not the
+    // compiler, is under test. "$1" is the package path.
+    void InstallStandIn(const std::string& body) const {
+        const std::string path = program.write(kCompilerFileName, "#!/bin/sh\nlog=\"$(dirname \"$0\")/Kestrune.log\"\n" + body + "\n");
+        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
+    }
+    // One that reports success and leaves a book-shaped file.
+    void InstallSucceedingStandIn() const {
+        InstallStandIn("printf '[ERROR_NONE]\\n\\nSummary: made by a stand-in.\\n' > \"$log\"\n"
+                       "printf 'ITOLITLS stand-in' > \"${1%.opf}.lit\"");
+    }
+
+    // The hand-written package of the compiler's tests, placed in the work folder as the
+    // assembly run would leave it.
+    void PutTinyPackage() {
+        for (const auto& entry : fs::directory_iterator(Fixtures() + "kestrune/tiny"))
+            fs::copy_file(entry.path(), fs::path(Work()) / entry.path().filename());
+        info.BaseName = "Tiny Book";
+        info.LitFileName = "Tiny Book.lit";
+        info.PackageFileName = "Tiny Book.opf";
+        info.Title = "Stormy Nights & Days";
+        info.ManifestFiles = {"b.xhtml", "chapter one.htm.xhtml", "style.css"};
+        options.SourceNew = false;
+    }
+};
+
+}  // namespace quillory::test
