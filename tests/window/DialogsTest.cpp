@@ -4,7 +4,14 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <QLabel>
+#include <QLineEdit>
+
+#include "platform/PlatformError.h"
+#include "platform/Shell.h"
 #include "publish/window/ViewLog01.h"
+#include "widgets/AboutBox01.h"
+#include "widgets/ShellDialogs.h"
 #include "support/TempDir.h"
 
 using namespace quillory;
@@ -21,6 +28,22 @@ QString MarkedText(QTextEdit* log) {
         }
     return runs.join('|');
 }
+// A file chooser that answers what the test says and remembers what it was asked.
+struct ScriptedChooser : FileChooser {
+    std::optional<std::vector<std::string>> answer;
+    OpenFileRequest asked;
+    std::optional<std::vector<std::string>> ChooseFiles(const OpenFileRequest& r) override {
+        asked = r;
+        return answer;
+    }
+};
+
+struct RecordingShell : Shell {
+    std::vector<std::string> opened;
+    bool OpenAddress(const std::string& a) override { opened.push_back(a); return true; }
+    bool OpenDocument(const std::string& p) override { opened.push_back(p); return true; }
+    bool OpenFolder(const std::string& f) override { opened.push_back(f); return true; }
+};
 }  // namespace
 
 class DialogsTest : public QObject {
@@ -74,6 +97,88 @@ private slots:
         QCOMPARE(close->text(), QString("Close"));
         close->click();
         QCOMPARE(w.result(), int(QDialog::Accepted));
+    }
+
+    void openDialogResults() {
+        ScriptedChooser chooser;
+        SetFileChooser(&chooser);
+        TOpenFileDialog& d = OpenDialogSettings;
+        d = TOpenFileDialog{};
+        // The Documents page's Add: several files allowed.
+        d.MultiSelect = 1;
+        d.DefaultExt = "xhtml";
+        d.Filter = "Pages (htm, html, txt, xhtml, xml)|*.htm;*.html;*.txt;*.xhtml;*.xml";
+        d.FilterIndex = 0;
+        d.InitialDir = "/books/";
+        d.DialogTitle = "Open Documents";
+        chooser.answer = std::vector<std::string>{"/books/one.htm"};
+        QVERIFY(ExecuteOpenDialog());
+        QCOMPARE(d.FileName, std::string("/books/one.htm"));
+        QCOMPARE(d.Files, std::string("/books/one.htm"));
+        QCOMPARE(d.FileCount, 1);
+        QCOMPARE(d.FilterIndex, 0);
+        QVERIFY(chooser.asked.multiSelect);
+        QCOMPARE(chooser.asked.nameFilters, std::vector<std::string>{"Pages (*.htm *.html *.txt *.xhtml *.xml)"});
+
+        chooser.answer = std::vector<std::string>{"/books/a.htm", "/books/Caf\xC3\xA9.txt", "/books/c.xhtml"};
+        QVERIFY(ExecuteOpenDialog());
+        QCOMPARE(chooser.asked.fileName, std::string("/books/one.htm"));  // the last choice in the name box
+        QCOMPARE(d.Files, std::string("/books/a.htm\r\n/books/Caf\xE9.txt\r\n/books/c.xhtml\r\n"));
+        QCOMPARE(d.FileName, std::string("/books/a.htm"));
+        QCOMPARE(d.FileCount, 3);
+        QCOMPARE(d.FilterIndex, 1);
+
+        chooser.answer.reset();  // cancelled
+        QVERIFY(!ExecuteOpenDialog());
+        QCOMPARE(d.FileName, std::string());
+        QCOMPARE(d.FileCount, 0);
+
+        // A Browse button sets only these; title and default extension stay from Add.
+        d.MultiSelect = 0;
+        d.Filter = "Open Ebook Package file (*.opf)|*.opf";
+        d.InitialDir = "/pkg/";
+        chooser.answer = std::vector<std::string>{"/pkg/\xE4\xB9\xA6.opf"};  // a name beyond 8 bits
+        QVERIFY_THROWS_EXCEPTION(PlatformError, ExecuteOpenDialog());
+        QCOMPARE(chooser.asked.title, std::string("Open Documents"));
+        QCOMPARE(chooser.asked.defaultExt, std::string("xhtml"));
+        QCOMPARE(chooser.asked.fileName, std::string());
+        QVERIFY(!chooser.asked.multiSelect);
+        QCOMPARE(chooser.asked.nameFilters, std::vector<std::string>{"Open Ebook Package file (*.opf)"});
+        QCOMPARE(d.FileCount, 0);
+        SetFileChooser(nullptr);
+    }
+
+    void aboutBoxPlacement() {
+        const QSize screen(1024, 768), about(309, 210);
+        QCOMPARE(PlaceOverRect(QRect(100, 100, 495, 353), about, screen), QPoint(100 + 93, 100 + 71));
+        QCOMPARE(PlaceOverRect(QRect(900, 100, 495, 353), about, screen), QPoint(1024 - 309 - 20, 171));
+        QCOMPARE(PlaceOverRect(QRect(-400, -300, 495, 353), about, screen), QPoint(20, 20));
+        QCOMPARE(PlaceOverRect(QRect(100, 700, 495, 353), about, screen), QPoint(193, 768 - 210 - 20));
+    }
+
+    void aboutBoxTextFocusAndWebpage() {
+        RecordingShell shell;
+        SetShell(&shell);
+        TAboutBox box;
+        box.SetTexts(ProductTitle(), ProductTagline, CreditsText, "https://example.invalid/q?software=Quillory");
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QCOMPARE(box.windowTitle(), QString());
+        auto* text = box.findChild<QTextEdit*>("reAbout");
+        const QString all = text->toPlainText();
+        QVERIFY(all.startsWith(QString(ProductTagline) + "\n\n"));
+        QVERIFY(all.endsWith(QString(CreditsText).replace("\r\n", "\n") + "\n\n\n" + AboutClosingSentence));
+        QVERIFY(all.contains("Independent JPEG Group"));
+        QVERIFY(box.findChild<QLabel*>("lblTitle")->text().startsWith("Quillory "));
+        QTest::mouseClick(text->viewport(), Qt::LeftButton, {}, QPoint(20, 10));
+        QCOMPARE(QApplication::focusWidget(), box.findChild<QLineEdit*>("ebDummy"));
+        QVERIFY(text->isReadOnly());
+        box.findChild<QPushButton*>("btnWebpage")->click();
+        QCOMPARE(shell.opened, std::vector<std::string>{"https://example.invalid/q?software=Quillory"});
+        QVERIFY(box.isVisible());
+        box.findChild<QPushButton*>("btnClose")->click();
+        QVERIFY(!box.isVisible());
+        SetShell(nullptr);
     }
 };
 
