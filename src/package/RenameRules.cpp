@@ -18,9 +18,10 @@ RenameRules::RenameRules(const StringList& renameList) {
             if (next == 0) {
                 next = static_cast<int>(nodes_.size());
                 nodes_.emplace_back();
-                if (node == 0)
-                    rootChild_[c] = next;
-                else
+                if (node == 0) {
+                    rootChild_[c] = next;  // the root answers for both letter cases
+                    if (c >= 'a' && c <= 'z') rootChild_[c - 32] = next;
+                } else
                     nodes_[static_cast<std::size_t>(node)].children.emplace_back(c, next);
             }
             node = next;
@@ -48,7 +49,7 @@ void RenameRules::Apply(std::string& text) const {
     std::size_t copiedTo = 0;  // text before this offset is already in out (or unchanged)
     std::size_t i = 0;
     while (i < n) {
-        int node = rootChild_[Fold(static_cast<unsigned char>(text[i]))];
+        int node = rootChild_[static_cast<unsigned char>(text[i])];
         if (node == 0) {
             ++i;
             continue;

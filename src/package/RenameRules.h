@@ -28,7 +28,7 @@ private:
     int Child(int node, unsigned char folded) const;
 
     std::vector<Node> nodes_;        // nodes_[0] is the root
-    int rootChild_[256] = {};        // the root's children by folded byte, 0 = none
+    int rootChild_[256] = {};        // the root's children by byte, A-Z and a-z alike; 0 = none
     std::vector<std::string> newNames_;
 };
 
