@@ -8,4 +8,12 @@ namespace quillory {
 // The maker's page about the wizard: the footer of "Ex Libris.xhtml" and the About box.
 inline constexpr const char* ProductPageAddress = "https://www.brindlecoe.example/products.html?software=Quillory";
 
+// Where the reading application is downloaded ("Download Reader." on the Intro page):
+// calibre, whose viewer reads the books this wizard makes.
+inline constexpr const char* ReaderDownloadAddress = "https://calibre-ebook.com/download_linux";
+
+// Where a publisher learns about the licence for commercial e-books (the two links on
+// the Source page).
+inline constexpr const char* PublisherLicenseAddress = "https://www.brindlecoe.example/publisher-license.html";
+
 }  // namespace quillory

@@ -1,11 +1,176 @@
 #include "app/TForm1.h"
 
+#include <QApplication>
+#include <QCloseEvent>
+#include <QScreen>
+
+#include "app/Settings.h"
+#include "platform/FileSystem.h"
+#include "platform/MessageBoxes.h"
+#include "platform/PlatformError.h"
+#include "platform/ReaderDetection.h"
+#include "platform/UserFolders.h"
+
+// The pictures live in the window library; a static library needs its resources
+// registered by hand, outside any namespace.
+static void InitWizardResources() { Q_INIT_RESOURCE(quillory); }
+
 namespace quillory {
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent) {
-    setObjectName("Form1");
-    setWindowTitle("Quillory");
+void PrepareWizardApplication() {
+    QApplication::setApplicationName("Quillory");
+    QApplication::setApplicationDisplayName("Quillory");
+    QApplication::setStyle("Fusion");
+    QApplication::setFont(WizardFont());
+}
+
+QFont WizardFont() {
+    QFont font("Liberation Sans");
+    font.setPixelSize(11);
+    return font;
+}
+
+TForm1::TForm1(const std::string& programFolder, QWidget* parent)
+    : QWidget(parent), requestedProgramFolder_(programFolder) {
+    InitWizardResources();
+    ::Ui::TForm1::setupUi(this);
+    ::Ui::IntroPage::setupUi(Intro);
+    ::Ui::SourcePage::setupUi(tsSource);
+    ::Ui::AuthorPage::setupUi(tsAuthor);
+    ::Ui::ContentPage::setupUi(tsContent);
+    ::Ui::DescriptionPage::setupUi(tsDescription);
+    ::Ui::DocumentsPage::setupUi(tsDocuments);
+    ::Ui::TocPage::setupUi(tsTOC);
+    ::Ui::ImagesPage::setupUi(tsImages);
+    ::Ui::PublishPage::setupUi(tsPublish);
+    ::Ui::PublishingPage::setupUi(tsPublishing);
+    ::Ui::FinishedPage::setupUi(tsFinished);
+    ::Ui::InfoPage::setupUi(tsInfo);
+
+    // A fixed dialog-style window without title-bar buttons, centred on the screen.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFont(WizardFont());
     setFixedSize(495, 353);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    ConnectFrame();
+    ConnectIntroPage();
+    ConnectSourcePage();
+    ConnectAuthorPage();
+    ConnectContentPage();
+    ConnectDescriptionPage();
+    ConnectDocumentsPage();
+    ConnectTocPage();
+    ConnectImagesPage();
+    ConnectPublishPage();
+    ConnectPublishingPage();
+    ConnectFinishedPage();
+    ConnectInfoPage();
+
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::FormCreate() {
+    // The hand cursor of the link labels comes with them (platform/HandCursor.h).
+    Global.ProgramFolder = requestedProgramFolder_.empty() ? ExecutableFolder()
+                                                           : IncludeTrailingSlash(requestedProgramFolder_);
+    Global.WorkFolder = Global.ProgramFolder + kWorkFolderName + "/";
+    if (!DirectoryExists(Global.WorkFolder)) CreateFolder(Global.WorkFolder);
+    // The settings file, the work folder and the compiler's log live in the program
+    // folder: without the right to write there nothing can be published.
+    if (!DirectoryExists(Global.WorkFolder)) {
+        StartupError("The work folder \"" + Global.WorkFolder + "\" cannot be created.");
+        return;
+    }
+    for (const std::string& folder : {Global.ProgramFolder, Global.WorkFolder}) {
+        const std::string probe = folder + "write-test.tmp";
+        try {
+            WriteFileBytes(probe, std::string());
+            DeleteFileAt(probe);
+        } catch (const PlatformError& e) {
+            StartupError(e.what());
+            return;
+        }
+    }
+    ClearFolder(Global.WorkFolder, "*.*", false);
+    SetCurrentDirectory(Global.ProgramFolder);
+
+    Global.CurrentPage = "intro";
+    PageControl1->setCurrentWidget(Intro);
+    PageControl2->setCurrentWidget(tsSource);
+
+    btnBack->setEnabled(false);
+    btnNext->setText("Next >");
+    btnNext->setEnabled(true);
+    btnCancel->setEnabled(true);
+
+    lblReaderNotInstalled->hide();
+    lblDownloadReaderURL->hide();
+    if (!IsReaderInstalled()) {
+        lblReaderNotInstalled->show();
+        lblDownloadReaderURL->show();
+    }
+
+    Global.DocumentsFolder = DocumentsFolder();
+    Global.SourceFolder = Global.DocumentsFolder;
+    Global.ImageFolder = Global.DocumentsFolder;
+    try {
+        LoadSettings(Global);
+    } catch (const PlatformError& e) {
+        StartupError(e.what());
+        return;
+    }
+    btnNext->setFocus();
+}
+
+void TForm1::StartupError(const std::string& detail) {
+    startupFailed_ = true;
+    closed_ = true;  // nothing to save or remove at the end
+    ShowMessage(MessageKind::Error,
+                "Quillory cannot write in its program folder:\r\n" + Global.ProgramFolder +
+                    "\r\n\r\nIts settings file \"" + kSettingsFileName + "\", its work folder \"" +
+                    kWorkFolderName +
+                    "\" and the compiler's log are kept there. Please run Quillory from a folder "
+                    "you may write to.\r\n\r\n" + detail);
+}
+
+bool TForm1::FormCloseQuery() {
+    const std::string& page = Global.CurrentPage;
+    if (page == "intro" || page == "source" || page == "finished") return true;
+    return ShowMessage(MessageKind::Confirmation,
+                       "The ebook has not been published. Cancel now and lose all data?",
+                       MessageButtons::YesNo) == MessageAnswer::Yes;
+}
+
+void TForm1::FormClose() {
+    SetCurrentDirectory(Global.ProgramFolder);
+    SaveSettings();
+    ClearFolder(Global.WorkFolder, "*.*", true);
+}
+
+void TForm1::SaveSettings() {
+    try {
+        quillory::SaveSettings(Global);
+    } catch (const PlatformError& e) {
+        ShowMessage(MessageKind::Error, e.what());
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (closed_) {
+        event->accept();
+        return;
+    }
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    closed_ = true;
+    FormClose();
+    event->accept();
 }
 
 }  // namespace quillory

@@ -1,13 +1,191 @@
 #pragma once
 #include <QWidget>
+#include <string>
+
+#include "app/Globals.h"
+#include "app/PackageFileInfo.h"
+
+// The window's design: the frame in TForm1.ui, every sheet's controls in its own form.
+#include "ui_AuthorPage.h"
+#include "ui_ContentPage.h"
+#include "ui_DescriptionPage.h"
+#include "ui_DocumentsPage.h"
+#include "ui_FinishedPage.h"
+#include "ui_ImagesPage.h"
+#include "ui_InfoPage.h"
+#include "ui_IntroPage.h"
+#include "ui_PublishPage.h"
+#include "ui_PublishingPage.h"
+#include "ui_SourcePage.h"
+#include "ui_TForm1.h"
+#include "ui_TocPage.h"
+
+class QCloseEvent;
+class QLabel;
 
 namespace quillory {
 
-// The wizard window.
-class TForm1 : public QWidget {
+// Prepares the application object for the wizard: its name, the Fusion style and the
+// window font, so the wizard looks the same on every desktop.
+void PrepareWizardApplication();
+
+// The window's font: the sans-serif the layout was drawn for, 8 points (11 pixels).
+QFont WizardFont();
+
+// The wizard window. It owns the publication record and the globals. Every control is a
+// member named after its objectName (the forms are private bases), so the handlers
+// read like the design. The behaviour of each page is in the file named after it:
+//   TForm1.cpp           start-up, settings, close
+//   PageMachine.cpp      Next, Back, Cancel, ShowCurrentPage and its shared steps
+//   IntroPage.cpp ... FinishedPage.cpp, InfoPage.cpp   one page's entry and handlers
+class TForm1 : public QWidget,
+               private ::Ui::TForm1,
+               private ::Ui::IntroPage,
+               private ::Ui::SourcePage,
+               private ::Ui::AuthorPage,
+               private ::Ui::ContentPage,
+               private ::Ui::DescriptionPage,
+               private ::Ui::DocumentsPage,
+               private ::Ui::TocPage,
+               private ::Ui::ImagesPage,
+               private ::Ui::PublishPage,
+               private ::Ui::PublishingPage,
+               private ::Ui::FinishedPage,
+               private ::Ui::InfoPage {
     Q_OBJECT
+
 public:
-    explicit TForm1(QWidget* parent = nullptr);
+    // programFolder: where the settings file and the work folder live; empty means the
+    // folder of the executable (tests pass a folder of their own).
+    explicit TForm1(const std::string& programFolder = std::string(), QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // True when start-up found the program folder unusable; the error has been shown
+    // and the program must end without showing the window.
+    bool StartupFailed() const { return startupFailed_; }
+
+    // What the pages captured, and the globals (read-only, for tests and tools).
+    const TPackageFileInfo& PackageInfo() const { return Record; }
+    const Globals& GlobalState() const { return Global; }
+
+    // Sets CurrentPage and enters that page through its normal entry (the screenshot
+    // tool uses it to reach pages that need a publication run).
+    void ShowPage(const std::string& pageName);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private slots:
+    // ---- Page machine (PageMachine.cpp) ----
+    void btnNextClick();
+    void btnBackClick();
+    void btnCancelClick();
+
+private:
+    // ---- Start-up and close (TForm1.cpp) ----
+    void FormCreate();
+    bool FormCloseQuery();
+    void FormClose();
+    void SaveSettings();
+    void StartupError(const std::string& detail);
+
+    // ---- Page machine (PageMachine.cpp) ----
+    void ConnectFrame();
+    void ShowCurrentPage();
+    // Shows the Wizard sheet with the given inner sheet; a title and a sidebar picture
+    // when given.
+    void ShowWizardSheet(QWidget* sheet, const char* title, QLabel* sidebarPicture);
+    void SetButtons(bool back, bool next, bool cancel);
+
+    // ---- Intro page (IntroPage.cpp) ----
+    void ConnectIntroPage();
+    void EnterIntroPage();
+    void lblDownloadReaderURLClick();
+
+    // ---- Source page (SourcePage.cpp) ----
+    void ConnectSourcePage();
+    void EnterSourcePage();
+    void rbSourceNewClick();
+    void rbSourceOPFClick();
+    void ebSourceOPFChange();
+    void lblSourceOPFblurbClick();
+    void lblGetLicense1Click();
+    // Next on the Source page: a new e-book, or a package that was imported and whose
+    // path the edit still shows.
+    bool SourceNextAllowed() const;
+
+    // ---- Author page (AuthorPage.cpp) ----
+    void ConnectAuthorPage();
+    void EnterAuthorPage();
+    void CaptureAuthorPage();
+    void ebTitleChange();
+    bool ebTitleKeyPress(const QString& typed);
+    void UpdateAuthorNext();
+    bool AuthorNextAllowed() const;
+    void ForbiddenCharactersPasted();
+
+    // ---- Content page (ContentPage.cpp) ----
+    void ConnectContentPage();
+    void EnterContentPage();
+    void CaptureContentPage();
+    void cbIdentifierSchemeChange();
+    void ebIdentifierKeyUp();
+    void cbLanguageChange();
+
+    // ---- Description page (DescriptionPage.cpp) ----
+    void ConnectDescriptionPage();
+    void EnterDescriptionPage();
+    void CaptureDescriptionPage();
+    void ebDescriptionChange();
+
+    // ---- Documents page (DocumentsPage.cpp) ----
+    void ConnectDocumentsPage();
+    void EnterDocumentsPage();
+    void lblAddDocsMoreInfoClick();
+
+    // ---- Table of Contents page (TocPage.cpp) ----
+    void ConnectTocPage();
+    void EnterTocPage();
+    // True when the titles have a problem that has been reported; Next then stays.
+    bool ValidateTocTitles();
+    void lblChapterHeadingMoreInfoClick();
+
+    // ---- Images page (ImagesPage.cpp) ----
+    void ConnectImagesPage();
+    void EnterImagesPage();
+
+    // ---- Ready To Publish page (PublishPage.cpp) ----
+    void ConnectPublishPage();
+    void EnterPublishPage();
+
+    // ---- Publishing page (PublishingPage.cpp) ----
+    void ConnectPublishingPage();
+    void EnterPublishingPage();
+    // Builds a new package from the chosen documents in the work folder.
+    void AssemblePackage();
+    // Runs the compiler on the package and ends on the Finished page.
+    void Publish();
+
+    // ---- Finished page (FinishedPage.cpp) ----
+    void ConnectFinishedPage();
+    void EnterFinishedPage();
+
+    // ---- Info page (InfoPage.cpp) ----
+    void ConnectInfoPage();
+    void EnterInfoPage();
+    void OpenInfoPage(const std::string& returnPage, const std::string& title, const std::string& text);
+    void HotLabel1Click();
+
+    // ---- State ----
+    TPackageFileInfo Record;   // the publication record
+    quillory::Globals Global;  // folders, current page, settings
+    // The package file last imported on the Source page (its full path as the edit
+    // shows it); empty while none was accepted.
+    std::string ImportedPackagePath;
+    std::string requestedProgramFolder_;
+    bool startupFailed_ = false;
+    bool closed_ = false;
+    bool pasteMessagePending_ = false;
 };
 
 }  // namespace quillory

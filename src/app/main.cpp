@@ -4,8 +4,9 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName("Quillory");
+    quillory::PrepareWizardApplication();
     quillory::TForm1 form;
+    if (form.StartupFailed()) return 1;
     form.show();
     return QApplication::exec();
 }

@@ -31,8 +31,7 @@ public:
                 box.setWindowTitle("Confirm");
                 break;
         }
-        QString shown = ToQString(text);
-        shown.replace("\r\n", "\n");
+        const QString shown = ToDisplayText(text);
         box.setTextFormat(Qt::PlainText);
         box.setText(shown);
         if (buttons == MessageButtons::YesNo) {

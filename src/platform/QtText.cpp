@@ -46,4 +46,11 @@ std::string FromQString(const QString& text) {
     return out;
 }
 
+QString ToDisplayText(const std::string& text) {
+    QString out = ToQString(text);
+    out.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return out;
+}
+
 }  // namespace quillory

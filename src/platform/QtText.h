@@ -13,5 +13,7 @@ QString ToQString(const std::string& text);
 // Qt string to 8-bit text: characters up to U+00FF become one byte each, every other
 // character (a surrogate pair counts as one) becomes "&#N;".
 std::string FromQString(const QString& text);
+// ToQString for showing a text: every CR LF (and lone CR) becomes one line feed.
+QString ToDisplayText(const std::string& text);
 
 }  // namespace quillory

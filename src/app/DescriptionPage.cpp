@@ -1,0 +1,36 @@
+// The Description page: subjects, description and coverage.
+#include "app/TForm1.h"
+#include "platform/QtText.h"
+#include "text/TextUtils.h"
+
+namespace quillory {
+
+void TForm1::ConnectDescriptionPage() {
+    connect(ebDescription, &QLineEdit::textChanged, this, &TForm1::ebDescriptionChange);
+    connect(ebCoverage, &QLineEdit::textChanged, this, &TForm1::ebDescriptionChange);
+}
+
+void TForm1::EnterDescriptionPage() {
+    CaptureContentPage();
+    ShowWizardSheet(tsDescription, "Description", sbiAuthorContentDescription);
+    // On entry the texts are tested as they are; a change tests them trimmed.
+    SetButtons(true, !ebDescription->text().isEmpty() && !ebCoverage->text().isEmpty(), true);
+    lbSubjects->setFocus();
+}
+
+void TForm1::CaptureDescriptionPage() {
+    Record.Subjects.Clear();
+    for (int i = 0; i < lbSubjects->count(); ++i) {
+        const QListWidgetItem* item = lbSubjects->item(i);
+        if (item->checkState() == Qt::Checked) Record.Subjects.Add(FromQString(item->text()));
+    }
+    Record.Description = FromQString(ebDescription->text());
+    Record.Coverage = FromQString(ebCoverage->text());
+}
+
+void TForm1::ebDescriptionChange() {
+    btnNext->setEnabled(!Trim(FromQString(ebDescription->text())).empty() &&
+                        !Trim(FromQString(ebCoverage->text())).empty());
+}
+
+}  // namespace quillory

@@ -1,0 +1,37 @@
+// The info page: a help topic opened by a "More info..." link, and "Return to wizard".
+#include "app/TForm1.h"
+#include "platform/QtText.h"
+
+namespace quillory {
+
+void TForm1::ConnectInfoPage() {
+    connect(HotLabel1, &THotLabel::clicked, this, &TForm1::HotLabel1Click);
+}
+
+void TForm1::EnterInfoPage() {
+    // The title was set by the link that opened the page.
+    ShowWizardSheet(tsInfo, nullptr, sbiInfo);
+    btnBack->hide();
+    btnNext->hide();
+    btnCancel->hide();
+}
+
+void TForm1::OpenInfoPage(const std::string& returnPage, const std::string& title, const std::string& text) {
+    Global.InfoReturnPage = returnPage;
+    Global.CurrentPage = "info";
+    lblPageTitle->setText(ToQString(title));
+    lblInfoPage->setText(ToDisplayText(text));
+    ShowCurrentPage();
+}
+
+void TForm1::HotLabel1Click() {
+    lblPageTitle->clear();
+    lblInfoPage->clear();
+    Global.CurrentPage = Global.InfoReturnPage;
+    btnBack->show();
+    btnNext->show();
+    btnCancel->show();
+    ShowCurrentPage();
+}
+
+}  // namespace quillory

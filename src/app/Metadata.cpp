@@ -1,0 +1,41 @@
+#include "app/Metadata.h"
+
+#include <algorithm>
+
+namespace quillory {
+
+std::string LanguageCode(const std::string& text) {
+    const std::size_t open = text.find('[');
+    const std::size_t close = text.find(']');
+    // Positions as counted from 1, 0 when absent.
+    const long o = open == std::string::npos ? 0 : static_cast<long>(open) + 1;
+    const long c = close == std::string::npos ? 0 : static_cast<long>(close) + 1;
+    const long length = c - o - 1;
+    if (length <= 0) return std::string();
+    return text.substr(static_cast<std::size_t>(o), static_cast<std::size_t>(length));
+}
+
+bool IsForbiddenNameCharacter(char c) {
+    switch (c) {
+        case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::string RemoveForbiddenCharacters(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text)
+        if (!IsForbiddenNameCharacter(c)) out += c;
+    return out;
+}
+
+bool IsUsableBaseName(const std::string& trimmedName) {
+    if (trimmedName.empty()) return false;
+    if (std::all_of(trimmedName.begin(), trimmedName.end(), [](char c) { return c == '.'; })) return false;
+    return std::none_of(trimmedName.begin(), trimmedName.end(), IsForbiddenNameCharacter);
+}
+
+}  // namespace quillory

@@ -1,0 +1,97 @@
+// The page machine: Next, Back and Cancel move CurrentPage along the fixed page graph,
+// and ShowCurrentPage enters the page it names through that page's own entry
+// (Enter...Page, in the page's file).
+#include "app/TForm1.h"
+
+#include "platform/MessageBoxes.h"
+
+namespace quillory {
+
+void TForm1::ConnectFrame() {
+    connect(btnNext, &QPushButton::clicked, this, &TForm1::btnNextClick);
+    connect(btnBack, &QPushButton::clicked, this, &TForm1::btnBackClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TForm1::btnCancelClick);
+}
+
+void TForm1::btnNextClick() {
+    // From the last page backwards, so that each click moves exactly one step.
+    std::string& page = Global.CurrentPage;
+    if (page == "finished") {
+        close();
+        return;
+    }
+    if (page == "publish") page = "publishing";
+    if (page == "images") page = "publish";
+    if (page == "toc") {
+        if (ValidateTocTitles()) return;
+        page = "images";
+    }
+    if (page == "documents") page = cbAddDocsCreateTOC->isChecked() ? "toc" : "images";
+    if (page == "description") page = "documents";
+    if (page == "content") page = "description";
+    if (page == "author") page = "content";
+    if (page == "source" && rbSourceNew->isChecked()) page = "author";
+    if (page == "source" && rbSourceOPF->isChecked()) page = "publish";
+    if (page == "intro") page = "source";
+    ShowCurrentPage();
+}
+
+void TForm1::btnBackClick() {
+    // From the first page forwards, again exactly one step.
+    std::string& page = Global.CurrentPage;
+    if (page == "source") page = "intro";
+    if (page == "author") page = "source";
+    if (page == "content") page = "author";
+    if (page == "description") page = "content";
+    if (page == "documents") page = "description";
+    if (page == "toc") {
+        if (ShowMessage(MessageKind::Information,
+                        "Returning to the Documents page will reset all Table\r\nof Contents titles and "
+                        "descriptions. \r\n\r\nClick \"Yes\" to continue. Click \"No\" to cancel.",
+                        MessageButtons::YesNo) == MessageAnswer::No)
+            return;
+        page = "documents";
+    }
+    if (page == "images") page = cbAddDocsCreateTOC->isChecked() ? "toc" : "documents";
+    if (page == "publish" && rbSourceOPF->isChecked()) page = "source";
+    if (page == "publish") page = "images";
+    ShowCurrentPage();
+}
+
+void TForm1::btnCancelClick() { close(); }
+
+void TForm1::ShowPage(const std::string& pageName) {
+    Global.CurrentPage = pageName;
+    ShowCurrentPage();
+}
+
+void TForm1::ShowCurrentPage() {
+    const std::string& page = Global.CurrentPage;
+    if (page == "intro") EnterIntroPage();
+    else if (page == "source") EnterSourcePage();
+    else if (page == "author") EnterAuthorPage();
+    else if (page == "content") EnterContentPage();
+    else if (page == "description") EnterDescriptionPage();
+    else if (page == "documents") EnterDocumentsPage();
+    else if (page == "toc") EnterTocPage();
+    else if (page == "images") EnterImagesPage();
+    else if (page == "publish") EnterPublishPage();
+    else if (page == "publishing") EnterPublishingPage();
+    else if (page == "finished") EnterFinishedPage();
+    else if (page == "info") EnterInfoPage();
+}
+
+void TForm1::ShowWizardSheet(QWidget* sheet, const char* title, QLabel* sidebarPicture) {
+    PageControl1->setCurrentWidget(Wizard);
+    PageControl2->setCurrentWidget(sheet);
+    if (title) lblPageTitle->setText(QString::fromLatin1(title));
+    if (sidebarPicture) ImageSidebar->setPixmap(sidebarPicture->pixmap());
+}
+
+void TForm1::SetButtons(bool back, bool next, bool cancel) {
+    btnBack->setEnabled(back);
+    btnNext->setEnabled(next);
+    btnCancel->setEnabled(cancel);
+}
+
+}  // namespace quillory

@@ -1,0 +1,62 @@
+// The Ebook Source page: a new e-book or an existing package file, and the licence
+// links. The package file's Browse and import are the package import's handlers.
+#include "app/Config.h"
+#include "app/TForm1.h"
+#include "platform/QtText.h"
+#include "platform/Shell.h"
+#include "widgets/EventHooks.h"
+
+namespace quillory {
+
+void TForm1::ConnectSourcePage() {
+    connect(rbSourceNew, &QRadioButton::toggled, this, [this](bool checked) {
+        if (checked) rbSourceNewClick();
+    });
+    connect(rbSourceOPF, &QRadioButton::toggled, this, [this](bool checked) {
+        if (checked) rbSourceOPFClick();
+    });
+    connect(ebSourceOPF, &QLineEdit::textChanged, this, &TForm1::ebSourceOPFChange);
+    ConnectClick(lblSourceOPFblurb, [this] { lblSourceOPFblurbClick(); });
+    connect(lblGetLicense1, &THotLabel::clicked, this, &TForm1::lblGetLicense1Click);
+    connect(lblGetLicense2, &THotLabel::clicked, this, &TForm1::lblGetLicense1Click);
+}
+
+void TForm1::EnterSourcePage() {
+    ShowWizardSheet(tsSource, "Ebook Source", sbiSource);
+    SetButtons(true, SourceNextAllowed(), true);
+    btnNext->setFocus();
+}
+
+bool TForm1::SourceNextAllowed() const {
+    if (rbSourceNew->isChecked()) return true;
+    // The publication must never start from a record without a package: Next waits
+    // for an accepted import whose path the edit still shows.
+    return rbSourceOPF->isChecked() && !ImportedPackagePath.empty() &&
+           FromQString(ebSourceOPF->text()) == ImportedPackagePath;
+}
+
+void TForm1::rbSourceNewClick() {
+    if (!rbSourceNew->isChecked()) return;
+    ebSourceOPF->setEnabled(false);
+    btnSourceOPFBrowse->setEnabled(false);
+    btnNext->setEnabled(true);
+}
+
+void TForm1::rbSourceOPFClick() {
+    if (rbSourceOPF->isChecked()) {
+        ebSourceOPF->setEnabled(true);
+        btnSourceOPFBrowse->setEnabled(true);
+    }
+    btnNext->setEnabled(SourceNextAllowed());
+}
+
+void TForm1::ebSourceOPFChange() { btnNext->setEnabled(SourceNextAllowed()); }
+
+void TForm1::lblSourceOPFblurbClick() {
+    rbSourceOPF->setChecked(true);
+    rbSourceOPF->setFocus();
+}
+
+void TForm1::lblGetLicense1Click() { CurrentShell().OpenAddress(PublisherLicenseAddress); }
+
+}  // namespace quillory
