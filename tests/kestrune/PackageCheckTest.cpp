@@ -93,6 +93,16 @@ TEST(PackageCheck, DocumentFaultsAndStrayLinksAreWarningsWithTheirPlace) {
             EXPECT_EQ(w.find(fine), std::string::npos) << w;
 }
 
+TEST(PackageCheck, LinksAfterAFatalMarkupFaultAreStillChecked) {
+    TempDir dir;
+    // The XML parser stops at the stray end tag; the link after it still counts.
+    const auto check = CheckPackage(MakeBook(dir, "<p>x</p></body></html>\n<p><a href=\"lost.xhtml\">lost</a></p>"));
+    const auto warnings = Formatted(check, Problem::Kind::Warning);
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_EQ(warnings.back(),
+              "WARNING: a.xhtml, line 6: The link \"lost.xhtml\" names a file that is not in the manifest.");
+}
+
 TEST(PackageCheck, NoExternalDtdOrEntityIsRead) {
     TempDir dir;
     WriteText(dir.path() + "secret.txt", "SECRET");

@@ -214,6 +214,23 @@ TEST(Publish, NothingInTheProgramFolderIsEverDeleted) {
     EXPECT_NE(o.FinishedText.find("is the wizard's own folder"), std::string::npos) << o.FinishedText;
     EXPECT_EQ(TempDir::read(s.globals.ProgramFolder + "b.xhtml"), "the program's own file");
     EXPECT_TRUE(FileExists(s.globals.ProgramFolder + kCompilerFileName));
+
+    // A file name that would lead out of the documents folder saves nothing anywhere.
+    for (const char* base : {"..", "../Tiny Book", ""}) {
+        SCOPED_TRACE(base);
+        PublishSetup t;
+        t.PutTinyPackage();
+        t.InstallSucceedingStandIn();
+        t.info.BaseName = base;
+        t.globals.DocumentsFolder = t.documents.path() + "My Documents/";
+        CreateFolder(t.globals.DocumentsFolder);
+        WriteText(t.documents.path() + "b.xhtml", "a neighbour's file");
+        const PublishOutcome p = Publish(t.info, t.globals, t.options);
+        ExpectFailedPage(p);
+        EXPECT_NE(p.FinishedText.find("cannot name a folder"), std::string::npos) << p.FinishedText;
+        EXPECT_EQ(TempDir::read(t.documents.path() + "b.xhtml"), "a neighbour's file");
+        EXPECT_EQ(FilesIn(t.documents.path()), StringList{"b.xhtml"});
+    }
 }
 
 TEST(Publish, ReaderIconOnlyWhenTheReaderIsInstalled) {

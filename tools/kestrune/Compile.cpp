@@ -30,7 +30,7 @@ double SecondsSince(Clock::time_point start) {
 
 std::string Seconds(double s) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2f", s);
+    std::snprintf(buf, sizeof buf, "%.3f", s);
     return buf;
 }
 

@@ -1,0 +1,137 @@
+// The whole publication of a book as the Publishing page runs it: the assembly run, then
+// the publication run with the real compiler (its checks and calibre's encoding) and the
+// copies into the book folder. Books: the fixture book of the tests and a generated book
+// of 250 chapters (bench_assembly --write-book makes it). Each run takes seconds to
+// minutes, so each is timed once; the counters split it:
+//   assembly_s   AssemblePackage
+//   checks_s     the compiler's checks of the package (from its log's summary)
+//   encoding_s   calibre's encoding (from the same summary)
+//   publish_s    Publish as a whole: compiler process, log, copies
+//
+// Needs build/bin/Kestrune (the compiler) and calibre's ebook-convert.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/Globals.h"
+#include "app/PackageFileInfo.h"
+#include "frontmatter/TOCPage01.h"
+#include "package/Assembly.h"
+#include "platform/FileSystem.h"
+#include "publish/Publication.h"
+
+using namespace quillory;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string BuildFolder() { return ExecutableFolder() + "../"; }
+
+std::string FixturesFolder() {
+    const char* env = std::getenv("QUILLORY_FIXTURES");
+    return env ? IncludeTrailingSlash(env) : BuildFolder() + "../tests/fixtures/";
+}
+
+// "checks 0.01 s, encoding 3.45 s" from the compiler's summary entry.
+double SummarySeconds(const std::string& log, const std::string& name) {
+    const std::size_t at = log.rfind(name + " ");
+    return at == std::string::npos ? -1 : std::atof(log.c_str() + at + name.size() + 1);
+}
+
+struct Book {
+    std::string sourceFolder;
+    StringList documents;
+    std::string title;
+};
+
+void PublishBook(benchmark::State& state, const Book& book) {
+    const std::string program = (fs::temp_directory_path() / "quillory-bench-publish").string() + "/";
+    for (auto _ : state) {
+        fs::remove_all(program);
+        Globals globals;
+        globals.ProgramFolder = program;
+        globals.WorkFolder = program + kWorkFolderName + "/";
+        globals.DocumentsFolder = program + "Documents/";
+        globals.SourceFolder = book.sourceFolder;
+        globals.ExLibrisImageShown = true;
+        CreateFolder(globals.WorkFolder);
+        CreateFolder(globals.DocumentsFolder);
+        if (!CopyFileReplacing(BuildFolder() + "bin/" + kCompilerFileName, program + kCompilerFileName)) {
+            state.SkipWithError("the compiler is not built (build/bin/Kestrune)");
+            return;
+        }
+        fs::permissions(program + kCompilerFileName, fs::perms::owner_exec, fs::perm_options::add);
+
+        TPackageFileInfo info;
+        info.Title = book.title;
+        info.AuthorFirstName = "Bench";
+        info.AuthorLastName = "Mark";
+        info.BaseName = "Bench";
+        info.PackageFileName = "Bench.opf";
+        info.LitFileName = "Bench.lit";
+        info.IdentifierScheme = "Quillory";
+        info.IdentifierValue = "1";
+        info.Language = "en-us";
+        info.PublicationDate = TodayText();
+        AssemblyInput input;
+        input.DocumentList = book.documents;
+        input.CreateToc = true;
+        input.ExLibrisImageJpeg = ReadFileBytes(FixturesFolder() + "book/ferry.jpg");
+        BuildTocEntries(info, input.DocumentList, globals.SourceFolder);
+
+        using Clock = std::chrono::steady_clock;
+        const auto t0 = Clock::now();
+        AssemblePackage(info, globals, input);
+        const auto t1 = Clock::now();
+        PublishOptions options;
+        options.SourceNew = true;
+        const PublishOutcome outcome = Publish(info, globals, options);
+        const auto t2 = Clock::now();
+        if (!outcome.Completed) {
+            state.SkipWithError(("publication failed: " + outcome.FinishedText + "\n" + outcome.LogText).c_str());
+            return;
+        }
+        state.counters["assembly_s"] = std::chrono::duration<double>(t1 - t0).count();
+        state.counters["publish_s"] = std::chrono::duration<double>(t2 - t1).count();
+        state.counters["checks_s"] = SummarySeconds(outcome.LogText, "checks");
+        state.counters["encoding_s"] = SummarySeconds(outcome.LogText, "encoding");
+        state.counters["book_MB"] = static_cast<double>(FileSize(outcome.SavedBook)) / 1e6;
+    }
+    fs::remove_all(program);
+}
+
+void BM_PublishFixtureBook(benchmark::State& state) {
+    PublishBook(state, {FixturesFolder() + "book/", {"chapter1.htm", "chapter2.html", "epilogue.txt", "afterword.xhtml"},
+                        "The Crossing"});
+}
+BENCHMARK(BM_PublishFixtureBook)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+void BM_PublishGeneratedBook(benchmark::State& state) {
+    const int chapters = static_cast<int>(state.range(0));
+    const std::string folder = (fs::temp_directory_path() / ("quillory-bench-publish-book-" + std::to_string(chapters))).string() + "/";
+    fs::remove_all(folder);
+    // The generator of the assembly benchmark, so both measure the same book.
+    std::string command = "'";
+    command += ExecutableFolder() + "bench_assembly' --write-book '" + folder + "' " + std::to_string(chapters);
+    if (std::system(command.c_str()) != 0) {
+        state.SkipWithError("bench_assembly --write-book failed");
+        return;
+    }
+    Book book{folder, {}, "Generated"};
+    for (int n = 1; n <= chapters; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "ch%04d.htm", n);
+        book.documents.Add(name);
+    }
+    PublishBook(state, book);
+    fs::remove_all(folder);
+}
+BENCHMARK(BM_PublishGeneratedBook)->Arg(250)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
