@@ -4,6 +4,8 @@
 
 #include "FuzzCheck.h"
 #include "convert/OptimizeXHTML.h"
+#include "convert/PageText.h"
+#include "text/TextUtils.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
@@ -12,6 +14,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (cut == std::string::npos || cut > 64) cut = 0;
     const std::string title = input.substr(0, cut);
     const std::string text = input.substr(cut);
+
+    // Finishing the lines of a page in place equals the primitives applied in turn.
+    for (const bool collapse : {true, false}) {
+        std::string expected = input;
+        if (collapse) quillory::CollapseSpaces(expected);
+        quillory::RemoveBlankLines(expected);
+        std::string finished = "x\r\n" + input;
+        quillory::FinishLines(finished, 3, collapse);
+        FUZZ_CHECK(finished == "x\r\n" + expected);
+    }
 
     std::string page = "unchanged";
     quillory::OptimizeDocument(text, title, page);

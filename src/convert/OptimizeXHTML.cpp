@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "convert/PageText.h"
 #include "convert/RuleTables.h"
 #include "text/TextUtils.h"
 
@@ -270,8 +271,9 @@ std::size_t FindStartTagEnd(const std::string& text, const std::string& name) {
 }
 
 // Gives the page the title: in place of the document's own, or in a title element of its
-// own right after the head start tag, or in a head element of its own.
-void SetTitle(std::string& page, const std::string& title) {
+// own right after the head start tag, or in a head element of its own (after the html
+// start tag, or at `start` when there is none).
+void SetTitle(std::string& page, const std::string& title, std::size_t start) {
     const std::size_t titleEnd = FindStartTagEnd(page, "title");
     if (titleEnd != std::string::npos) {
         const int u = FindText("</title>", page, static_cast<int>(titleEnd) + 1, 0);
@@ -287,7 +289,7 @@ void SetTitle(std::string& page, const std::string& title) {
         return;
     }
     std::size_t htmlEnd = FindStartTagEnd(page, "html");
-    if (htmlEnd == std::string::npos) htmlEnd = 0;
+    if (htmlEnd == std::string::npos) htmlEnd = start;
     page.insert(htmlEnd, "<head>\r\n<title>" + title + "</title>\r\n</head>");
 }
 
@@ -299,16 +301,18 @@ void OptimizeDocument(const std::string& text, const std::string& title, std::st
     const std::string pageTitle = EscapeLooseAmpersands(title);
 
     // The working text runs from "<html" to the end of "</html>".
+    // Room for the five blanks added below, so that they cause no second copy.
     std::string w;
     {
         const int s = FindText("<html", text, 1, 0);
         const int e = FindText("</html>", text, s + 1, 0);
+        std::size_t from = 0, count = text.size();
         if (e > s) {
-            const std::size_t from = s > 0 ? static_cast<std::size_t>(s - 1) : 0;
-            w = text.substr(from, static_cast<std::size_t>(e - s + 7));
-        } else {
-            w = text;
+            from = s > 0 ? static_cast<std::size_t>(s - 1) : 0;
+            count = std::min(count - from, static_cast<std::size_t>(e - s + 7));
         }
+        w.reserve(count + 5);
+        w.append(text, from, count);
     }
     BlankElements(w, "<script", "</script>");
     BlankElements(w, "<meta", ">");
@@ -319,13 +323,17 @@ void OptimizeDocument(const std::string& text, const std::string& title, std::st
     const long long b1 = FindText("<body>", w, 1, 0) + 6;
     const long long b2 = static_cast<long long>(FindText("</body>", w, static_cast<int>(b1), 0)) - 1;
 
-    // Characters that need a look; every other one is copied as it is.
+    // Characters that need a look; every other one is copied as it is. A blank needs one
+    // only beside a tag.
     std::array<bool, 256> special{};
-    special['<'] = special['>'] = special['&'] = special[';'] = special[' '] = true;
+    special['<'] = special['>'] = special['&'] = special[';'] = true;
 
     const std::size_t n = w.size();
+    // The page is built behind its DOCTYPE line, so that it needs no copy to put it in front.
     std::string out;
     out.reserve(n + n / 4 + 256);
+    out += kDoctype;
+    const std::size_t prefix = out.size();
     std::size_t tagStart = 0, tagOut = 0;  // one-based position of the pending "<"
     std::size_t entStart = 0, entOut = 0;  // one-based position of the pending "&"
 
@@ -333,7 +341,12 @@ void OptimizeDocument(const std::string& text, const std::string& title, std::st
     while (p <= n) {
         // Copy the run of ordinary characters at once.
         std::size_t q = p;
-        while (q <= n && !special[static_cast<unsigned char>(w[q - 1])]) ++q;
+        while (q <= n) {
+            const char ch = w[q - 1];
+            if (special[static_cast<unsigned char>(ch)]) break;
+            if (ch == ' ' && ((q < n && w[q] == '<') || (q > 1 && w[q - 2] == '>'))) break;
+            ++q;
+        }
         if (q > p) {
             out.append(w, p - 1, q - p);
             p = q;
@@ -403,11 +416,10 @@ void OptimizeDocument(const std::string& text, const std::string& title, std::st
     }
     std::string().swap(w);
 
-    SetTitle(out, pageTitle);
-    CollapseSpaces(out);
-    RemoveBlankLines(out);
-    out.insert(0, kDoctype);
-    output = std::move(out);
+    SetTitle(out, pageTitle, prefix);
+    // Blanks shrunk and blank lines dropped behind the DOCTYPE line.
+    FinishLines(out, prefix, true);
+    output.swap(out);
 }
 
 }  // namespace quillory

@@ -1,5 +1,6 @@
 #include "convert/TextToXhtml.h"
 
+#include "convert/PageText.h"
 #include "convert/RuleTables.h"
 #include "text/TextUtils.h"
 
@@ -62,7 +63,7 @@ void TextToXhtml(std::string& text, const std::string& title) {
     }
 
     page += kBodyEnd;
-    RemoveBlankLines(page);
+    FinishLines(page, 0, false);
     text.swap(page);
 }
 

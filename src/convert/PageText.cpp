@@ -1,0 +1,87 @@
+#include "convert/PageText.h"
+
+#include <cstring>
+
+#include "text/TextUtils.h"
+
+namespace quillory {
+
+namespace {
+
+inline bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+bool HasLoneLineBreak(const std::string& text, std::size_t from) {
+    const char* s = text.data();
+    const std::size_t n = text.size();
+    for (std::size_t i = from; i < n; ++i) {
+        if (s[i] == '\r') {
+            if (i + 1 == n || s[i + 1] != '\n') return true;
+            ++i;
+        } else if (s[i] == '\n') {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void FinishLines(std::string& text, std::size_t from, bool collapseBlanks) {
+    if (from >= text.size()) return;
+    if (HasLoneLineBreak(text, from)) {
+        // A lone CR or LF grows into CR LF, so the page could outgrow itself: take the
+        // long way round through the primitives.
+        std::string rest = text.substr(from);
+        if (collapseBlanks) CollapseSpaces(rest);
+        RemoveBlankLines(rest);
+        text.resize(from);
+        text += rest;
+        return;
+    }
+
+    std::size_t b = from, e = text.size();
+    if (collapseBlanks) {
+        while (b < e && IsTrimmed(text[b])) ++b;
+        while (e > b && IsTrimmed(text[e - 1])) --e;
+    }
+    if (const void* nul = std::memchr(text.data() + b, '\0', e - b))
+        e = static_cast<std::size_t>(static_cast<const char*>(nul) - text.data());
+
+    // Every line keeps at most its own length with its CR LF, so writing never overtakes
+    // reading; only the last line may gain a CR LF it did not have.
+    text.resize(text.size() + 2);
+    char* const s = text.data();
+    std::size_t w = from;
+    std::size_t i = b;
+    while (i < e) {
+        const void* cr = std::memchr(s + i, '\r', e - i);
+        const std::size_t j = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - s) : e;
+        std::size_t k = i;
+        while (k < j && IsTrimmed(s[k])) ++k;
+        if (k < j) {  // not a blank line
+            if (collapseBlanks) {
+                // A line's first character follows a line break, never a blank, so blanks
+                // shrink within the line alone.
+                std::size_t run = i;
+                for (std::size_t m = i + 1; m < j; ++m) {
+                    if (s[m] == ' ' && s[m - 1] == ' ') {
+                        std::memmove(s + w, s + run, m - run);
+                        w += m - run;
+                        run = m + 1;
+                    }
+                }
+                std::memmove(s + w, s + run, j - run);
+                w += j - run;
+            } else {
+                std::memmove(s + w, s + i, j - i);
+                w += j - i;
+            }
+            s[w++] = '\r';
+            s[w++] = '\n';
+        }
+        i = (j + 1 < e && s[j + 1] == '\n') ? j + 2 : j + 1;
+    }
+    text.resize(w);
+}
+
+}  // namespace quillory

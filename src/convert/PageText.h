@@ -1,0 +1,14 @@
+#pragma once
+#include <string>
+
+namespace quillory {
+
+// Finishes the lines of a page in place: text[from..] becomes what RemoveBlankLines makes
+// of it, after CollapseSpaces when collapseBlanks is set (trimmed, runs of blanks shrunk
+// to one); text[0..from) stays as it is. Blank lines go, every line ends with CR LF, and
+// nothing from a NUL on is kept. Works without a second copy of the page whenever the
+// text's line breaks are all CR LF, as they are in the documents the assembly run
+// converts.
+void FinishLines(std::string& text, std::size_t from, bool collapseBlanks);
+
+}  // namespace quillory
