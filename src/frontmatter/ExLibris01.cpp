@@ -5,57 +5,54 @@
 #include "frontmatter/CoverImages.h"
 #include "platform/FileSystem.h"
 #include "text/Encodings.h"
+#include "text/StringList.h"
 
 namespace quillory {
 
 std::string ExLibrisPageText(const Globals& globals) {
-    std::string t;
-    const auto line = [&t](const std::string& s) {
-        t += s;
-        t += "\r\n";
-    };
-    line("<!DOCTYPE html SYSTEM \"oeb101.dtd\">");
-    line("<html>");
-    line("<head>");
-    line("<title>Ex Libris</title>");
-    line("</head>");
-    line("<body>");
-    line("<div style=\"text-align:center\">");
-    line("<table width=\"100%\" cellpadding=\"0\" cellspacing=\"0\">");
-    line("  <tr>");
+    StringList page;
+    page.Add("<!DOCTYPE html SYSTEM \"oeb101.dtd\">");
+    page.Add("<html>");
+    page.Add("<head>");
+    page.Add("<title>Ex Libris</title>");
+    page.Add("</head>");
+    page.Add("<body>");
+    page.Add("<div style=\"text-align:center\">");
+    page.Add("<table width=\"100%\" cellpadding=\"0\" cellspacing=\"0\">");
+    page.Add("  <tr>");
     if (FileExists(globals.WorkFolder + kExLibrisPicture.FileName)) {
-        line("    <td align=\"left\"><img src=\"Ex Libris Image.jpg\" border=\"0\"");
-        line("    hspace=\"4\" height=\"306\" width=\"157\" /></td>");
+        page.Add("    <td align=\"left\"><img src=\"Ex Libris Image.jpg\" border=\"0\"");
+        page.Add("    hspace=\"4\" height=\"306\" width=\"157\" /></td>");
     } else {
-        line("    <td align=\"left\">&#160;</td>");
+        page.Add("    <td align=\"left\">&#160;</td>");
     }
-    line("    <td align=\"center\">");
-    line("      <span style=\"font-size:medium;font-family:'sans-serif';\">");
-    line("      <br />");
-    line("      <em>" + EscapeLooseAmpersands(globals.ExLibrisCaption) + "</em><br />");
-    line("      <br />");
-    line("      <strong>" + EscapeLooseAmpersands(globals.ExLibrisName) + "</strong><br />");
-    line("      <br />");
-    line("      <strong>" + EscapeLooseAmpersands(globals.ExLibrisLocation) + "</strong><br />");
-    line("      <br />");
-    line("      <strong>" + EscapeLooseAmpersands(globals.ExLibrisDate) + "</strong><br />");
-    line("      <br />");
-    line("      <br />");
-    line("      <br />");
-    line("      </span></td>");
-    line("  </tr>");
-    line("</table>");
-    line("<span style=\"font-size:x-small;font-family:'sans-serif';\">");
-    line("<br />");
-    line("<br />");
-    line("Created with the &#160;<a");
-    line(std::string("href=\"") + ProductPageAddress + "\">");
-    line("Quillory</a>.<br />");
-    line("The easy way for anyone to create Reader ebooks <sup>TM</sup>.</span>");
-    line("</div>");
-    line("</body>");
-    line("</html>");
-    return t;
+    page.Add("    <td align=\"center\">");
+    page.Add("      <span style=\"font-size:medium;font-family:'sans-serif';\">");
+    page.Add("      <br />");
+    page.Add("      <em>" + EscapeLooseAmpersands(globals.ExLibrisCaption) + "</em><br />");
+    page.Add("      <br />");
+    page.Add("      <strong>" + EscapeLooseAmpersands(globals.ExLibrisName) + "</strong><br />");
+    page.Add("      <br />");
+    page.Add("      <strong>" + EscapeLooseAmpersands(globals.ExLibrisLocation) + "</strong><br />");
+    page.Add("      <br />");
+    page.Add("      <strong>" + EscapeLooseAmpersands(globals.ExLibrisDate) + "</strong><br />");
+    page.Add("      <br />");
+    page.Add("      <br />");
+    page.Add("      <br />");
+    page.Add("      </span></td>");
+    page.Add("  </tr>");
+    page.Add("</table>");
+    page.Add("<span style=\"font-size:x-small;font-family:'sans-serif';\">");
+    page.Add("<br />");
+    page.Add("<br />");
+    page.Add("Created with the &#160;<a");
+    page.Add(std::string("href=\"") + ProductPageAddress + "\">");
+    page.Add("Quillory</a>.<br />");
+    page.Add("The easy way for anyone to create Reader ebooks <sup>TM</sup>.</span>");
+    page.Add("</div>");
+    page.Add("</body>");
+    page.Add("</html>");
+    return page.Text();
 }
 
 void WriteExLibrisPage(const Globals& globals) {

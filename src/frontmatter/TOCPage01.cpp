@@ -8,6 +8,7 @@
 #include "package/LinkDiscovery.h"
 #include "package/NameIndex.h"
 #include "text/Encodings.h"
+#include "text/StringList.h"
 #include "text/TextUtils.h"
 
 namespace quillory {
@@ -105,22 +106,18 @@ void NumberTocTitles(TPackageFileInfo& info, const std::string& chapterHeading) 
 }
 
 std::string TocPageText(const TPackageFileInfo& info) {
-    std::string t;
-    const auto line = [&t](const std::string& s) {
-        t += s;
-        t += "\r\n";
-    };
-    line("<!DOCTYPE html SYSTEM \"oeb101.dtd\">");
-    line("<html>");
-    line("<head>");
-    line("<title>Table of Contents</title>");
-    line("</head>");
-    line("<body>");
-    line("<a name=\"Table of Contents\" />");
-    line("<div style=\"text-align:center;\"><span style=\"font-size:large;");
-    line("font-family:'sans-serif';\">Contents</span></div>");
-    line("<span style=\"font-size:medium;font-family:'sans-serif';\"><br />");
-    line("<br />");
+    StringList page;
+    page.Add("<!DOCTYPE html SYSTEM \"oeb101.dtd\">");
+    page.Add("<html>");
+    page.Add("<head>");
+    page.Add("<title>Table of Contents</title>");
+    page.Add("</head>");
+    page.Add("<body>");
+    page.Add("<a name=\"Table of Contents\" />");
+    page.Add("<div style=\"text-align:center;\"><span style=\"font-size:large;");
+    page.Add("font-family:'sans-serif';\">Contents</span></div>");
+    page.Add("<span style=\"font-size:medium;font-family:'sans-serif';\"><br />");
+    page.Add("<br />");
     const NameIndex included(info.TocIncluded, true);
     const NameIndex titles(info.TocTitles, true);
     const NameIndex descriptions(info.TocDescriptions, true);
@@ -131,18 +128,18 @@ std::string TocPageText(const TPackageFileInfo& info) {
         if (!title.empty()) {
             std::string href = EscapeLooseAmpersands(target);
             ReplaceText("\"", "&quot;", href, 1, 1);
-            line("<a href=\"" + href + "\"><span style=\"font-size:medium;font-family:'sans-serif';\">" +
+            page.Add("<a href=\"" + href + "\"><span style=\"font-size:medium;font-family:'sans-serif';\">" +
                  EscapeLooseAmpersands(title) + "</span></a><br />");
         }
         if (!description.empty())
-            line("<span style=\"font-size:small;font-family:'sans-serif';\">" + EscapeLooseAmpersands(description) +
+            page.Add("<span style=\"font-size:small;font-family:'sans-serif';\">" + EscapeLooseAmpersands(description) +
                  "</span><br />");
-        if (!title.empty() || !description.empty()) line("<br />");
+        if (!title.empty() || !description.empty()) page.Add("<br />");
     }
-    line("</span>");
-    line("</body>");
-    line("</html>");
-    return t;
+    page.Add("</span>");
+    page.Add("</body>");
+    page.Add("</html>");
+    return page.Text();
 }
 
 void WriteTocPage(const TPackageFileInfo& info, const std::string& workFolder) {

@@ -38,78 +38,73 @@ std::string PackageFileText(const TPackageFileInfo& info, const Globals& globals
     const bool desktopCover = FileExists(globals.WorkFolder + kDesktopCover);
     const bool pocketPCCover = FileExists(globals.WorkFolder + kPocketPCCover);
 
-    std::string t;
-    t.reserve(4096 + 128 * info.ManifestFiles.Count());
-    const auto line = [&t](const std::string& s) {
-        t += s;
-        t += "\r\n";
-    };
-    line("<!DOCTYPE package PUBLIC \"+//ISBN 0-9673008-1-9//DTD OEB 1.0.1 Package//EN\" \"oeb101.dtd\">");
-    line("<package unique-identifier=\"duvoziZE\">");
-    line("  <metadata>");
-    line(std::string("    <dc-metadata xmlns:dc=\"") + kDublinCoreNamespace + "\" xmlns:oebpackage=\"" +
+    StringList page;
+    page.Add("<!DOCTYPE package PUBLIC \"+//ISBN 0-9673008-1-9//DTD OEB 1.0.1 Package//EN\" \"oeb101.dtd\">");
+    page.Add("<package unique-identifier=\"duvoziZE\">");
+    page.Add("  <metadata>");
+    page.Add(std::string("    <dc-metadata xmlns:dc=\"") + kDublinCoreNamespace + "\" xmlns:oebpackage=\"" +
          kOebPackageNamespace + "\">");
-    line("      <dc:Contributor file-as=\"Quillory\" role=\"bkp\">Quillory</dc:Contributor>");
-    line("      <dc:Contributor file-as=\"" + fileAs + "\" role=\"aut\">" + fullName + "</dc:Contributor>");
-    line("      <dc:Creator file-as=\"" + fileAs + "\" role=\"aut\">" + fullName + "</dc:Creator>");
-    line("      <dc:Coverage>" + content(info.Coverage) + "</dc:Coverage>");
-    line("      <dc:Date event=\"publication\">" + content(info.PublicationDate) + "</dc:Date>");
-    line("      <dc:Description>" + content(info.Description) + "</dc:Description>");
-    line("      <dc:Format>text/html</dc:Format>");
-    line("      <dc:Type>Text." + content(info.DocType) + "</dc:Type>");
-    line("      <dc:Identifier id=\"duvoziZE\" scheme=\"" + attr(info.IdentifierScheme) + "\">" +
+    page.Add("      <dc:Contributor file-as=\"Quillory\" role=\"bkp\">Quillory</dc:Contributor>");
+    page.Add("      <dc:Contributor file-as=\"" + fileAs + "\" role=\"aut\">" + fullName + "</dc:Contributor>");
+    page.Add("      <dc:Creator file-as=\"" + fileAs + "\" role=\"aut\">" + fullName + "</dc:Creator>");
+    page.Add("      <dc:Coverage>" + content(info.Coverage) + "</dc:Coverage>");
+    page.Add("      <dc:Date event=\"publication\">" + content(info.PublicationDate) + "</dc:Date>");
+    page.Add("      <dc:Description>" + content(info.Description) + "</dc:Description>");
+    page.Add("      <dc:Format>text/html</dc:Format>");
+    page.Add("      <dc:Type>Text." + content(info.DocType) + "</dc:Type>");
+    page.Add("      <dc:Identifier id=\"duvoziZE\" scheme=\"" + attr(info.IdentifierScheme) + "\">" +
          content(info.IdentifierValue) + "</dc:Identifier>");
-    line("      <dc:Language>" + content(info.Language) + "</dc:Language>");
-    line("      <dc:Publisher>" + fullName + "</dc:Publisher>");
-    for (const std::string& subject : info.Subjects) line("      <dc:Subject>" + content(subject) + "</dc:Subject>");
-    line("      <dc:Rights>Copyright " + CurrentYearText() + ", " + fullName + ".</dc:Rights>");
-    line("      <dc:Title>" + content(info.Title) + "</dc:Title>");
-    line("    </dc-metadata>");
-    line("    <x-metadata>");
-    line("    </x-metadata>");
-    line("  </metadata>");
+    page.Add("      <dc:Language>" + content(info.Language) + "</dc:Language>");
+    page.Add("      <dc:Publisher>" + fullName + "</dc:Publisher>");
+    for (const std::string& subject : info.Subjects) page.Add("      <dc:Subject>" + content(subject) + "</dc:Subject>");
+    page.Add("      <dc:Rights>Copyright " + CurrentYearText() + ", " + fullName + ".</dc:Rights>");
+    page.Add("      <dc:Title>" + content(info.Title) + "</dc:Title>");
+    page.Add("    </dc-metadata>");
+    page.Add("    <x-metadata>");
+    page.Add("    </x-metadata>");
+    page.Add("  </metadata>");
 
-    line("  <manifest>");
-    if (createToc) line("    <item id=\"Table of Contents\" href=\"toc.xhtml\" media-type=\"text/x-oeb1-document\" />");
+    page.Add("  <manifest>");
+    if (createToc) page.Add("    <item id=\"Table of Contents\" href=\"toc.xhtml\" media-type=\"text/x-oeb1-document\" />");
     if (desktopCover)
-        line(std::string("    <item id=\"Cover Image Desktop\" href=\"") + kDesktopCover + "\" media-type=\"image/jpeg\" />");
+        page.Add(std::string("    <item id=\"Cover Image Desktop\" href=\"") + kDesktopCover + "\" media-type=\"image/jpeg\" />");
     if (pocketPCCover)
-        line(std::string("    <item id=\"Cover Image Pocket PC\" href=\"") + kPocketPCCover +
+        page.Add(std::string("    <item id=\"Cover Image Pocket PC\" href=\"") + kPocketPCCover +
              "\" media-type=\"image/jpeg\" />");
     if (globals.PersonalizeEbook) {
-        line("    <item id=\"Ex Libris\" href=\"Ex Libris.xhtml\" media-type=\"text/x-oeb1-document\" />");
+        page.Add("    <item id=\"Ex Libris\" href=\"Ex Libris.xhtml\" media-type=\"text/x-oeb1-document\" />");
         if (globals.ExLibrisImageShown)
-            line("    <item id=\"Ex Libris Image\" href=\"Ex Libris Image.jpg\" media-type=\"image/jpeg\" />");
+            page.Add("    <item id=\"Ex Libris Image\" href=\"Ex Libris Image.jpg\" media-type=\"image/jpeg\" />");
     }
     const NameIndex ids(info.ItemIds, true);
     for (const std::string& file : info.ManifestFiles) {
         const char* type = MediaType(file);
         if (*type == '\0') continue;
         const std::string id = ExtractExtensionLower(file) == ".xhtml" ? ids.Value(info.ItemIds, file) : file;
-        line("    <item id=\"" + attr(id) + "\" href=\"" + attr(file) + "\" media-type=\"" + type + "\" />");
+        page.Add("    <item id=\"" + attr(id) + "\" href=\"" + attr(file) + "\" media-type=\"" + type + "\" />");
     }
-    line("  </manifest>");
+    page.Add("  </manifest>");
 
-    line("  <spine>");
-    if (globals.PersonalizeEbook) line("    <itemref idref=\"Ex Libris\" />");
-    if (createToc) line("    <itemref idref=\"Table of Contents\" />");
+    page.Add("  <spine>");
+    if (globals.PersonalizeEbook) page.Add("    <itemref idref=\"Ex Libris\" />");
+    if (createToc) page.Add("    <itemref idref=\"Table of Contents\" />");
     for (const std::string& document : info.SpineDocuments)
-        line("    <itemref idref=\"" + attr(ids.Value(info.ItemIds, document)) + "\" />");
-    line("  </spine>");
+        page.Add("    <itemref idref=\"" + attr(ids.Value(info.ItemIds, document)) + "\" />");
+    page.Add("  </spine>");
 
-    line("  <guide>");
+    page.Add("  <guide>");
     if (desktopCover)
-        line(std::string("    <reference type=\"other.ms-thumbimage-standard\" title=\"Cover Image Desktop\" href=\"") +
+        page.Add(std::string("    <reference type=\"other.ms-thumbimage-standard\" title=\"Cover Image Desktop\" href=\"") +
              kDesktopCover + "\" />");
     if (pocketPCCover)
-        line(std::string("    <reference type=\"other.ms-thumbimage\" title=\"Cover Image Pocket PC\" href=\"") +
+        page.Add(std::string("    <reference type=\"other.ms-thumbimage\" title=\"Cover Image Pocket PC\" href=\"") +
              kPocketPCCover + "\" />");
-    if (createToc) line("    <reference type=\"toc\" title=\"Table of Contents\" href=\"toc.xhtml\" />");
-    line("  </guide>");
-    line("  <tours>");
-    line("  </tours>");
-    line("</package>");
-    return t;
+    if (createToc) page.Add("    <reference type=\"toc\" title=\"Table of Contents\" href=\"toc.xhtml\" />");
+    page.Add("  </guide>");
+    page.Add("  <tours>");
+    page.Add("  </tours>");
+    page.Add("</package>");
+    return page.Text();
 }
 
 void WritePackageFile(const TPackageFileInfo& info, const Globals& globals, bool createToc) {
