@@ -1,7 +1,6 @@
 #include "package/Assembly.h"
 
 #include <unordered_map>
-#include <unordered_set>
 
 #include "convert/OptimizeXHTML.h"
 #include "convert/TextToXhtml.h"
