@@ -165,13 +165,27 @@ std::string ReadFileBytes(const std::string& path) {
 }
 
 void WriteFileBytes(const std::string& path, const std::string& bytes) {
+    WriteFileParts(path, {std::string_view(bytes)});
+}
+
+void WriteFileParts(const std::string& path, std::initializer_list<std::string_view> parts) {
     std::FILE* f = std::fopen(ToNativePath(path).c_str(), "wb");
     if (!f) throw PlatformError("Cannot create file \"" + path + "\". " + SystemReason(errno));
-    const std::size_t put = bytes.empty() ? 0 : std::fwrite(bytes.data(), 1, bytes.size(), f);
-    const int err = errno;
-    const bool closed = std::fclose(f) == 0;
-    if (put != bytes.size() || !closed)
-        throw PlatformError("Cannot write file \"" + path + "\". " + SystemReason(err));
+    bool complete = true;
+    int err = 0;
+    for (const std::string_view part : parts) {
+        if (part.empty()) continue;
+        if (std::fwrite(part.data(), 1, part.size(), f) != part.size()) {
+            complete = false;
+            err = errno;
+            break;
+        }
+    }
+    if (std::fclose(f) != 0 && complete) {
+        complete = false;
+        err = errno;
+    }
+    if (!complete) throw PlatformError("Cannot write file \"" + path + "\". " + SystemReason(err));
 }
 
 std::string ExtractFilePath(const std::string& path) {

@@ -1,5 +1,7 @@
 #pragma once
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillory {
@@ -45,6 +47,8 @@ bool SetCurrentDirectory(const std::string& path);
 // Whole-file reads and writes; both throw PlatformError naming the file on failure.
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
+// Writes the pieces one after the other into one new file (replacing it).
+void WriteFileParts(const std::string& path, std::initializer_list<std::string_view> parts);
 
 // "dir/name.ext" -> "dir/", "name.ext", "name"
 std::string ExtractFilePath(const std::string& path);   // up to and including the last "/"

@@ -7,7 +7,6 @@
 
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
-#include "text/StringList.h"
 #include "text/TextUtils.h"
 
 namespace quillory {
@@ -185,7 +184,7 @@ std::string Windows1252ToAnsi(const std::string& bytes) {
 }
 
 std::string ReadDocumentText(const std::string& path) {
-    std::string bytes = ReadFileBytes(path);
+    const std::string bytes = ReadFileBytes(path);
     std::string text;
     if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
         text = Utf8ToAnsi(bytes.substr(3));
@@ -193,28 +192,39 @@ std::string ReadDocumentText(const std::string& path) {
         text = Utf8ToAnsi(bytes);
     else
         text = Windows1252ToAnsi(bytes);
-    StringList lines;
-    lines.SetText(text);
-    return lines.Text();
+    // Every line ends with CR LF, the last one too; lone CRs and LFs become CR LF.
+    std::string out;
+    out.reserve(text.size() + text.size() / 32 + 2);
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            out += "\r\n";
+            if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
+        } else {
+            out += c;
+        }
+    }
+    if (!out.empty() && (out.size() < 2 || out.compare(out.size() - 2, 2, "\r\n") != 0)) out += "\r\n";
+    return out;
 }
 
 void WriteUtf8File(const std::string& path, const std::string& utf8Text) {
     if (Trim(utf8Text).empty()) return;
     const std::string folder = ExtractFilePath(path);
     if (folder.empty() || !DirectoryExists(folder)) return;
-    std::string body;
     // Only a declaration at the very start (after blanks and line breaks) is replaced;
     // a "<?xml version" further in is content and stays.
     std::size_t lead = 0;
     while (lead < utf8Text.size() && static_cast<unsigned char>(utf8Text[lead]) <= 32) ++lead;
+    std::string_view body(utf8Text);
+    std::string_view declaration;
     if (utf8Text.size() - lead >= 13 && FindText("<?xml version", utf8Text.substr(lead, 13), 1, 0) == 1) {
         const std::size_t gt = utf8Text.find('>', lead);
-        body = kXmlDeclaration;
-        body.append(utf8Text, gt == std::string::npos ? utf8Text.size() : gt + 1, std::string::npos);
-    } else {
-        body = utf8Text;
+        declaration = kXmlDeclaration;
+        body = gt == std::string::npos ? std::string_view() : body.substr(gt + 1);
     }
-    WriteFileBytes(path, std::string("\xEF\xBB\xBF") + body);
+    WriteFileParts(path, {std::string_view("\xEF\xBB\xBF"), declaration, body});
 }
 
 void SetWaitHook(std::function<void()> hook) { WaitHook() = std::move(hook); }

@@ -106,6 +106,12 @@ TEST(WriteUtf8File, UnwritableFileThrowsNamingIt) {
     }
 }
 
+TEST(WriteUtf8File, ShortWriteThrows) {
+    // /dev/full accepts the open and refuses the data: the write must not pass as done.
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    EXPECT_THROW(WriteUtf8File("/dev/full", std::string(1 << 16, 'x')), PlatformError);
+}
+
 TEST(WaitForFile, ReturnsAtOnceForExistingAndHonoursTheLimit) {
     TempDir d;
     int hookRuns = 0;
