@@ -1,0 +1,108 @@
+// The hyperlink label: its defaults, its colours under the mouse and its click.
+#include <QtTest>
+
+#include "widgets/HotLabel.h"
+
+using namespace quillory;
+
+class HotLabelTest : public QObject {
+    Q_OBJECT
+
+    QWidget* parent_ = nullptr;
+
+    THotLabel* MakeLabel(const QString& text = QString()) {
+        auto* label = new THotLabel(parent_);
+        if (!text.isEmpty()) label->setText(text);
+        label->setGeometry(10, 10, 120, 20);
+        label->show();
+        return label;
+    }
+
+private slots:
+    void init() {
+        parent_ = new QWidget;
+        parent_->resize(200, 100);
+        QPalette p = parent_->palette();
+        p.setColor(QPalette::Window, QColor(201, 223, 245));
+        parent_->setPalette(p);
+        parent_->setAutoFillBackground(true);
+        parent_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(parent_));
+    }
+    void cleanup() { delete parent_; }
+
+    void defaults() {
+        THotLabel* label = MakeLabel();
+        QCOMPARE(label->text(), QString("Hot Label"));
+        QCOMPARE(label->ColorLink(), QColor(0, 0, 255));
+        QCOMPARE(label->ColorALink(), QColor(255, 0, 0));
+        QVERIFY(label->UnderlineLink());
+        QVERIFY(label->font().underline());
+        QCOMPARE(label->font().family(), QString("Liberation Sans"));
+        QCOMPARE(label->FontColor(), QColor(0, 0, 255));
+        QCOMPARE(label->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(label->alignment(), Qt::AlignCenter);
+        QVERIFY(label->Transparent());
+    }
+
+    void pressAndReleaseClicksOnce() {
+        THotLabel* label = MakeLabel("More info...");
+        QSignalSpy clicks(label, &THotLabel::clicked);
+        QTest::mousePress(label, Qt::LeftButton, {}, QPoint(20, 10));
+        QCOMPARE(label->FontColor(), QColor(255, 0, 0));
+        QCOMPARE(clicks.count(), 0);
+        QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(20, 10));
+        QCOMPARE(label->FontColor(), QColor(0, 0, 255));
+        QCOMPARE(clicks.count(), 1);
+    }
+
+    void dragOffAndReleaseDoesNotClick() {
+        THotLabel* label = MakeLabel("More info...");
+        QSignalSpy clicks(label, &THotLabel::clicked);
+        QTest::mousePress(label, Qt::LeftButton, {}, QPoint(20, 10));
+        QCOMPARE(label->FontColor(), QColor(255, 0, 0));
+        QTest::mouseMove(label, QPoint(180, 60));
+        QCOMPARE(label->FontColor(), QColor(0, 0, 255));
+        QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(180, 60));
+        QCOMPARE(clicks.count(), 0);
+    }
+
+    void coloursChangedTakeEffectAtTheNextMouseEvent() {
+        THotLabel* label = MakeLabel("Link");
+        label->setColorLink(QColor(0, 128, 0));
+        label->setColorALink(QColor(128, 0, 128));
+        QCOMPARE(label->FontColor(), QColor(0, 0, 255));
+        QTest::mousePress(label, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(label->FontColor(), QColor(128, 0, 128));
+        QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(label->FontColor(), QColor(0, 128, 0));
+    }
+
+    void underlineOffKeepsBold() {
+        THotLabel* label = MakeLabel("Bold link");
+        QFont f = label->font();
+        f.setBold(true);
+        label->setFont(f);
+        label->setUnderlineLink(false);
+        QVERIFY(!label->UnderlineLink());
+        QVERIFY(!label->font().underline());
+        QVERIFY(label->font().bold());
+        label->setUnderlineLink(true);
+        QVERIFY(label->font().underline());
+        QVERIFY(label->font().bold());
+    }
+
+    void backgroundFollowsTransparency() {
+        THotLabel* label = MakeLabel("x");
+        QPalette p = label->palette();
+        p.setColor(QPalette::Window, QColor(250, 250, 200));
+        label->setPalette(p);
+        // A corner pixel lies outside the text.
+        QCOMPARE(parent_->grab().toImage().pixelColor(11, 11), QColor(201, 223, 245));
+        label->setTransparent(false);
+        QCOMPARE(parent_->grab().toImage().pixelColor(11, 11), QColor(250, 250, 200));
+    }
+};
+
+QTEST_MAIN(HotLabelTest)
+#include "HotLabelTest.moc"
