@@ -5,6 +5,7 @@
 //   bench_convert --convert-html PATH OUT   converts one HTML file (as the assembly run does)
 //                                           and writes the page; prints the conversion time
 //   bench_convert --scaling [ROUNDS]        fastest of ROUNDS alternating 4 MB / 16 MB runs
+//   bench_convert --hostile [ROUNDS]        the same for hostile patterns at 1 MB / 4 MB
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -272,9 +273,60 @@ void Scaling(int rounds) {
     }
 }
 
+// Inputs built to make a careless pass slow: one pattern repeated to 1 MB and to 4 MB.
+// Every one must take about four times as long at 4 MB as at 1 MB.
+void HostileScaling(int rounds) {
+    using Clock = std::chrono::steady_clock;
+    const struct {
+        const char* name;
+        const char* head;
+        const char* pattern;
+    } rows[] = {
+        {"ampersands", "<html><body>", "&"},
+        {"references", "<html><body>", "&eacute;&#233;&foo;&amp"},
+        {"tag starts", "<html><body>", "<"},
+        {"one long tag", "<html><body><a ", "href=x&y style=\"a b\" "},
+        {"tags and blanks", "<html><body>", " <b> </b> "},
+        {"scripts", "<html><body>", "<script>x</script>"},
+        {"unended script", "<html><body><script>", "x"},
+        {"meta elements", "<html><head>", "<meta name=x></meta>"},
+        {"almost titles", "<html>", "<titlex<headx<htmlx"},
+        {"lone line breaks", "<html><body>", "a\n  \r"},
+    };
+    for (const auto& row : rows) {
+        double best[2] = {1e9, 1e9};
+        std::string texts[2];
+        for (int k = 0; k < 2; ++k) {
+            const std::size_t size = std::size_t{1} << (k ? 22 : 20);
+            texts[k] = row.head;
+            while (texts[k].size() < size) texts[k] += row.pattern;
+        }
+        for (int r = 0; r < rounds; ++r) {
+            for (int k = 0; k < 2; ++k) {
+                std::string page;
+                const auto start = Clock::now();
+                quillory::OptimizeDocument(texts[k], "T", page);
+                const std::chrono::duration<double> took = Clock::now() - start;
+                best[k] = std::min(best[k], took.count());
+            }
+        }
+        std::printf("%-17s 1 MB %8.2f ms  4 MB %8.2f ms  4/1 time %.2f\n", row.name, best[0] * 1e3,
+                    best[1] * 1e3, best[1] / best[0]);
+    }
+}
+
 int main(int argc, char** argv) {
+    // Large buffers always come fresh from the system: glibc's adaptive mmap threshold
+    // would otherwise let some sizes reuse warm memory and not others, and the ratio
+    // between two sizes would measure the allocator (first touch of a page is costly on a
+    // virtual machine) rather than the conversion. 128 KiB is glibc's own starting value.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     if (argc >= 2 && std::strcmp(argv[1], "--scaling") == 0) {
         Scaling(argc >= 3 ? std::atoi(argv[2]) : 10);
+        return 0;
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "--hostile") == 0) {
+        HostileScaling(argc >= 3 ? std::atoi(argv[2]) : 5);
         return 0;
     }
     if (argc == 4 && std::strcmp(argv[1], "--write-html") == 0) {
