@@ -158,7 +158,11 @@ PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOp
     // why there is none.
     bool compiled = false;
     if (run.Started && WrittenSince(logBefore, logAfter, startedAt)) {
-        outcome.LogText = ReadFileBytes(logPath);
+        try {
+            outcome.LogText = ReadFileBytes(logPath);
+        } catch (const PlatformError&) {
+            outcome.LogText.clear();  // gone again: explained below like a missing log
+        }
         StringList lines;
         lines.SetText(outcome.LogText);
         compiled = !lines.Empty() && lines[0] == "[ERROR_NONE]";
