@@ -3,4 +3,6 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 "$root/tools/setup.sh"
+# Lets the desktop open the .lit e-books the wizard makes (calibre's viewer).
+"$root/tools/register-reader"
 exec "$root/build/bin/quillory" "$@"
