@@ -1,14 +1,23 @@
-// The Documents page: the documents of the e-book in reading order.
-//
-// Still to come here: the list operations (hbAddDocsAddClick, hbAddDocsRemoveClick,
-// hbAddDocsMoveUpClick, hbAddDocsMoveDownClick) and cbAddDocsCreateTOCClick, with their
-// controls in DocumentsPage.ui.
+// The Documents page: the documents of the e-book in reading order, and the switch for
+// the generated table of contents.
 #include "app/TForm1.h"
+#include "platform/FileSystem.h"
+#include "platform/MessageBoxes.h"
+#include "platform/PlatformError.h"
+#include "platform/QtText.h"
+#include "text/Encodings.h"
+#include "text/TextUtils.h"
+#include "widgets/ShellDialogs.h"
 
 namespace quillory {
 
 void TForm1::ConnectDocumentsPage() {
     connect(lblAddDocsMoreInfo, &THotLabel::clicked, this, &TForm1::lblAddDocsMoreInfoClick);
+    connect(hbAddDocsAdd, &QPushButton::clicked, this, &TForm1::hbAddDocsAddClick);
+    connect(hbAddDocsRemove, &QPushButton::clicked, this, &TForm1::hbAddDocsRemoveClick);
+    connect(hbAddDocsMoveUp, &QPushButton::clicked, this, &TForm1::hbAddDocsMoveUpClick);
+    connect(hbAddDocsMoveDown, &QPushButton::clicked, this, &TForm1::hbAddDocsMoveDownClick);
+    connect(cbAddDocsCreateTOC, &QCheckBox::toggled, this, &TForm1::cbAddDocsCreateTOCClick);
 }
 
 void TForm1::EnterDocumentsPage() {
@@ -22,6 +31,127 @@ void TForm1::EnterDocumentsPage() {
     ShowWizardSheet(tsDocuments, "Documents", sbiDocuments);
     SetButtons(true, lbAddDocs->count() > 0, true);
     lbAddDocs->setFocus();
+}
+
+StringList TForm1::DocumentList() const {
+    StringList list;
+    for (int i = 0; i < lbAddDocs->count(); ++i) list.Add(FromQString(lbAddDocs->item(i)->text()));
+    return list;
+}
+
+void TForm1::UpdateDocumentButtons() {
+    // The states follow the number of entries, never the selection.
+    const int count = lbAddDocs->count();
+    hbAddDocsRemove->setEnabled(count >= 1);
+    btnNext->setEnabled(count >= 1);
+    hbAddDocsMoveUp->setEnabled(count >= 2);
+    hbAddDocsMoveDown->setEnabled(count >= 2);
+}
+
+void TForm1::hbAddDocsAddClick() {
+    TOpenFileDialog& dialog = OpenDialogSettings;
+    dialog.MultiSelect = 1;
+    dialog.DefaultExt = "xhtml";
+    dialog.Filter = "Pages (htm, html, txt, xhtml, xml)|*.htm;*.html;*.txt;*.xhtml;*.xml";
+    dialog.FilterIndex = 0;
+    dialog.InitialDir = Global.SourceFolder;
+    dialog.DialogTitle = "Open Documents";
+    try {
+        if (!ExecuteOpenDialog()) return;
+    } catch (const PlatformError& e) {
+        ShowMessage(MessageKind::Error, e.what());
+        return;
+    }
+    // The folder moves before any check, so it stands even for a refused selection.
+    Global.SourceFolder = ExtractFilePath(dialog.FileName);
+    if (dialog.FileCount == 0) return;
+
+    StringList chosen;
+    chosen.SetText(dialog.Files);
+
+    // The whole selection is refused when one file is neither ANSI nor UTF-8.
+    std::string refused;
+    for (const std::string& path : chosen) {
+        const std::string code = DetectFileEncoding(path);
+        if (code != "ANSI" && code != "UTF8") refused += ExtractFileName(path) + " - " + DescribeEncoding(code) + "\r\n";
+    }
+    if (!refused.empty()) {
+        ShowMessage(MessageKind::Warning,
+                    "Only ANSI and UTF-8 encoded files can be processed by the Quillory. Please re-save the "
+                    "following files with either encoding." + refused);
+        return;
+    }
+
+    StringList listed = DocumentList();
+    for (const std::string& path : chosen) {
+        const std::string name = ExtractFileName(path);
+        // The table of contents is the wizard's own page; a name already listed stays once.
+        if (LowerCase(name) == "toc.xhtml" || listed.Contains(name)) continue;
+        lbAddDocs->addItem(ToQString(name));
+        listed.Add(name);
+    }
+    UpdateDocumentButtons();
+}
+
+void TForm1::hbAddDocsRemoveClick() {
+    if (lbAddDocs->count() == 0) return;
+    if (!lbAddDocs->currentItem()) {
+        ShowMessage(MessageKind::Warning, "Please select a document to remove.");
+        return;
+    }
+    if (lbAddDocs->selectedItems().isEmpty()) return;
+    for (int i = lbAddDocs->count() - 1; i >= 0; --i) {
+        if (!lbAddDocs->item(i)->isSelected()) continue;
+        // A copy left in the work folder goes with the entry; a missing one is no matter.
+        const std::string copy = Global.WorkFolder + FromQString(lbAddDocs->item(i)->text());
+        if (FileExists(copy)) DeleteFileAt(copy);
+        delete lbAddDocs->takeItem(i);
+    }
+    lbAddDocs->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    UpdateDocumentButtons();
+}
+
+void TForm1::MoveCurrentDocument(int step) {
+    const int from = lbAddDocs->currentRow();
+    const int to = from + step;
+    if (lbAddDocs->count() < 2 || to < 0 || to >= lbAddDocs->count()) return;
+    // Only the current entry moves: the two entries exchange their texts and their
+    // selection marks, and the moved one is current again at its new place.
+    QListWidgetItem* moving = lbAddDocs->item(from);
+    QListWidgetItem* other = lbAddDocs->item(to);
+    const QString movingText = moving->text();
+    const bool movingSelected = moving->isSelected();
+    const bool otherSelected = other->isSelected();
+    moving->setText(other->text());
+    other->setText(movingText);
+    moving->setSelected(otherSelected);
+    other->setSelected(movingSelected);
+    lbAddDocs->selectionModel()->setCurrentIndex(lbAddDocs->model()->index(to, 0), QItemSelectionModel::NoUpdate);
+    lbAddDocs->setFocus();
+}
+
+void TForm1::hbAddDocsMoveUpClick() {
+    if (!lbAddDocs->currentItem()) {
+        ShowMessage(MessageKind::Warning, "Please select a document to move up.");
+        return;
+    }
+    MoveCurrentDocument(-1);
+}
+
+void TForm1::hbAddDocsMoveDownClick() {
+    if (!lbAddDocs->currentItem()) {
+        ShowMessage(MessageKind::Warning, "Please select a document to move down.");
+        return;
+    }
+    MoveCurrentDocument(+1);
+}
+
+void TForm1::cbAddDocsCreateTOCClick() {
+    if (cbAddDocsCreateTOC->isChecked()) return;
+    ShowMessage(MessageKind::Warning,
+                "Without a Table of Contents page, readers cannot navigate through an ebook. \r\n\r\nIf you do "
+                "not want one generated for you, then you MUST create and include your own Table of Contents "
+                "page named \"toc.xhtml\".");
 }
 
 void TForm1::lblAddDocsMoreInfoClick() {

@@ -1,18 +1,234 @@
-// The Images page: the cover and Ex Libris pictures.
-//
-// Still to come here: preparing the pictures on entry (between the sidebar picture and
-// the buttons), PageControl3 showing tsiDesktop and the focus on hbImagesDesktopBrowse,
-// and the page's handlers; the controls go to ImagesPage.ui.
+// The Images page: the desktop and Pocket PC covers and the Ex Libris picture. The
+// picture files are made by the picture rules (frontmatter/CoverImages.h); this page
+// shows their previews, the swatches and the frame over the Ex Libris preview.
+#include <QEvent>
+#include <QFile>
+#include <QPixmap>
+
 #include "app/TForm1.h"
+#include "platform/FileSystem.h"
+#include "platform/MessageBoxes.h"
+#include "platform/PlatformError.h"
+#include "platform/QtText.h"
+#include "widgets/ShellDialogs.h"
 
 namespace quillory {
 
-void TForm1::ConnectImagesPage() {}
+namespace {
+
+// Releasing any mouse button over a swatch, the way a shape's mouse-up event works.
+class MouseUpHook : public QObject {
+public:
+    MouseUpHook(QWidget* widget, std::function<void()> handler) : QObject(widget), handler_(std::move(handler)) {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease && watched == parent()) handler_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> handler_;
+};
+
+RgbColor ToRgb(const QColor& c) {
+    return RgbColor{static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
+                    static_cast<std::uint8_t>(c.blue())};
+}
+
+QColor SwatchColour(const QFrame* swatch) { return swatch->palette().color(QPalette::Window); }
+
+// A filled rectangle with the platform's one-pixel black outline.
+void SetSwatchColour(QFrame* swatch, const QColor& colour) {
+    QPalette palette = swatch->palette();
+    palette.setColor(QPalette::Window, colour);
+    palette.setColor(QPalette::WindowText, Qt::black);
+    swatch->setPalette(palette);
+    swatch->setAutoFillBackground(true);
+}
+
+std::string ResourceBytes(const char* path) {
+    QFile file(QString::fromLatin1(path));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll().toStdString();
+}
+
+QPixmap PixmapOf(const std::string& jpeg) {
+    QPixmap pixmap;
+    pixmap.loadFromData(reinterpret_cast<const uchar*>(jpeg.data()), static_cast<uint>(jpeg.size()), "JPEG");
+    return pixmap;
+}
+
+constexpr const char* kWelcomePicture = ":/pictures/welcome.jpg";
+constexpr const char* kImageFilter = "Images (*.jpeg, *.jpg)|*.jpg;*.jpeg";
+
+}  // namespace
+
+void TForm1::ConnectImagesPage() {
+    connect(hbImagesDesktopBrowse, &QPushButton::clicked, this, &TForm1::hbImagesDesktopBrowseClick);
+    connect(hbImagesPocketPCBrowse, &QPushButton::clicked, this, &TForm1::hbImagesPocketPCBrowseClick);
+    connect(hbImagesExLibrisBrowse, &QPushButton::clicked, this, &TForm1::hbImagesExLibrisBrowseClick);
+    connect(hbImagesDesktopDefault, &QPushButton::clicked, this, &TForm1::hbImagesDesktopDefaultClick);
+    connect(hbImagesPocketPCDefault, &QPushButton::clicked, this, &TForm1::hbImagesPocketPCDefaultClick);
+    connect(hbImagesExLibrisDefault, &QPushButton::clicked, this, &TForm1::hbImagesExLibrisDefaultClick);
+    connect(hbImagesExLibrisClear, &QPushButton::clicked, this, &TForm1::hbImagesExLibrisClearClick);
+    new MouseUpHook(shpCoverImageDesktopBgcolor, [this] { shpCoverImageDesktopBgcolorMouseUp(); });
+    new MouseUpHook(shpCoverImagePocketPCBgcolor, [this] { shpCoverImagePocketPCBgcolorMouseUp(); });
+    connect(cbOptimizeImage, &QComboBox::currentTextChanged, this, &TForm1::cbOptimizeImageChange);
+
+    SetSwatchColour(shpCoverImageDesktopBgcolor, Qt::white);
+    SetSwatchColour(shpCoverImagePocketPCBgcolor, Qt::white);
+    // The frames lie over the previews; the mouse belongs to the pictures beneath
+    // (their hand cursor and tool tip).
+    for (QFrame* frame : {shpCoverImageDesktop, shpCoverImagePocketPC, shpExLibrisImage}) {
+        frame->setAttribute(Qt::WA_TransparentForMouseEvents);
+        QPalette palette = frame->palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        palette.setColor(QPalette::WindowText, Qt::black);
+        frame->setPalette(palette);
+    }
+    ShowExLibrisFrame();
+    // The previews before the page is first entered.
+    imgCoverImageDesktop->setPixmap(ImageDefaultCover->pixmap());
+    imgCoverImagePocketPC->setPixmap(ImageDefaultCover->pixmap());
+    imgExLibrisImage->setPixmap(ImageWelcome->pixmap());
+}
 
 void TForm1::EnterImagesPage() {
     ShowWizardSheet(tsImages, "Images", sbiImages);
+    try {
+        CopyPicturesFromSourceFolder(Global);
+    } catch (const PlatformError& e) {
+        ShowMessage(MessageKind::Error, e.what());
+    }
+    ShowPicturePreview(PictureKind::DesktopCover);
+    ShowPicturePreview(PictureKind::PocketPCCover);
+    ShowPicturePreview(PictureKind::ExLibris);
+    // The frame keeps its brush: a cleared picture stays behind the white box.
     SetButtons(true, true, true);
-    btnNext->setFocus();
+    PageControl3->setCurrentWidget(tsiDesktop);
+    hbImagesDesktopBrowse->setFocus();
+}
+
+void TForm1::ShowPicturePreview(PictureKind kind) {
+    const std::string path = Global.WorkFolder + PictureFileOf(kind).FileName;
+    std::string jpeg;
+    if (FileExists(path)) {
+        try {
+            jpeg = ReadFileBytes(path);
+        } catch (const PlatformError& e) {
+            ShowMessage(MessageKind::Error, e.what());
+        }
+    }
+    switch (kind) {
+        case PictureKind::DesktopCover:
+            imgCoverImageDesktop->setPixmap(jpeg.empty() ? ImageDefaultCover->pixmap() : PixmapOf(jpeg));
+            break;
+        case PictureKind::PocketPCCover:
+            imgCoverImagePocketPC->setPixmap(jpeg.empty() ? ImageDefaultCover->pixmap() : PixmapOf(jpeg));
+            break;
+        case PictureKind::ExLibris:
+            exLibrisPreviewJpeg_ = jpeg.empty() ? ResourceBytes(kWelcomePicture) : jpeg;
+            imgExLibrisImage->setPixmap(PixmapOf(exLibrisPreviewJpeg_));
+            break;
+    }
+}
+
+void TForm1::ShowExLibrisFrame() {
+    // A clear brush lets the preview show through; a solid one covers it with white.
+    shpExLibrisImage->setAutoFillBackground(!Global.ExLibrisImageShown);
+    shpExLibrisImage->update();
+}
+
+std::string TForm1::ShownExLibrisJpeg() const {
+    if (!Global.ExLibrisImageShown) return {};
+    if (!exLibrisPreviewJpeg_.empty()) return exLibrisPreviewJpeg_;
+    // The page was never entered: the picture it would show.
+    const std::string path = Global.WorkFolder + kExLibrisPicture.FileName;
+    if (FileExists(path)) {
+        try {
+            return ReadFileBytes(path);
+        } catch (const PlatformError&) {
+        }
+    }
+    return ResourceBytes(kWelcomePicture);
+}
+
+void TForm1::BrowsePicture(PictureKind kind) {
+    TOpenFileDialog& dialog = OpenDialogSettings;
+    dialog.MultiSelect = 0;
+    dialog.DefaultExt = "jpg";
+    dialog.FileName.clear();
+    dialog.Filter = kImageFilter;
+    dialog.FilterIndex = 0;
+    dialog.InitialDir = Global.ImageFolder;
+    dialog.DialogTitle = "Open Image";
+    try {
+        if (!ExecuteOpenDialog()) return;
+        const QFrame* swatch =
+            kind == PictureKind::PocketPCCover ? shpCoverImagePocketPCBgcolor : shpCoverImageDesktopBgcolor;
+        ChoosePicture(Global, kind, dialog.FileName, ToRgb(SwatchColour(swatch)));
+    } catch (const PlatformError& e) {
+        ShowMessage(MessageKind::Error, e.what());
+    }
+    // The preview shows what the work folder now holds (the built-in picture when the
+    // chosen file could not be made into one).
+    ShowPicturePreview(kind);
+    if (kind == PictureKind::ExLibris) ShowExLibrisFrame();
+}
+
+void TForm1::hbImagesDesktopBrowseClick() { BrowsePicture(PictureKind::DesktopCover); }
+void TForm1::hbImagesPocketPCBrowseClick() { BrowsePicture(PictureKind::PocketPCCover); }
+void TForm1::hbImagesExLibrisBrowseClick() { BrowsePicture(PictureKind::ExLibris); }
+
+void TForm1::hbImagesDesktopDefaultClick() {
+    imgCoverImageDesktop->setPixmap(ImageDefaultCover->pixmap());
+    DefaultCoverPicture(Global, PictureKind::DesktopCover);
+}
+
+void TForm1::hbImagesPocketPCDefaultClick() {
+    imgCoverImagePocketPC->setPixmap(ImageDefaultCover->pixmap());
+    DefaultCoverPicture(Global, PictureKind::PocketPCCover);
+}
+
+void TForm1::hbImagesExLibrisDefaultClick() {
+    exLibrisPreviewJpeg_ = ResourceBytes(kWelcomePicture);
+    imgExLibrisImage->setPixmap(ImageWelcome->pixmap());
+    DefaultExLibrisPicture(Global);
+    ShowExLibrisFrame();
+}
+
+void TForm1::hbImagesExLibrisClearClick() {
+    exLibrisPreviewJpeg_.clear();
+    imgExLibrisImage->clear();
+    ClearExLibrisPicture(Global);
+    ShowExLibrisFrame();
+}
+
+void TForm1::ChooseCoverColour(PictureKind cover) {
+    QFrame* swatch = cover == PictureKind::PocketPCCover ? shpCoverImagePocketPCBgcolor : shpCoverImageDesktopBgcolor;
+    if (ColorDialog1.Execute(this)) SetSwatchColour(swatch, ColorDialog1.Color);
+    // Made again whether or not a colour was confirmed; the preview stays as it was.
+    try {
+        RemakeCoverPicture(Global, cover, ToRgb(SwatchColour(swatch)));
+    } catch (const PlatformError& e) {
+        ShowMessage(MessageKind::Error, e.what());
+    }
+}
+
+void TForm1::shpCoverImageDesktopBgcolorMouseUp() { ChooseCoverColour(PictureKind::DesktopCover); }
+void TForm1::shpCoverImagePocketPCBgcolorMouseUp() { ChooseCoverColour(PictureKind::PocketPCCover); }
+
+void TForm1::cbOptimizeImageChange() {
+    try {
+        ChangeJpegQuality(Global, FromQString(cbOptimizeImage->currentText()),
+                          ToRgb(SwatchColour(shpCoverImageDesktopBgcolor)),
+                          ToRgb(SwatchColour(shpCoverImagePocketPCBgcolor)));
+    } catch (const PlatformError& e) {
+        ShowMessage(MessageKind::Error, e.what());
+    }
 }
 
 }  // namespace quillory

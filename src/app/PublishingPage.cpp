@@ -1,28 +1,124 @@
-// The Publishing page: entering it publishes the e-book.
-//
-// Still to come here: AssemblePackage (the assembly run in the work folder) and Publish
-// (the compiler run, which ends by showing the Finished page), and the page's label in
-// PublishingPage.ui.
+// The Publishing page: entering it publishes the e-book. A new e-book is assembled in
+// the work folder first; then the compiler runs and the page gives way to the Finished
+// page. While the run works the window repaints but takes no input.
+#include <QApplication>
+#include <QEvent>
+
 #include "app/TForm1.h"
+#include "package/Assembly.h"
+#include "platform/MessageBoxes.h"
+#include "platform/PlatformError.h"
+#include "platform/QtText.h"
+#include "text/Encodings.h"
 
 namespace quillory {
+
+namespace {
+
+// For the length of the run: the window draws itself, while mouse, keys and requests to
+// close it are dropped (not kept for later, so nothing typed during the run lands on the
+// Finished page). File waits process events too.
+class RunGuard : public QObject {
+public:
+    explicit RunGuard(QWidget* window) : window_(window) {
+        qApp->installEventFilter(this);
+        SetWaitHook([] { QApplication::processEvents(); });
+    }
+    ~RunGuard() override {
+        SetWaitHook(nullptr);
+        qApp->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::Wheel:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::Shortcut:
+            case QEvent::ShortcutOverride:
+            case QEvent::ContextMenu:
+                return true;
+            case QEvent::Close:
+                if (watched == window_) {
+                    event->ignore();
+                    return true;
+                }
+                return false;
+            default:
+                return false;
+        }
+    }
+
+private:
+    QWidget* window_;
+};
+
+// The Finished page's outcome when the assembly run ended with an error: nothing was
+// compiled or saved, and the page says so.
+PublishOutcome AssemblyFailedOutcome(const std::string& error) {
+    PublishOutcome outcome;
+    outcome.Completed = false;
+    outcome.PageTitle = kPublicationFailed;
+    outcome.Picture = FinishedPicture::PublicationFailed;
+    outcome.FinishedText =
+        "The ebook could not be assembled, so it was not published and nothing was saved.\r\n\r\n" + error +
+        "\r\n\r\nCorrect the problem and run the wizard again.";
+    outcome.ShowReaderImage = false;
+    return outcome;
+}
+
+}  // namespace
 
 void TForm1::ConnectPublishingPage() {}
 
 void TForm1::EnterPublishingPage() {
     ShowWizardSheet(tsPublishing, "Publishing Ebook...", sbiPublish);
     SetButtons(false, false, false);
-    Record.PublicationDate = TodayText();
-    if (rbSourceNew->isChecked()) AssemblePackage();
     Publish();
 }
 
-void TForm1::AssemblePackage() {
-    // Not built yet: the package is not assembled.
+AssemblyInput TForm1::AssemblyFromPages() const {
+    AssemblyInput input;
+    for (int i = 0; i < lbAddDocs->count(); ++i) input.DocumentList.Add(FromQString(lbAddDocs->item(i)->text()));
+    input.CreateToc = cbAddDocsCreateTOC->isChecked();
+    // The picture the Ex Libris preview shows: the picture file or the built-in one.
+    input.ExLibrisImageJpeg = ShownExLibrisJpeg();
+    return input;
 }
 
 void TForm1::Publish() {
-    // Not built yet: nothing is compiled and the Finished page is not reached.
+    PublishOptions options;
+    options.SourceNew = rbSourceNew->isChecked();
+    options.ReaderInstalled = lblReaderNotInstalled->isHidden();
+    options.ProcessMessages = [] { QApplication::processEvents(); };
+    options.Repaint = [] { QApplication::processEvents(); };
+    std::string assemblyError;
+    {
+        RunGuard guard(this);
+        QApplication::processEvents();  // the Publishing page is drawn before the run starts
+        try {
+            Outcome = RunPublishing(Record, Global, AssemblyFromPages(), options);
+        } catch (const PlatformError& e) {
+            // The assembly ended and no compiler ran.
+            assemblyError = e.what();
+            Outcome = AssemblyFailedOutcome(assemblyError);
+            Global.CurrentPage = "finished";
+        } catch (const std::exception& e) {
+            // Anything else that stops the run is told the same way: the user is never
+            // left on a page whose buttons are all disabled.
+            assemblyError = e.what();
+            Outcome = AssemblyFailedOutcome(assemblyError);
+            Global.CurrentPage = "finished";
+        }
+    }
+    // Shown once the window takes input again; then the Finished page lets the user leave.
+    if (!assemblyError.empty()) ShowMessage(MessageKind::Error, assemblyError);
+    ShowPublicationOutcome();
+    ShowCurrentPage();
 }
 
 }  // namespace quillory

@@ -1,10 +1,14 @@
 // The Ebook Source page: a new e-book or an existing package file, and the licence
-// links. The package file's Browse and import are the package import's handlers.
+// links. Browse imports the chosen package file into the work folder at once.
 #include "app/Config.h"
 #include "app/TForm1.h"
+#include "package/PackageImport.h"
+#include "platform/MessageBoxes.h"
+#include "platform/PlatformError.h"
 #include "platform/QtText.h"
 #include "platform/Shell.h"
 #include "widgets/EventHooks.h"
+#include "widgets/ShellDialogs.h"
 
 namespace quillory {
 
@@ -16,6 +20,7 @@ void TForm1::ConnectSourcePage() {
         if (checked) rbSourceOPFClick();
     });
     connect(ebSourceOPF, &QLineEdit::textChanged, this, &TForm1::ebSourceOPFChange);
+    connect(btnSourceOPFBrowse, &QPushButton::clicked, this, &TForm1::btnSourceOPFBrowseClick);
     ConnectClick(lblSourceOPFblurb, [this] { lblSourceOPFblurbClick(); });
     connect(lblGetLicense1, &THotLabel::clicked, this, &TForm1::lblGetLicense1Click);
     connect(lblGetLicense2, &THotLabel::clicked, this, &TForm1::lblGetLicense1Click);
@@ -51,6 +56,30 @@ void TForm1::rbSourceOPFClick() {
 }
 
 void TForm1::ebSourceOPFChange() { btnNext->setEnabled(SourceNextAllowed()); }
+
+void TForm1::btnSourceOPFBrowseClick() {
+    // Title and default extension stay as an earlier use of the dialog left them.
+    TOpenFileDialog& dialog = OpenDialogSettings;
+    dialog.InitialDir = Global.SourceFolder;
+    dialog.Filter = "Open Ebook Package file (*.opf)|*.opf";
+    dialog.MultiSelect = 0;
+    try {
+        if (!ExecuteOpenDialog()) return;
+        // The import changes the record as it goes: whatever it answers, only a package
+        // accepted now may be published.
+        ImportedPackagePath.clear();
+        const ImportResult result = ChoosePackageFile(Record, Global, dialog.FileName);
+        if (!result.Warning.empty()) ShowMessage(MessageKind::Warning, result.Warning);
+        if (result.Accepted) {
+            ImportedPackagePath = Global.SourceFolder + Record.PackageFileName;
+            ebSourceOPF->setText(ToQString(ImportedPackagePath));
+        }
+    } catch (const PlatformError& e) {
+        ShowMessage(MessageKind::Error, e.what());
+    }
+    // The edit may already have shown this path: the change handler has not run then.
+    ebSourceOPFChange();
+}
 
 void TForm1::lblSourceOPFblurbClick() {
     rbSourceOPF->setChecked(true);

@@ -110,6 +110,7 @@ private:
     void ebSourceOPFChange();
     void lblSourceOPFblurbClick();
     void lblGetLicense1Click();
+    void btnSourceOPFBrowseClick();
     // Next on the Source page: a new e-book, or a package that was imported and whose
     // path the edit still shows.
     bool SourceNextAllowed() const;
@@ -142,6 +143,17 @@ private:
     void ConnectDocumentsPage();
     void EnterDocumentsPage();
     void lblAddDocsMoreInfoClick();
+    void hbAddDocsAddClick();
+    void hbAddDocsRemoveClick();
+    void hbAddDocsMoveUpClick();
+    void hbAddDocsMoveDownClick();
+    void cbAddDocsCreateTOCClick();
+    // Remove and Next follow whether the list has an entry, the moves whether it has two.
+    void UpdateDocumentButtons();
+    // Exchanges the current entry with its neighbour (-1 above, +1 below).
+    void MoveCurrentDocument(int step);
+    // The entries of lbAddDocs in reading order: the spine of a new e-book.
+    StringList DocumentList() const;
 
     // ---- Table of Contents page (TocPage.cpp) ----
     void ConnectTocPage();
@@ -149,6 +161,13 @@ private:
     // True when the titles have a problem that has been reported; Next then stays.
     bool ValidateTocTitles();
     void lblChapterHeadingMoreInfoClick();
+    void lbTOCClick();
+    void lbTOCClickCheck();
+    void ebTOCTitleKeyUp();
+    void ebTOCDescriptionKeyUp();
+    void ebChapterHeadingKeyUp();
+    // The target of the selected line of lbTOC; false when no line is selected.
+    bool SelectedTocTarget(std::string& target) const;
 
     // ---- Images page (ImagesPage.cpp) ----
     void ConnectImagesPage();

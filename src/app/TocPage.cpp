@@ -1,25 +1,153 @@
-// The Table of Contents page.
-//
-// Still to come here: building and refreshing the table-of-contents lists and lbTOC on
-// entry (around the shared settings below, focus lbTOC then ebTOCTitle), the page's
-// handlers, and ValidateTocTitles; the controls go to TocPage.ui.
+// The Table of Contents page: one ticked line per document and named anchor, the title
+// and description of the selected entry, the chapter heading, and the title check on
+// Next. Every edit goes into the record at once.
+#include <QEvent>
+#include <QKeyEvent>
+#include <QSet>
+#include <QSignalBlocker>
+
 #include "app/TForm1.h"
+#include "frontmatter/TOCPage01.h"
+#include "platform/MessageBoxes.h"
+#include "platform/QtText.h"
+#include "text/TextUtils.h"
+#include "widgets/EventHooks.h"
 
 namespace quillory {
 
+namespace {
+
+// Runs a handler on the release of a key that was pressed in the widget. The release of
+// a key that closed a message box lands in the widget that gets the focus back; counted
+// there, the title edit's warning would come back at once, and a keyboard could never
+// leave it.
+class PairedKeyUp : public QObject {
+public:
+    PairedKeyUp(QWidget* widget, std::function<void()> handler) : QObject(widget), handler_(std::move(handler)) {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            pressed_.insert(static_cast<QKeyEvent*>(event)->key());
+        } else if (event->type() == QEvent::KeyRelease) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->isAutoRepeat()) return false;
+            if (pressed_.remove(key->key())) handler_();
+        } else if (event->type() == QEvent::FocusOut) {
+            pressed_.clear();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> handler_;
+    QSet<int> pressed_;
+};
+
+}  // namespace
+
 void TForm1::ConnectTocPage() {
     connect(lblChapterHeadingMoreInfo, &THotLabel::clicked, this, &TForm1::lblChapterHeadingMoreInfoClick);
+    connect(lbTOC, &QListWidget::itemSelectionChanged, this, &TForm1::lbTOCClick);
+    connect(lbTOC, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        // Toggling a tick box selects its line first, so the handler sees that line.
+        if (!item->isSelected()) lbTOC->setCurrentItem(item);
+        lbTOCClickCheck();
+    });
+    new PairedKeyUp(ebTOCTitle, [this] { ebTOCTitleKeyUp(); });
+    ConnectKeyUp(ebTOCDescription, [this] { ebTOCDescriptionKeyUp(); });
+    ConnectKeyUp(ebChapterHeading, [this] { ebChapterHeadingKeyUp(); });
 }
 
 void TForm1::EnterTocPage() {
+    // The entries are built once after each visit of the Documents page; coming back
+    // from the Images page or the info page keeps every title, description and tick.
+    BuildTocEntries(Record, DocumentList(), Global.SourceFolder);
+    {
+        const QSignalBlocker blocker(lbTOC);
+        lbTOC->clear();
+        for (const std::string& target : Record.TocTargets) {
+            auto* item = new QListWidgetItem(ToQString(target), lbTOC);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(Record.TocIncluded.Value(target) == "True" ? Qt::Checked : Qt::Unchecked);
+        }
+    }
+    ebChapterHeading->setText(ToQString(Global.ChapterHeading));
     ShowWizardSheet(tsTOC, "Table of Contents", sbiTOC);
     SetButtons(true, true, true);
-    btnNext->setFocus();
+    {
+        // The first line is selected; its stored title is shown as it is (no default).
+        const QSignalBlocker blocker(lbTOC);
+        if (lbTOC->count() > 0) lbTOC->setCurrentRow(0);
+    }
+    const std::string first = Record.TocTargets.Empty() ? std::string() : Record.TocTargets[0];
+    ebTOCTitle->setText(ToQString(Record.TocTitles.Value(first)));
+    ebTOCDescription->setText(ToQString(Record.TocDescriptions.Value(first)));
+    lbTOC->setFocus();
+    ebTOCTitle->setFocus();
+}
+
+bool TForm1::SelectedTocTarget(std::string& target) const {
+    const QList<QListWidgetItem*> selected = lbTOC->selectedItems();
+    if (selected.isEmpty()) return false;
+    target = FromQString(selected.first()->text());
+    return true;
+}
+
+void TForm1::lbTOCClick() {
+    std::string target;
+    if (!SelectedTocTarget(target)) {
+        ShowMessage(MessageKind::Warning, "Please select a destination.");
+        return;
+    }
+    if (target.empty()) return;
+    // An empty stored title shows the document name; that default is not stored.
+    ebTOCTitle->setText(ToQString(ShownTocTitle(Record, target)));
+    ebTOCDescription->setText(ToQString(Record.TocDescriptions.Value(target)));
+    ebTOCTitle->setFocus();
+}
+
+void TForm1::lbTOCClickCheck() {
+    std::string target;
+    if (!SelectedTocTarget(target)) {
+        ShowMessage(MessageKind::Warning, "Please select a destination.");
+        return;
+    }
+    const QListWidgetItem* line = lbTOC->selectedItems().first();
+    Record.TocIncluded.SetValue(target, line->checkState() == Qt::Checked ? "True" : "False");
+}
+
+void TForm1::ebTOCTitleKeyUp() {
+    std::string target;
+    if (!SelectedTocTarget(target)) return;
+    const std::string text = Trim(FromQString(ebTOCTitle->text()));
+    if (text.empty()) {
+        // The stored title stays: an entry never loses its title from here.
+        ShowMessage(MessageKind::Warning, "A title is required for all entries in the Table of Contents.");
+        return;
+    }
+    Record.TocTitles.SetValue(target, text);
+}
+
+void TForm1::ebTOCDescriptionKeyUp() {
+    std::string target;
+    if (!SelectedTocTarget(target)) return;
+    Record.TocDescriptions.SetValue(target, Trim(FromQString(ebTOCDescription->text())));
+}
+
+void TForm1::ebChapterHeadingKeyUp() {
+    std::string target;
+    if (!SelectedTocTarget(target)) return;
+    // An empty heading switches headings and numbers off.
+    Global.ChapterHeading = Trim(FromQString(ebChapterHeading->text()));
 }
 
 bool TForm1::ValidateTocTitles() {
-    // No titles are checked yet: nothing stops Next.
-    return false;
+    const TocTitleCheck check = quillory::ValidateTocTitles(Record);
+    if (check.Duplicates) ShowMessage(MessageKind::Warning, check.Warning);
+    return check.Duplicates;
 }
 
 void TForm1::lblChapterHeadingMoreInfoClick() {

@@ -1,0 +1,427 @@
+// The Images page through the window: Browse, Default and Clear on the three pictures,
+// the swatches with the colour dialog, the quality list, the previews and the frame over
+// the Ex Libris preview. The pictures are made by the test with libjpeg; the open-file
+// and colour dialogs are answered by the test.
+#include <QtTest>
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <deque>
+#include <memory>
+#include <optional>
+
+#include "app/PlatformDoubles.h"
+#include "app/TForm1.h"
+#include "frontmatter/CoverImages.h"
+#include "frontmatter/Pictures.h"
+#include "platform/ColorDialog.h"
+#include "platform/FileSystem.h"
+#include "widgets/ShellDialogs.h"
+
+namespace QTest {
+template <>
+inline char* toString(const std::string& s) {
+    return qstrdup(s.c_str());
+}
+}  // namespace QTest
+
+using namespace quillory;
+using quillory::testing::ScriptedMessageBoxes;
+
+namespace {
+
+// The open-file dialog: answers the queued files (native paths), nothing once the queue
+// is empty (a cancel), and remembers what it was asked.
+class ScriptedFileChooser : public FileChooser {
+public:
+    ScriptedFileChooser() { SetFileChooser(this); }
+    ~ScriptedFileChooser() override { SetFileChooser(nullptr); }
+    std::optional<std::vector<std::string>> ChooseFiles(const OpenFileRequest& request) override {
+        requests.push_back(request);
+        if (answers.empty()) return std::nullopt;
+        auto a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    void Choose(const std::string& path) { answers.push_back(std::vector<std::string>{path}); }
+    void Cancel() { answers.push_back(std::nullopt); }
+    std::deque<std::optional<std::vector<std::string>>> answers;
+    std::vector<OpenFileRequest> requests;
+};
+
+// The colour dialog: answers the queued colours (nullopt is a cancel) and remembers the
+// colour each opening started with.
+class ScriptedColorChooser : public ColorChooser {
+public:
+    ScriptedColorChooser() { SetColorChooser(this); }
+    ~ScriptedColorChooser() override { SetColorChooser(nullptr); }
+    std::optional<QColor> ChooseColor(QWidget*, const QColor& initial) override {
+        initials.push_back(initial);
+        if (answers.empty()) return std::nullopt;
+        auto a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    std::deque<std::optional<QColor>> answers;
+    std::vector<QColor> initials;
+};
+
+constexpr RgbColor kRed{200, 20, 20};
+constexpr RgbColor kOffWhite{255, 255, 250};
+
+bool Near(RgbColor a, RgbColor b, int tolerance = 10) {
+    return std::abs(a.Red - b.Red) <= tolerance && std::abs(a.Green - b.Green) <= tolerance &&
+           std::abs(a.Blue - b.Blue) <= tolerance;
+}
+
+QByteArray Describe(RgbColor c) {
+    return QByteArray::number(c.Red) + "," + QByteArray::number(c.Green) + "," + QByteArray::number(c.Blue);
+}
+
+#define QVERIFY_COLOUR(actual, expected)                                                                \
+    QVERIFY2(Near((actual), (expected)), Describe(actual) + " is not near " + Describe(expected))
+
+RgbColor PixelOf(const QImage& image, int x, int y) {
+    const QColor c = image.pixelColor(x, y);
+    return RgbColor{static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
+                    static_cast<std::uint8_t>(c.blue())};
+}
+
+}  // namespace
+
+class ImagesPageTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<ScriptedMessageBoxes> boxes_;
+    std::unique_ptr<ScriptedFileChooser> files_;
+    std::unique_ptr<ScriptedColorChooser> colours_;
+    std::unique_ptr<TForm1> form_;
+
+    std::string Folder() const { return dir_->path().toStdString() + "/"; }
+    std::string Program() const { return Folder() + "program/"; }
+    std::string Pictures() const { return Folder() + "pictures/"; }
+    std::string Source() const { return Folder() + "source/"; }
+    std::string Work() const { return Program() + kWorkFolderName + "/"; }
+    std::string WorkPicture(const PictureFile& p) const { return Work() + p.FileName; }
+    const Globals& G() const { return form_->GlobalState(); }
+
+    template <typename T>
+    T* W(const char* name) {
+        T* w = form_->findChild<T*>(name);
+        if (!w) qFatal("no control %s", name);
+        return w;
+    }
+
+    // A JPEG picture of one colour, made with libjpeg.
+    std::string MakePicture(const std::string& name, int width, int height, RgbColor colour, int quality = 90) {
+        const std::string path = Pictures() + name;
+        WriteFileBytes(path, EncodeJpeg(Bitmap24(width, height, colour), quality));
+        return path;
+    }
+
+    // The window, started with the source folder of the test, on the Images page.
+    void OpenImagesPage() {
+        WriteFileBytes(Program() + "Quillory.ini",
+                       "PersonalizeEbook=True\r\nSourcePath=" + Source() + "\r\n");
+        form_ = std::make_unique<TForm1>(Program());
+        QVERIFY(!form_->StartupFailed());
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        form_->ShowPage("images");
+    }
+
+    void Click(const char* button) { W<QPushButton>(button)->click(); }
+
+    // A mouse button released over a swatch.
+    void ReleaseOver(const char* swatch, Qt::MouseButton button = Qt::LeftButton) {
+        QWidget* w = W<QFrame>(swatch);
+        QTest::mousePress(w, button);
+        QTest::mouseRelease(w, button);
+    }
+
+    // The Ex Libris sheet as it is drawn: the frame over the preview included.
+    RgbColor ExLibrisPreviewPixel(int x, int y) {
+        W<QTabWidget>("PageControl3")->setCurrentWidget(W<QWidget>("tsiExLibris"));
+        const QImage sheet = W<QWidget>("tsiExLibris")->grab().toImage();
+        const QWidget* preview = W<QLabel>("imgExLibrisImage");
+        return PixelOf(sheet, preview->x() + x, preview->y() + y);
+    }
+
+private slots:
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir_->isValid());
+        QVERIFY(CreateFolder(Program()));
+        QVERIFY(CreateFolder(Pictures()));
+        QVERIFY(CreateFolder(Source()));
+        boxes_ = std::make_unique<ScriptedMessageBoxes>();
+        files_ = std::make_unique<ScriptedFileChooser>();
+        colours_ = std::make_unique<ScriptedColorChooser>();
+        OpenDialogSettings = TOpenFileDialog{};
+    }
+
+    void cleanup() {
+        if (form_) form_->close();
+        form_.reset();
+        colours_.reset();
+        files_.reset();
+        boxes_.reset();
+        SetCurrentDirectory(QDir::tempPath().toStdString());
+        dir_.reset();
+    }
+
+    void entryShowsTheDesktopSheetAndThePlaceholders() {
+        OpenImagesPage();
+        QCOMPARE(W<QLabel>("lblPageTitle")->text(), QString("Images"));
+        QCOMPARE(W<QTabWidget>("PageControl3")->currentWidget(), W<QWidget>("tsiDesktop"));
+        QVERIFY(W<QPushButton>("hbImagesDesktopBrowse")->hasFocus());
+        QVERIFY(W<QPushButton>("btnBack")->isEnabled() && W<QPushButton>("btnNext")->isEnabled() &&
+                W<QPushButton>("btnCancel")->isEnabled());
+        const QImage placeholder = W<QLabel>("ImageDefaultCover")->pixmap().toImage();
+        QCOMPARE(W<QLabel>("imgCoverImageDesktop")->pixmap().toImage(), placeholder);
+        QCOMPARE(W<QLabel>("imgCoverImagePocketPC")->pixmap().toImage(), placeholder);
+        QCOMPARE(W<QLabel>("imgExLibrisImage")->pixmap().toImage(), W<QLabel>("ImageWelcome")->pixmap().toImage());
+        QCOMPARE(W<QComboBox>("cbOptimizeImage")->currentText(), QString("highest quality"));
+        QCOMPARE(W<QFrame>("shpCoverImageDesktopBgcolor")->palette().color(QPalette::Window), QColor(Qt::white));
+    }
+
+    void entryTakesPicturesBackFromTheSourceFolder() {
+        // A book folder used again as source folder gives its pictures back.
+        const std::string saved = MakePicture("saved.jpg", 480, 240, kRed);
+        QVERIFY(CopyFileReplacing(saved, Source() + kPocketPCCoverPicture.FileName));
+        OpenImagesPage();
+        QCOMPARE(ReadFileBytes(WorkPicture(kPocketPCCoverPicture)), ReadFileBytes(saved));
+        QCOMPARE(W<QLabel>("imgCoverImagePocketPC")->pixmap().size(), QSize(480, 240));
+        QVERIFY(!FileExists(WorkPicture(kDesktopCoverPicture)));
+        QVERIFY(!FileExists(WorkPicture(kExLibrisPicture)));
+    }
+
+    void browseMakesEachPictureAtItsSize_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("preview");
+        QTest::addRow("desktop") << int(PictureKind::DesktopCover) << "hbImagesDesktopBrowse" << "imgCoverImageDesktop";
+        QTest::addRow("pocketpc") << int(PictureKind::PocketPCCover) << "hbImagesPocketPCBrowse" << "imgCoverImagePocketPC";
+        QTest::addRow("exlibris") << int(PictureKind::ExLibris) << "hbImagesExLibrisBrowse" << "imgExLibrisImage";
+    }
+    void browseMakesEachPictureAtItsSize() {
+        QFETCH(int, kind);
+        QFETCH(QString, button);
+        QFETCH(QString, preview);
+        const PictureFile& file = PictureFileOf(PictureKind(kind));
+        OpenImagesPage();
+        // A wide picture: bands above and below, in the swatch's white or, for the Ex
+        // Libris picture, the off-white of Browse.
+        const std::string chosen = MakePicture("wide picture.jpg", file.Width * 4, file.Height, kRed);
+        files_->Choose(chosen);
+        Click(button.toLatin1());
+
+        const OpenFileRequest& asked = files_->requests.back();
+        QVERIFY(!asked.multiSelect);
+        QCOMPARE(asked.initialDir, Source());
+        QCOMPARE(asked.nameFilters.size(), size_t(1));
+        QVERIFY(asked.nameFilters[0].find("*.jpg *.jpeg") != std::string::npos);
+        QVERIFY(boxes_->shown.empty());
+        QCOMPARE(G().ImageFolder, Pictures());
+        QCOMPARE(PictureSource(const_cast<Globals&>(G()), PictureKind(kind)), chosen);
+
+        const Bitmap24 made = LoadJpegFile(WorkPicture(file));
+        QCOMPARE(made.Width(), file.Width);
+        QCOMPARE(made.Height(), file.Height);
+        const RgbColor band = PictureKind(kind) == PictureKind::ExLibris ? kOffWhite : kWhite;
+        QVERIFY_COLOUR(made.Pixel(file.Width / 2, 2), band);
+        QVERIFY_COLOUR(made.Pixel(file.Width / 2, file.Height / 2), kRed);
+        // The preview shows the picture file just made.
+        QCOMPARE(W<QLabel>(preview.toLatin1())->pixmap().size(), QSize(file.Width, file.Height));
+
+        // The next dialog starts in the folder of this picture.
+        files_->Cancel();
+        Click(button.toLatin1());
+        QCOMPARE(files_->requests.back().initialDir, Pictures());
+    }
+
+    void aPictureOfTheRightSizeIsCopiedByteForByte() {
+        OpenImagesPage();
+        W<QComboBox>("cbOptimizeImage")->setCurrentText("smallest size");
+        const std::string exact = MakePicture("exact.jpg", 510, 680, kRed, 97);
+        files_->Choose(exact);
+        Click("hbImagesDesktopBrowse");
+        QCOMPARE(ReadFileBytes(WorkPicture(kDesktopCoverPicture)), ReadFileBytes(exact));
+    }
+
+    void cancelledBrowseChangesNothing() {
+        OpenImagesPage();
+        const std::string first = MakePicture("first.jpg", 100, 100, kRed);
+        files_->Choose(first);
+        Click("hbImagesDesktopBrowse");
+        const std::string made = ReadFileBytes(WorkPicture(kDesktopCoverPicture));
+        const qint64 shown = W<QLabel>("imgCoverImageDesktop")->pixmap().cacheKey();
+        files_->Cancel();
+        Click("hbImagesDesktopBrowse");
+        QCOMPARE(ReadFileBytes(WorkPicture(kDesktopCoverPicture)), made);
+        QCOMPARE(G().DesktopCoverSource, first);
+        QCOMPARE(W<QLabel>("imgCoverImageDesktop")->pixmap().cacheKey(), shown);
+    }
+
+    void aFileThatIsNoJpegIsReportedAndLeavesNoPicture() {
+        OpenImagesPage();
+        WriteFileBytes(Pictures() + "fake.jpg", "GIF89a this is no JPEG");
+        files_->Choose(Pictures() + "fake.jpg");
+        Click("hbImagesPocketPCBrowse");
+        QCOMPARE(boxes_->shown.size(), size_t(1));
+        QCOMPARE(boxes_->shown[0].kind, MessageKind::Error);
+        QVERIFY(boxes_->shown[0].text.find("fake.jpg") != std::string::npos);
+        QVERIFY(!FileExists(WorkPicture(kPocketPCCoverPicture)));
+        QVERIFY(G().PocketPCCoverSource.empty());
+        QCOMPARE(W<QLabel>("imgCoverImagePocketPC")->pixmap().toImage(),
+                 W<QLabel>("ImageDefaultCover")->pixmap().toImage());
+        // A later quality change has nothing to make again.
+        W<QComboBox>("cbOptimizeImage")->setCurrentText("smallest size");
+        QVERIFY(!FileExists(WorkPicture(kPocketPCCoverPicture)));
+        QCOMPARE(boxes_->shown.size(), size_t(1));
+    }
+
+    void swatchColourRemakesTheCoverButNotThePreview() {
+        OpenImagesPage();
+        files_->Choose(MakePicture("wide.jpg", 1000, 500, kRed));
+        Click("hbImagesDesktopBrowse");
+        const qint64 shown = W<QLabel>("imgCoverImageDesktop")->pixmap().cacheKey();
+
+        // Black confirmed: the swatch turns black and the cover is made with black bands
+        // (1000 x 500 into 510 x 680: the picture is 510 x 255 at row 212).
+        colours_->answers.push_back(QColor(Qt::black));
+        ReleaseOver("shpCoverImageDesktopBgcolor");
+        QCOMPARE(W<QFrame>("shpCoverImageDesktopBgcolor")->palette().color(QPalette::Window), QColor(Qt::black));
+        Bitmap24 made = LoadJpegFile(WorkPicture(kDesktopCoverPicture));
+        QVERIFY_COLOUR(made.Pixel(255, 100), kBlack);
+        QVERIFY_COLOUR(made.Pixel(255, 340), kRed);
+        QVERIFY_COLOUR(made.Pixel(255, 600), kBlack);
+        QCOMPARE(W<QLabel>("imgCoverImageDesktop")->pixmap().cacheKey(), shown);
+
+        // The next opening starts with black, the colour last confirmed, even from the
+        // other swatch, and any mouse button opens it. Cancelled: the Pocket PC swatch
+        // stays white.
+        ReleaseOver("shpCoverImagePocketPCBgcolor", Qt::RightButton);
+        QCOMPARE(colours_->initials.size(), size_t(2));
+        QCOMPARE(colours_->initials[0], QColor(Qt::black));  // nothing confirmed yet: black
+        QCOMPARE(colours_->initials[1], QColor(Qt::black));
+        QCOMPARE(W<QFrame>("shpCoverImagePocketPCBgcolor")->palette().color(QPalette::Window), QColor(Qt::white));
+
+        // A cancelled dialog still makes the chosen cover again, with the colour it has.
+        QVERIFY(DeleteFileAt(WorkPicture(kDesktopCoverPicture)));
+        ReleaseOver("shpCoverImageDesktopBgcolor");
+        made = LoadJpegFile(WorkPicture(kDesktopCoverPicture));
+        QVERIFY_COLOUR(made.Pixel(255, 100), kBlack);
+        QVERIFY(boxes_->shown.empty());
+    }
+
+    void defaultRemovesTheCoverForGood() {
+        OpenImagesPage();
+        files_->Choose(MakePicture("cover.jpg", 300, 300, kRed));
+        Click("hbImagesDesktopBrowse");
+        QVERIFY(FileExists(WorkPicture(kDesktopCoverPicture)));
+        Click("hbImagesDesktopDefault");
+        QVERIFY(!FileExists(WorkPicture(kDesktopCoverPicture)));
+        QVERIFY(G().DesktopCoverSource.empty());
+        QCOMPARE(W<QLabel>("imgCoverImageDesktop")->pixmap().toImage(),
+                 W<QLabel>("ImageDefaultCover")->pixmap().toImage());
+        // Neither a colour nor a quality change brings it back.
+        colours_->answers.push_back(QColor(Qt::green));
+        ReleaseOver("shpCoverImageDesktopBgcolor");
+        W<QComboBox>("cbOptimizeImage")->setCurrentText("smallest size");
+        QVERIFY(!FileExists(WorkPicture(kDesktopCoverPicture)));
+    }
+
+    void qualityChangeRemakesEveryChosenPicture() {
+        OpenImagesPage();
+        const std::string desktop = MakePicture("d.jpg", 1000, 500, kRed);
+        const std::string pocket = MakePicture("p.jpg", 300, 300, kRed);
+        const std::string exLibris = MakePicture("e.jpg", 640, 480, kRed);
+        for (const auto& [file, button] : {std::pair{desktop, "hbImagesDesktopBrowse"},
+                                           std::pair{pocket, "hbImagesPocketPCBrowse"},
+                                           std::pair{exLibris, "hbImagesExLibrisBrowse"}}) {
+            files_->Choose(file);
+            Click(button);
+        }
+        colours_->answers.push_back(QColor(0, 0, 255));
+        ReleaseOver("shpCoverImagePocketPCBgcolor");
+
+        W<QComboBox>("cbOptimizeImage")->setCurrentText("smallest size");
+        QCOMPARE(G().JpegQuality, 60);
+        // Each picture is what the picture rules make at quality 60: the covers on their
+        // swatches' colours, the Ex Libris picture on white instead of off-white.
+        QCOMPARE(ReadFileBytes(WorkPicture(kDesktopCoverPicture)),
+                 EncodeJpeg(LoadJpegFileFitted(desktop, 510, 680, kWhite), 60));
+        QCOMPARE(ReadFileBytes(WorkPicture(kPocketPCCoverPicture)),
+                 EncodeJpeg(LoadJpegFileFitted(pocket, 480, 240, RgbColor{0, 0, 255}), 60));
+        QCOMPARE(ReadFileBytes(WorkPicture(kExLibrisPicture)),
+                 EncodeJpeg(LoadJpegFileFitted(exLibris, 157, 306, kWhite), 60));
+
+        W<QComboBox>("cbOptimizeImage")->setCurrentText("highest quality");
+        QCOMPARE(G().JpegQuality, 76);
+        QCOMPARE(ReadFileBytes(WorkPicture(kDesktopCoverPicture)),
+                 EncodeJpeg(LoadJpegFileFitted(desktop, 510, 680, kWhite), 76));
+    }
+
+    void clearCoversTheExLibrisPreviewUntilDefault() {
+        OpenImagesPage();
+        const QWidget* frame = W<QFrame>("shpExLibrisImage");
+        // The welcome picture shows through the clear frame (its top is blue).
+        const RgbColor welcomeTop = ExLibrisPreviewPixel(6, 8);
+        QVERIFY(!Near(welcomeTop, kWhite, 40));
+
+        files_->Choose(MakePicture("plate.jpg", 157, 306, kRed));
+        Click("hbImagesExLibrisBrowse");
+        QVERIFY_COLOUR(ExLibrisPreviewPixel(30, 58), kRed);
+
+        Click("hbImagesExLibrisClear");
+        QVERIFY(!G().ExLibrisImageShown);
+        QVERIFY(G().ExLibrisImageSource.empty());
+        QVERIFY(!FileExists(WorkPicture(kExLibrisPicture)));
+        QVERIFY(W<QLabel>("imgExLibrisImage")->pixmap().isNull());
+        QVERIFY(frame->autoFillBackground());
+
+        // Leaving the page and coming back: the preview is rebuilt (the welcome picture),
+        // but the frame keeps its white box over it.
+        W<QPushButton>("btnNext")->click();
+        W<QPushButton>("btnBack")->click();
+        QCOMPARE(form_->GlobalState().CurrentPage, std::string("images"));
+        QCOMPARE(W<QLabel>("imgExLibrisImage")->pixmap().toImage(), W<QLabel>("ImageWelcome")->pixmap().toImage());
+        QVERIFY_COLOUR(ExLibrisPreviewPixel(6, 8), kWhite);
+        QVERIFY_COLOUR(ExLibrisPreviewPixel(30, 58), kWhite);
+
+        Click("hbImagesExLibrisDefault");
+        QVERIFY(G().ExLibrisImageShown);
+        QVERIFY_COLOUR(ExLibrisPreviewPixel(6, 8), welcomeTop);
+    }
+
+    void browseShowsAClearedExLibrisPictureAgain() {
+        OpenImagesPage();
+        Click("hbImagesExLibrisClear");
+        files_->Choose(MakePicture("plate.jpg", 157, 306, kRed));
+        Click("hbImagesExLibrisBrowse");
+        QVERIFY(G().ExLibrisImageShown);
+        QVERIFY_COLOUR(ExLibrisPreviewPixel(30, 58), kRed);
+    }
+
+    void defaultKeepsTheExLibrisFileForTheAssembly() {
+        // Default shows the welcome picture again; a picture file already made stays in
+        // the work folder (the assembly replaces it with the picture shown).
+        OpenImagesPage();
+        const std::string plate = MakePicture("plate.jpg", 157, 306, kRed);
+        files_->Choose(plate);
+        Click("hbImagesExLibrisBrowse");
+        Click("hbImagesExLibrisDefault");
+        QVERIFY(FileExists(WorkPicture(kExLibrisPicture)));
+        QVERIFY(G().ExLibrisImageSource.empty());
+        QCOMPARE(W<QLabel>("imgExLibrisImage")->pixmap().toImage(), W<QLabel>("ImageWelcome")->pixmap().toImage());
+        QVERIFY(!Near(ExLibrisPreviewPixel(30, 58), kRed, 60));
+    }
+};
+
+QTEST_MAIN(ImagesPageTest)
+#include "ImagesPageTest.moc"

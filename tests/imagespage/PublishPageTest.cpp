@@ -1,0 +1,178 @@
+// The Ready To Publish page through the window: the personalisation switch and panel,
+// the four Ex Libris texts as settings (trimmed, never emptied, saved at close), and the
+// package-file source that is never personalised.
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <memory>
+
+#include "app/Globals.h"
+#include "app/PlatformDoubles.h"
+#include "app/TForm1.h"
+#include "platform/FileSystem.h"
+#include "text/StringList.h"
+
+namespace QTest {
+template <>
+inline char* toString(const std::string& s) {
+    return qstrdup(s.c_str());
+}
+}  // namespace QTest
+
+using namespace quillory;
+using quillory::testing::ScriptedMessageBoxes;
+
+class PublishPageTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<ScriptedMessageBoxes> boxes_;
+    std::unique_ptr<TForm1> form_;
+
+    std::string Program() const { return dir_->path().toStdString() + "/"; }
+    const Globals& G() const { return form_->GlobalState(); }
+
+    template <typename T>
+    T* W(const char* name) {
+        T* w = form_->findChild<T*>(name);
+        if (!w) qFatal("no control %s", name);
+        return w;
+    }
+    QCheckBox* Box() { return W<QCheckBox>("cbPublishPersonalize"); }
+    QFrame* Panel() { return W<QFrame>("pnlPublishExLibris"); }
+    QLineEdit* Edit(const char* name) { return W<QLineEdit>(name); }
+
+    void Start(const std::string& settings = {}) {
+        if (!settings.empty()) WriteFileBytes(Program() + "Quillory.ini", settings);
+        form_ = std::make_unique<TForm1>(Program());
+        QVERIFY(!form_->StartupFailed());
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    }
+
+    // The settings file after the wizard closed.
+    StringList SavedSettings() {
+        boxes_->defaultAnswer = MessageAnswer::Yes;  // the close question
+        form_->close();
+        StringList saved;
+        saved.SetText(ReadFileBytes(Program() + "Quillory.ini"));
+        return saved;
+    }
+
+private slots:
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir_->isValid());
+        boxes_ = std::make_unique<ScriptedMessageBoxes>();
+    }
+
+    void cleanup() {
+        if (form_) {
+            boxes_->defaultAnswer = MessageAnswer::Yes;
+            form_->close();
+        }
+        form_.reset();
+        boxes_.reset();
+        SetCurrentDirectory(QDir::tempPath().toStdString());
+        dir_.reset();
+    }
+
+    void entryOfANewBookShowsTheSettings() {
+        Start("ExLibrisCaption=Ex libris\r\nExLibrisDate=\r\nExLibrisLocation=Leeds\r\n"
+              "ExLibrisName=Ann Smith\r\nPersonalizeEbook=True\r\nSourcePath=/tmp/\r\n");
+        form_->ShowPage("publish");
+        QCOMPARE(W<QLabel>("lblPageTitle")->text(), QString("Ready To Publish"));
+        QVERIFY(Box()->isVisible());
+        QVERIFY(Box()->isChecked());
+        QVERIFY(Box()->hasFocus());
+        QVERIFY(Panel()->isVisible());
+        QCOMPARE(Edit("ebExLibrisCaption")->text(), QString("Ex libris"));
+        QCOMPARE(Edit("ebExLibrisName")->text(), QString("Ann Smith"));
+        QCOMPARE(Edit("ebExLibrisLocation")->text(), QString("Leeds"));
+        // An empty date is the current year from the start.
+        QCOMPARE(Edit("ebExLibrisDate")->text(), QString::fromStdString(CurrentYearText()));
+        QVERIFY(W<QPushButton>("btnBack")->isEnabled() && W<QPushButton>("btnNext")->isEnabled() &&
+                W<QPushButton>("btnCancel")->isEnabled());
+    }
+
+    void theSwitchHidesThePanelAndIsSaved() {
+        Start();
+        form_->ShowPage("publish");
+        Box()->click();
+        QVERIFY(!G().PersonalizeEbook);
+        QVERIFY(!Panel()->isVisible());
+        // Coming back shows the page as the switch left it.
+        form_->ShowPage("images");
+        form_->ShowPage("publish");
+        QVERIFY(!Box()->isChecked());
+        QVERIFY(!Panel()->isVisible());
+        QCOMPARE(SavedSettings().Value("PersonalizeEbook"), std::string("False"));
+
+        Start();
+        form_->ShowPage("publish");
+        QVERIFY(!Box()->isChecked());
+        Box()->click();
+        QVERIFY(G().PersonalizeEbook);
+        QVERIFY(Panel()->isVisible());
+    }
+
+    void editsStoreTrimmedTextAndABlankEditKeepsTheLastOne_data() {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("setting");
+        QTest::addRow("caption") << "ebExLibrisCaption" << "ExLibrisCaption";
+        QTest::addRow("name") << "ebExLibrisName" << "ExLibrisName";
+        QTest::addRow("location") << "ebExLibrisLocation" << "ExLibrisLocation";
+        QTest::addRow("date") << "ebExLibrisDate" << "ExLibrisDate";
+    }
+    void editsStoreTrimmedTextAndABlankEditKeepsTheLastOne() {
+        QFETCH(QString, edit);
+        QFETCH(QString, setting);
+        Start();
+        form_->ShowPage("publish");
+        QLineEdit* e = Edit(edit.toLatin1());
+        // Typed key by key: every change is stored at once, without the blanks and
+        // control characters around it; "&" stays as typed; a character beyond 8 bits is
+        // held as a reference.
+        e->clear();
+        QTest::keyClicks(e, "  Zo");
+        e->insert(QString::fromUtf8("\u00eb & \u5c71 \t"));
+        const std::string typed = "Zo\xEB & &#23665;";
+        QCOMPARE(SavedSettings().Value(setting.toStdString()), typed);
+
+        Start();
+        form_->ShowPage("publish");
+        e = Edit(edit.toLatin1());
+        QCOMPARE(e->text(), QString::fromUtf8("Zo\u00eb & \u5c71"));
+        // Clearing the edit, or leaving only blanks, keeps the last text.
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Delete);
+        QVERIFY(e->text().isEmpty());
+        QTest::keyClicks(e, "   ");
+        QCOMPARE(SavedSettings().Value(setting.toStdString()), typed);
+    }
+
+    void aPackageSourceIsNeverPersonalised() {
+        Start();
+        QVERIFY(G().PersonalizeEbook);
+        W<QRadioButton>("rbSourceOPF")->setChecked(true);
+        form_->ShowPage("publish");
+        QVERIFY(!Box()->isVisible());
+        QVERIFY(!Panel()->isVisible());
+        QVERIFY(W<QPushButton>("btnNext")->hasFocus());
+        // Back leads to the Source page; a new e-book shows the switch and panel again.
+        W<QPushButton>("btnBack")->click();
+        QCOMPARE(G().CurrentPage, std::string("source"));
+        W<QRadioButton>("rbSourceNew")->setChecked(true);
+        form_->ShowPage("publish");
+        QVERIFY(Box()->isVisible());
+        QVERIFY(Panel()->isVisible());
+    }
+};
+
+QTEST_MAIN(PublishPageTest)
+#include "PublishPageTest.moc"
