@@ -4,6 +4,9 @@
 
 #include "app/Globals.h"
 #include "app/PackageFileInfo.h"
+#include "frontmatter/CoverImages.h"
+#include "platform/ColorDialog.h"
+#include "publish/Publication.h"
 
 // The window's design: the frame in TForm1.ui, every sheet's controls in its own form.
 #include "ui_AuthorPage.h"
@@ -172,22 +175,58 @@ private:
     // ---- Images page (ImagesPage.cpp) ----
     void ConnectImagesPage();
     void EnterImagesPage();
+    void hbImagesDesktopBrowseClick();
+    void hbImagesPocketPCBrowseClick();
+    void hbImagesExLibrisBrowseClick();
+    void hbImagesDesktopDefaultClick();
+    void hbImagesPocketPCDefaultClick();
+    void hbImagesExLibrisDefaultClick();
+    void hbImagesExLibrisClearClick();
+    void shpCoverImageDesktopBgcolorMouseUp();
+    void shpCoverImagePocketPCBgcolorMouseUp();
+    void cbOptimizeImageChange();
+    // Browse for one of the three pictures: the open-file dialog, then the picture file.
+    void BrowsePicture(PictureKind kind);
+    // The swatch of a cover: the colour dialog, then the cover made again.
+    void ChooseCoverColour(PictureKind cover);
+    // Preview of a picture file of the work folder, or of the built-in picture when the
+    // file is missing; the Ex Libris preview remembers the JPEG data it shows.
+    void ShowPicturePreview(PictureKind kind);
+    // The frame over the Ex Libris preview: clear while the picture is shown, a white
+    // box while it is not.
+    void ShowExLibrisFrame();
+    // The JPEG data of the Ex Libris picture the preview shows (empty when cleared).
+    std::string ShownExLibrisJpeg() const;
+    TColorDialog ColorDialog1;         // serves both swatches
+    std::string exLibrisPreviewJpeg_;  // what imgExLibrisImage shows
 
     // ---- Ready To Publish page (PublishPage.cpp) ----
     void ConnectPublishPage();
     void EnterPublishPage();
+    void cbPublishPersonalizeClick();
+    void ebExLibrisCaptionChange();
+    void ebExLibrisNameChange();
+    void ebExLibrisLocationChange();
+    void ebExLibrisDateChange();
 
     // ---- Publishing page (PublishingPage.cpp) ----
     void ConnectPublishingPage();
     void EnterPublishingPage();
-    // Builds a new package from the chosen documents in the work folder.
-    void AssemblePackage();
-    // Runs the compiler on the package and ends on the Finished page.
+    // What the assembly run of a new e-book reads from the pages.
+    AssemblyInput AssemblyFromPages() const;
+    // The publication run (the assembly first for a new e-book); ends on the Finished
+    // page, whatever the outcome.
     void Publish();
 
     // ---- Finished page (FinishedPage.cpp) ----
     void ConnectFinishedPage();
     void EnterFinishedPage();
+    void lblPublicationFinishedActionClick();
+    void lblFinishedViewSourcesClick();
+    void lblFinishedBrindlecoeURLClick();
+    // The page's texts, links and sidebar picture from Outcome.
+    void ShowPublicationOutcome();
+    PublishOutcome Outcome;  // what the publication run answered
 
     // ---- Info page (InfoPage.cpp) ----
     void ConnectInfoPage();
