@@ -1,0 +1,179 @@
+#pragma once
+// What the page tests share: a wizard window in a program folder of its own with the
+// platform answered by the test (message boxes, shell, open-file dialog), a folder of
+// source files made by the test, and the walk to a page.
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/PlatformDoubles.h"
+#include "app/TForm1.h"
+#include "platform/FileSystem.h"
+#include "widgets/ShellDialogs.h"
+
+namespace QTest {
+template <>
+inline char* toString(const std::string& s) {
+    return qstrdup(s.c_str());
+}
+template <>
+inline char* toString(const std::vector<std::string>& lines) {
+    std::string joined;
+    for (const std::string& line : lines) joined += "[" + line + "]";
+    return qstrdup(joined.c_str());
+}
+}  // namespace QTest
+
+namespace quillory::testing {
+
+// An open-file dialog that answers what the test scripted, in order (a list of full
+// paths in the file system's UTF-8 names, or nothing for a cancel), and remembers what
+// it was asked.
+class ScriptedChooser : public FileChooser {
+public:
+    ScriptedChooser() { SetFileChooser(this); }
+    ~ScriptedChooser() override { SetFileChooser(nullptr); }
+
+    void Choose(std::vector<std::string> paths) { answers_.push_back(std::move(paths)); }
+    void CancelNext() { answers_.push_back(std::nullopt); }
+
+    std::optional<std::vector<std::string>> ChooseFiles(const OpenFileRequest& request) override {
+        asked.push_back(request);
+        if (answers_.empty()) return std::nullopt;
+        auto answer = answers_.front();
+        answers_.pop_front();
+        return answer;
+    }
+
+    std::vector<OpenFileRequest> asked;
+
+private:
+    std::deque<std::optional<std::vector<std::string>>> answers_;
+};
+
+// The byte-order marks a test file may start with.
+inline const std::string kUtf8Mark = "\xEF\xBB\xBF";
+inline const std::string kUtf16LeMark = "\xFF\xFE";
+inline const std::string kUtf16BeMark = "\xFE\xFF";
+inline const std::string kUtf32LeMark = std::string("\xFF\xFE\x00\x00", 4);
+
+inline std::string FixtureBook() { return std::string(QUILLORY_FIXTURES) + "/book/"; }
+
+// The base of the page tests: a fresh window, boxes, shell and chooser for every test.
+class PageTest : public QObject {
+protected:
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<ScriptedMessageBoxes> boxes_;
+    std::unique_ptr<RecordingShell> shell_;
+    std::unique_ptr<ScriptedChooser> chooser_;
+    std::unique_ptr<TForm1> form_;
+
+    std::string Folder() const { return dir_->path().toStdString() + "/"; }
+    std::string ProgramFolder() const { return Folder() + "program/"; }
+    std::string WorkFolder() const { return ProgramFolder() + "Temporary Ebook Files/"; }
+    // A folder of source files made by the test.
+    std::string Books() const { return Folder() + "books/"; }
+    std::string Book(const std::string& name) const { return Books() + name; }
+    void WriteBook(const std::string& name, const std::string& bytes) const { WriteFileBytes(Book(name), bytes); }
+
+    void SetUpWindow() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir_->isValid());
+        QVERIFY(CreateFolder(ProgramFolder()));
+        QVERIFY(CreateFolder(Books()));
+        boxes_ = std::make_unique<ScriptedMessageBoxes>();
+        shell_ = std::make_unique<RecordingShell>();
+        chooser_ = std::make_unique<ScriptedChooser>();
+        OpenDialogSettings = TOpenFileDialog{};
+        form_ = std::make_unique<TForm1>(ProgramFolder());
+        QVERIFY(!form_->StartupFailed());
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    }
+
+    void TearDownWindow() {
+        if (form_) {
+            boxes_->defaultAnswer = MessageAnswer::Yes;
+            form_->close();
+        }
+        form_.reset();
+        chooser_.reset();
+        shell_.reset();
+        boxes_.reset();
+        SetCurrentDirectory(QDir::tempPath().toStdString());
+        dir_.reset();
+    }
+
+    template <typename T>
+    T* W(const char* name) const {
+        T* w = form_->findChild<T*>(name);
+        if (!w) qFatal("no control %s", name);
+        return w;
+    }
+    QPushButton* Button(const char* name) const { return W<QPushButton>(name); }
+    QPushButton* Next() const { return Button("btnNext"); }
+    QPushButton* Back() const { return Button("btnBack"); }
+    QLineEdit* Edit(const char* name) const { return W<QLineEdit>(name); }
+    QListWidget* List(const char* name) const { return W<QListWidget>(name); }
+    QString Page() const { return QString::fromStdString(form_->GlobalState().CurrentPage); }
+    const TPackageFileInfo& Record() const { return form_->PackageInfo(); }
+    const Globals& Global() const { return form_->GlobalState(); }
+
+    QStringList Lines(const char* listName) const {
+        QStringList lines;
+        QListWidget* list = List(listName);
+        for (int i = 0; i < list->count(); ++i) lines << list->item(i)->text();
+        return lines;
+    }
+
+    // The texts of the boxes shown since the test began, and a check that none was.
+    std::vector<std::string> Shown() const {
+        std::vector<std::string> texts;
+        for (const ShownMessage& m : boxes_->shown) texts.push_back(m.text);
+        return texts;
+    }
+
+    // Walks a new e-book with Next from the Intro page to the Documents page.
+    void WalkToDocuments() {
+        Next()->click();  // source
+        Next()->click();  // author
+        Edit("ebAuthorFirstName")->setText("Jane");
+        Edit("ebAuthorLastName")->setText("Doe");
+        Edit("ebTitle")->setText("Crossing");
+        Next()->click();  // content
+        Next()->click();  // description
+        Edit("ebDescription")->setText("A short crossing.");
+        Edit("ebCoverage")->setText("Brittany");
+        Next()->click();
+        QCOMPARE(Page(), QString("documents"));
+    }
+
+    // Add on the Documents page with the dialog answering these files.
+    void AddDocuments(const std::vector<std::string>& paths) {
+        chooser_->Choose(paths);
+        Button("hbAddDocsAdd")->click();
+    }
+
+    // Saves a picture of the window when QUILLORY_PAGE_PICTURES names a folder (for
+    // looking at the pages in the states the tests bring them to).
+    void Picture(const char* name) const {
+        const QByteArray folder = qgetenv("QUILLORY_PAGE_PICTURES");
+        if (folder.isEmpty()) return;
+        QDir().mkpath(QString::fromLocal8Bit(folder));
+        QApplication::processEvents();
+        form_->grab().save(QString::fromLocal8Bit(folder) + "/" + name + ".png");
+    }
+};
+
+}  // namespace quillory::testing
