@@ -38,7 +38,9 @@ bool IsRepresentableNativeName(const std::string& native) {
 
 std::string FromNativePath(const std::string& native) {
     if (!IsRepresentableNativeName(native))
-        throw PlatformError("The name \"" + native +
+        // The name is shown as the user sees it: characters beyond Latin-1 travel as
+        // references, which the message boxes turn back into characters.
+        throw PlatformError("The name \"" + (IsValidUtf8(native) ? Utf8ToAnsi(native) : Windows1252ToAnsi(native)) +
                             "\" contains characters that Quillory cannot handle. Please rename it "
                             "using Latin letters only.");
     return Utf8ToAnsi(native);

@@ -26,7 +26,13 @@ TEST(FileLayer, NamesBeyondEightBitsAreRefusedNotMangled) {
     std::vector<std::string> refused;
     EXPECT_EQ(ListFiles(d.path(), &refused), std::vector<std::string>{"ok.htm"});
     ASSERT_EQ(refused.size(), 1u);
-    EXPECT_THROW(FromNativePath("Chapter \xE2\x80\x94 One.htm"), PlatformError);
+    try {
+        FromNativePath("Chapter \xE2\x80\x94 One.htm");
+        ADD_FAILURE() << "no error";
+    } catch (const PlatformError& e) {
+        // The message names the file with the dash as a reference the message box shows.
+        EXPECT_NE(std::string(e.what()).find("\"Chapter &#8212; One.htm\""), std::string::npos) << e.what();
+    }
     EXPECT_EQ(FromNativePath("Caf\xC3\xA9"), "Caf\xE9");
 }
 
