@@ -8,7 +8,6 @@
 #include "package/Assembly.h"
 #include "platform/MessageBoxes.h"
 #include "platform/PlatformError.h"
-#include "platform/QtText.h"
 #include "text/Encodings.h"
 
 namespace quillory {
@@ -83,7 +82,7 @@ void TForm1::EnterPublishingPage() {
 
 AssemblyInput TForm1::AssemblyFromPages() const {
     AssemblyInput input;
-    for (int i = 0; i < lbAddDocs->count(); ++i) input.DocumentList.Add(FromQString(lbAddDocs->item(i)->text()));
+    input.DocumentList = DocumentList();
     input.CreateToc = cbAddDocsCreateTOC->isChecked();
     // The picture the Ex Libris preview shows: the picture file or the built-in one.
     input.ExLibrisImageJpeg = ShownExLibrisJpeg();

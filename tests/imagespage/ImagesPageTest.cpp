@@ -2,7 +2,7 @@
 // the swatches with the colour dialog, the quality list, the previews and the frame over
 // the Ex Libris preview. The pictures are made by the test with libjpeg; the open-file
 // and colour dialogs are answered by the test.
-#include <QtTest>
+#include "pages/PageTest.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -13,7 +13,6 @@
 #include <memory>
 #include <optional>
 
-#include "app/PlatformDoubles.h"
 #include "app/TForm1.h"
 #include "frontmatter/CoverImages.h"
 #include "frontmatter/Pictures.h"
@@ -21,36 +20,11 @@
 #include "platform/FileSystem.h"
 #include "widgets/ShellDialogs.h"
 
-namespace QTest {
-template <>
-inline char* toString(const std::string& s) {
-    return qstrdup(s.c_str());
-}
-}  // namespace QTest
-
 using namespace quillory;
+using quillory::testing::ScriptedChooser;
 using quillory::testing::ScriptedMessageBoxes;
 
 namespace {
-
-// The open-file dialog: answers the queued files (native paths), nothing once the queue
-// is empty (a cancel), and remembers what it was asked.
-class ScriptedFileChooser : public FileChooser {
-public:
-    ScriptedFileChooser() { SetFileChooser(this); }
-    ~ScriptedFileChooser() override { SetFileChooser(nullptr); }
-    std::optional<std::vector<std::string>> ChooseFiles(const OpenFileRequest& request) override {
-        requests.push_back(request);
-        if (answers.empty()) return std::nullopt;
-        auto a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    void Choose(const std::string& path) { answers.push_back(std::vector<std::string>{path}); }
-    void Cancel() { answers.push_back(std::nullopt); }
-    std::deque<std::optional<std::vector<std::string>>> answers;
-    std::vector<OpenFileRequest> requests;
-};
 
 // The colour dialog: answers the queued colours (nullopt is a cancel) and remembers the
 // colour each opening started with.
@@ -97,7 +71,7 @@ class ImagesPageTest : public QObject {
 
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<ScriptedMessageBoxes> boxes_;
-    std::unique_ptr<ScriptedFileChooser> files_;
+    std::unique_ptr<ScriptedChooser> files_;
     std::unique_ptr<ScriptedColorChooser> colours_;
     std::unique_ptr<TForm1> form_;
 
@@ -159,7 +133,7 @@ private slots:
         QVERIFY(CreateFolder(Pictures()));
         QVERIFY(CreateFolder(Source()));
         boxes_ = std::make_unique<ScriptedMessageBoxes>();
-        files_ = std::make_unique<ScriptedFileChooser>();
+        files_ = std::make_unique<ScriptedChooser>();
         colours_ = std::make_unique<ScriptedColorChooser>();
         OpenDialogSettings = TOpenFileDialog{};
     }
@@ -217,10 +191,10 @@ private slots:
         // A wide picture: bands above and below, in the swatch's white or, for the Ex
         // Libris picture, the off-white of Browse.
         const std::string chosen = MakePicture("wide picture.jpg", file.Width * 4, file.Height, kRed);
-        files_->Choose(chosen);
+        files_->Choose({chosen});
         Click(button.toLatin1());
 
-        const OpenFileRequest& asked = files_->requests.back();
+        const OpenFileRequest& asked = files_->asked.back();
         QVERIFY(!asked.multiSelect);
         QCOMPARE(asked.initialDir, Source());
         QCOMPARE(asked.nameFilters.size(), size_t(1));
@@ -239,16 +213,16 @@ private slots:
         QCOMPARE(W<QLabel>(preview.toLatin1())->pixmap().size(), QSize(file.Width, file.Height));
 
         // The next dialog starts in the folder of this picture.
-        files_->Cancel();
+        files_->CancelNext();
         Click(button.toLatin1());
-        QCOMPARE(files_->requests.back().initialDir, Pictures());
+        QCOMPARE(files_->asked.back().initialDir, Pictures());
     }
 
     void aPictureOfTheRightSizeIsCopiedByteForByte() {
         OpenImagesPage();
         W<QComboBox>("cbOptimizeImage")->setCurrentText("smallest size");
         const std::string exact = MakePicture("exact.jpg", 510, 680, kRed, 97);
-        files_->Choose(exact);
+        files_->Choose({exact});
         Click("hbImagesDesktopBrowse");
         QCOMPARE(ReadFileBytes(WorkPicture(kDesktopCoverPicture)), ReadFileBytes(exact));
     }
@@ -256,11 +230,11 @@ private slots:
     void cancelledBrowseChangesNothing() {
         OpenImagesPage();
         const std::string first = MakePicture("first.jpg", 100, 100, kRed);
-        files_->Choose(first);
+        files_->Choose({first});
         Click("hbImagesDesktopBrowse");
         const std::string made = ReadFileBytes(WorkPicture(kDesktopCoverPicture));
         const qint64 shown = W<QLabel>("imgCoverImageDesktop")->pixmap().cacheKey();
-        files_->Cancel();
+        files_->CancelNext();
         Click("hbImagesDesktopBrowse");
         QCOMPARE(ReadFileBytes(WorkPicture(kDesktopCoverPicture)), made);
         QCOMPARE(G().DesktopCoverSource, first);
@@ -270,7 +244,7 @@ private slots:
     void aFileThatIsNoJpegIsReportedAndLeavesNoPicture() {
         OpenImagesPage();
         WriteFileBytes(Pictures() + "fake.jpg", "GIF89a this is no JPEG");
-        files_->Choose(Pictures() + "fake.jpg");
+        files_->Choose({Pictures() + "fake.jpg"});
         Click("hbImagesPocketPCBrowse");
         QCOMPARE(boxes_->shown.size(), size_t(1));
         QCOMPARE(boxes_->shown[0].kind, MessageKind::Error);
@@ -287,7 +261,7 @@ private slots:
 
     void swatchColourRemakesTheCoverButNotThePreview() {
         OpenImagesPage();
-        files_->Choose(MakePicture("wide.jpg", 1000, 500, kRed));
+        files_->Choose({MakePicture("wide.jpg", 1000, 500, kRed)});
         Click("hbImagesDesktopBrowse");
         const qint64 shown = W<QLabel>("imgCoverImageDesktop")->pixmap().cacheKey();
 
@@ -321,7 +295,7 @@ private slots:
 
     void defaultRemovesTheCoverForGood() {
         OpenImagesPage();
-        files_->Choose(MakePicture("cover.jpg", 300, 300, kRed));
+        files_->Choose({MakePicture("cover.jpg", 300, 300, kRed)});
         Click("hbImagesDesktopBrowse");
         QVERIFY(FileExists(WorkPicture(kDesktopCoverPicture)));
         Click("hbImagesDesktopDefault");
@@ -344,7 +318,7 @@ private slots:
         for (const auto& [file, button] : {std::pair{desktop, "hbImagesDesktopBrowse"},
                                            std::pair{pocket, "hbImagesPocketPCBrowse"},
                                            std::pair{exLibris, "hbImagesExLibrisBrowse"}}) {
-            files_->Choose(file);
+            files_->Choose({file});
             Click(button);
         }
         colours_->answers.push_back(QColor(0, 0, 255));
@@ -374,7 +348,7 @@ private slots:
         const RgbColor welcomeTop = ExLibrisPreviewPixel(6, 8);
         QVERIFY(!Near(welcomeTop, kWhite, 40));
 
-        files_->Choose(MakePicture("plate.jpg", 157, 306, kRed));
+        files_->Choose({MakePicture("plate.jpg", 157, 306, kRed)});
         Click("hbImagesExLibrisBrowse");
         QVERIFY_COLOUR(ExLibrisPreviewPixel(30, 58), kRed);
 
@@ -402,7 +376,7 @@ private slots:
     void browseShowsAClearedExLibrisPictureAgain() {
         OpenImagesPage();
         Click("hbImagesExLibrisClear");
-        files_->Choose(MakePicture("plate.jpg", 157, 306, kRed));
+        files_->Choose({MakePicture("plate.jpg", 157, 306, kRed)});
         Click("hbImagesExLibrisBrowse");
         QVERIFY(G().ExLibrisImageShown);
         QVERIFY_COLOUR(ExLibrisPreviewPixel(30, 58), kRed);
@@ -413,7 +387,7 @@ private slots:
         // the work folder (the assembly replaces it with the picture shown).
         OpenImagesPage();
         const std::string plate = MakePicture("plate.jpg", 157, 306, kRed);
-        files_->Choose(plate);
+        files_->Choose({plate});
         Click("hbImagesExLibrisBrowse");
         Click("hbImagesExLibrisDefault");
         QVERIFY(FileExists(WorkPicture(kExLibrisPicture)));

@@ -1,7 +1,7 @@
 // The Ready To Publish page through the window: the personalisation switch and panel,
 // the four Ex Libris texts as settings (trimmed, never emptied, saved at close), and the
 // package-file source that is never personalised.
-#include <QtTest>
+#include "pages/PageTest.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -16,13 +16,6 @@
 #include "app/TForm1.h"
 #include "platform/FileSystem.h"
 #include "text/StringList.h"
-
-namespace QTest {
-template <>
-inline char* toString(const std::string& s) {
-    return qstrdup(s.c_str());
-}
-}  // namespace QTest
 
 using namespace quillory;
 using quillory::testing::ScriptedMessageBoxes;

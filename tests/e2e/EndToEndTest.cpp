@@ -1,0 +1,331 @@
+// The wizard end to end through its window: a new e-book made from the fixture book's
+// documents and an imported package, each walked page by page with Next and published by
+// the real package compiler (which encodes the book with calibre); a book whose picture
+// is broken, which the compiler refuses; an assembly run that cannot write its page.
+// The user's documents folder, the reading application and calibre's settings live in
+// temporary folders; the compiler is linked into the wizard's program folder.
+#include <QProgressBar>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTimer>
+
+#include "frontmatter/CoverImages.h"
+#include "pages/PageTest.h"
+#include "platform/QtText.h"
+#include "publish/Publication.h"
+#include "publish/window/ViewLog01.h"
+#include "widgets/AboutBox01.h"
+
+using namespace quillory;
+using namespace quillory::testing;
+
+namespace {
+
+const std::vector<std::string> kFixtureDocuments{"chapter1.htm", "chapter2.html", "epilogue.txt", "afterword.xhtml"};
+
+// What the window showed while the publication ran (sampled by a timer that runs
+// whenever the run lets the window process events).
+struct RunWatch {
+    int samples = 0;
+    bool buttonEnabled = false;
+    bool barShown = false;
+    QString title;
+    QString text;
+};
+
+// The characters of a shown log that are drawn bold and red (line breaks left out).
+QString MarkedText(const QTextEdit* log) {
+    const QString text = log->toPlainText();
+    QTextCursor cursor(log->document());
+    QString marked;
+    for (int i = 1; i <= text.size(); ++i) {
+        if (text[i - 1] == '\n') continue;
+        cursor.setPosition(i);  // the format of the character before the cursor
+        const QTextCharFormat f = cursor.charFormat();
+        if (f.fontWeight() == QFont::Bold && f.foreground().color() == QColor(255, 0, 0)) marked += text[i - 1];
+    }
+    return marked;
+}
+
+// Runs check on the modal window the next action opens, then closes it.
+void WhenModalOpens(std::function<void(QWidget*)> check) {
+    QTimer::singleShot(0, [check = std::move(check)] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) return;
+        check(modal);
+        modal->close();
+    });
+}
+
+}  // namespace
+
+class EndToEndTest : public PageTest {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> home_;
+
+    std::string Documents() const { return home_->path().toStdString() + "/Documents/"; }
+    QString Title() const { return W<QLabel>("lblPageTitle")->text(); }
+    QString Text(const char* label) const { return W<QLabel>(label)->text(); }
+
+    // The compiler beside the wizard's program, as an installation has it.
+    // (A copy: the compiler writes its log beside the file it was started from.)
+    void InstallCompiler() {
+        QVERIFY(CopyFileReplacing(KESTRUNE_PATH, ProgramFolder() + kCompilerFileName));
+        QVERIFY(QFile::setPermissions(QString::fromStdString(ProgramFolder() + kCompilerFileName),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+
+    // The fixture book's files, or another fixture folder, copied into the source folder.
+    void CopyFixtures(const std::string& folder) {
+        for (const std::string& name : ListFiles(folder)) QVERIFY(CopyFileReplacing(folder + name, Book(name)));
+    }
+
+    // Walks a new e-book from the Intro page to the Documents page and adds documents.
+    void NewBookWith(const std::vector<std::string>& documents, bool createToc) {
+        WalkToDocuments();
+        std::vector<std::string> paths;
+        for (const std::string& name : documents) paths.push_back(Book(name));
+        AddDocuments(paths);
+        QCOMPARE(static_cast<size_t>(List("lbAddDocs")->count()), documents.size());
+        W<QCheckBox>("cbAddDocsCreateTOC")->setChecked(createToc);
+    }
+
+    // Next from the Ready To Publish page: the whole publication runs inside the click.
+    RunWatch PublishWithNext() {
+        RunWatch watch;
+        QTimer sampler;
+        sampler.setInterval(0);  // at every turn of the event loop
+        QObject::connect(&sampler, &QTimer::timeout, [&] {
+            if (Page() != "publishing") return;
+            ++watch.samples;
+            watch.buttonEnabled |= Next()->isEnabled() || Back()->isEnabled() || Button("btnCancel")->isEnabled();
+            watch.barShown |= W<QProgressBar>("pbPublishing")->isVisible();
+            watch.title = Title();
+            watch.text = Text("lblPublishing");
+            // A request to close the window while it works is refused without a question.
+            form_->close();
+        });
+        sampler.start();
+        if (!Next()->isEnabled()) qWarning("Next is disabled on %s", qPrintable(Page()));
+        Next()->click();
+        sampler.stop();
+        return watch;
+    }
+
+    void VerifyWatchedRun(const RunWatch& watch) {
+        QVERIFY2(watch.samples > 0, "the window never processed events during the run");
+        QVERIFY(!watch.buttonEnabled);
+        QVERIFY(watch.barShown);
+        QCOMPARE(watch.title, QString("Publishing Ebook..."));
+        QCOMPARE(watch.text, QString("Publication may take several seconds."));
+        QVERIFY(form_->isVisible());
+        QVERIFY(boxes_->shown.empty() || boxes_->shown.back().text.find("Cancel now") == std::string::npos);
+    }
+
+    // The Finished page's frame: only Finish is enabled.
+    void VerifyFinishedFrame() {
+        QCOMPARE(Page(), QString("finished"));
+        QCOMPARE(Next()->text(), QString("Finish"));
+        QVERIFY(Next()->isEnabled());
+        QVERIFY(!Back()->isEnabled());
+        QVERIFY(!Button("btnCancel")->isEnabled());
+    }
+
+    // Finish closes the wizard without a question; the work folder goes with it.
+    void FinishClosesTheWizard() {
+        const size_t boxes = boxes_->shown.size();
+        Next()->click();
+        QVERIFY(!form_->isVisible());
+        QCOMPARE(boxes_->shown.size(), boxes);
+        QVERIFY(!DirectoryExists(WorkFolder()));
+    }
+
+    bool IsLitFile(const std::string& path) const {
+        return FileExists(path) && ReadFileBytes(path).rfind("ITOLITLS", 0) == 0;
+    }
+
+private slots:
+    void initTestCase() {
+        // The reading application is found through the fixtures' desktop entries.
+        qputenv("XDG_DATA_HOME", QByteArray(QUILLORY_FIXTURES) + "/app/xdg-plain");
+        qputenv("XDG_DATA_DIRS", QByteArray(QUILLORY_FIXTURES) + "/app/xdg-reader");
+    }
+    void init() {
+        // A home of its own for every test: the documents folder the books are saved in,
+        // and calibre's settings.
+        home_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(home_->isValid());
+        QVERIFY(QDir(home_->path()).mkpath("Documents"));
+        qputenv("HOME", home_->path().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", (home_->path() + "/.config").toLocal8Bit());
+        SetUpWindow();
+    }
+    void cleanup() {
+        TearDownWindow();
+        home_.reset();
+    }
+
+    void aNewBookFromTheFixtureDocuments() {
+        QCOMPARE(Global().DocumentsFolder, Documents());
+        InstallCompiler();
+        CopyFixtures(FixtureBook());
+        NewBookWith(kFixtureDocuments, true);
+        Next()->click();
+        QCOMPARE(Page(), QString("toc"));
+        QCOMPARE(List("lbTOC")->count(), 8);  // four documents and their four anchors
+        Next()->click();
+        QCOMPARE(Page(), QString("images"));
+        chooser_->Choose({Book("ferry.jpg")});
+        Button("hbImagesDesktopBrowse")->click();
+        Next()->click();
+        QCOMPARE(Page(), QString("publish"));
+        Edit("ebExLibrisName")->setText("Ann Reader");
+
+        const RunWatch watch = PublishWithNext();
+        VerifyWatchedRun(watch);
+        VerifyFinishedFrame();
+        QVERIFY2(boxes_->shown.empty(), boxes_->shown.empty() ? "" : boxes_->shown.front().text.c_str());
+        Picture("e2e-finished-completed");
+
+        const std::string base = "Jane Doe - Crossing";
+        QCOMPARE(Record().BaseName, base);
+        QCOMPARE(Title(), QString("Publication Completed"));
+        QCOMPARE(Text("lblPublicationFinished"),
+                 QString::fromStdString("The ebook was successfully published. It can be found in the \"My Documents/" +
+                                        base + "\" folder."));
+        QCOMPARE(Text("lblPublicationFinishedAction"), QString("Read \"Crossing\""));
+        QVERIFY(W<QLabel>("ImageReader")->isVisible());
+        QVERIFY(W<QLabel>("lblFinishedViewSources")->isVisible());
+        QCOMPARE(W<QLabel>("ImageSidebar")->pixmap().toImage(), W<QLabel>("sbiPublishedRead")->pixmap().toImage());
+
+        // The book folder: the compiled book and the sources it was made from. The
+        // built-in Ex Libris picture went into the book only.
+        const std::string folder = Documents() + base + "/";
+        QVERIFY(IsLitFile(folder + base + ".lit"));
+        for (const char* name : {"Jane Doe - Crossing.opf", "chapter1.htm.xhtml", "toc.xhtml", "Ex Libris.xhtml",
+                                 "Cover Image Desktop.jpg", "book.css"})
+            QVERIFY2(FileExists(folder + name), name);
+        QVERIFY(!FileExists(folder + kExLibrisPicture.FileName));
+        QVERIFY(ReadFileBytes(folder + "Ex Libris.xhtml").find("<strong>Ann Reader</strong>") != std::string::npos);
+
+        // The links: the book with its reading application, the folder, the About box.
+        QTest::mouseClick(W<QLabel>("lblPublicationFinishedAction"), Qt::LeftButton);
+        QTest::mouseClick(W<QLabel>("lblFinishedViewSources"), Qt::LeftButton);
+        using Opened = std::pair<std::string, std::string>;
+        QCOMPARE(shell_->opened, (std::vector<Opened>{{"document", folder + base + ".lit"},
+                                                      {"folder", Documents() + base}}));
+        QString aboutTitle;
+        WhenModalOpens([&](QWidget* modal) {
+            if (qobject_cast<TAboutBox*>(modal)) aboutTitle = modal->findChild<QLabel*>("lblTitle")->text();
+        });
+        QTest::mouseClick(W<QLabel>("lblFinishedBrindlecoeURL"), Qt::LeftButton);
+        QCOMPARE(aboutTitle, QString::fromStdString(ProductTitle()));
+        QCOMPARE(shell_->opened.size(), size_t(2));  // the label opens no web page itself
+
+        FinishClosesTheWizard();
+    }
+
+    void anImportedPackage() {
+        InstallCompiler();
+        CopyFixtures(std::string(QUILLORY_FIXTURES) + "/kestrune/tiny/");
+        Next()->click();
+        QCOMPARE(Page(), QString("source"));
+        W<QRadioButton>("rbSourceOPF")->setChecked(true);
+        chooser_->Choose({Book("Tiny Book.opf")});
+        Button("btnSourceOPFBrowse")->click();
+        QVERIFY2(boxes_->shown.empty(), boxes_->shown.empty() ? "" : boxes_->shown.front().text.c_str());
+        Next()->click();
+        QCOMPARE(Page(), QString("publish"));
+        QVERIFY(!W<QCheckBox>("cbPublishPersonalize")->isVisible());
+
+        VerifyWatchedRun(PublishWithNext());
+        VerifyFinishedFrame();
+        QCOMPARE(Title(), QString("Publication Completed"));
+        const std::string folder = Documents() + Record().BaseName + "/";
+        QVERIFY(IsLitFile(folder + Record().LitFileName));
+        QVERIFY(FileExists(folder + "Tiny Book.opf"));
+        FinishClosesTheWizard();
+    }
+
+    void aBrokenPictureFailsThePublicationAndTheLogShowsWhy() {
+        InstallCompiler();
+        CopyFixtures(std::string(QUILLORY_FIXTURES) + "/e2e/broken/");
+        NewBookWith({"opening.html", "plates.html"}, false);
+        Next()->click();
+        QCOMPARE(Page(), QString("images"));
+        Next()->click();
+        QCOMPARE(Page(), QString("publish"));
+
+        VerifyWatchedRun(PublishWithNext());
+        VerifyFinishedFrame();
+        Picture("e2e-finished-failed");
+        QCOMPARE(Title(), QString("Publication Failed"));
+        QCOMPARE(Text("lblPublicationFinished"), QString(kCompilationFailedText));
+        QCOMPARE(Text("lblPublicationFinishedAction"), QString("View error log"));
+        QVERIFY(!W<QLabel>("ImageReader")->isVisible());
+        QCOMPARE(W<QLabel>("ImageSidebar")->pixmap().toImage(), W<QLabel>("sbiPublicationFailed")->pixmap().toImage());
+        // The sources are saved; no book.
+        const std::string folder = Documents() + Record().BaseName + "/";
+        QVERIFY(FileExists(folder + Record().PackageFileName));
+        QVERIFY(FileExists(folder + "plate.jpg"));
+        QVERIFY(!FileExists(folder + Record().LitFileName));
+
+        // The action link opens the log viewer with the first error marked.
+        QString marked, shown;
+        WhenModalOpens([&](QWidget* modal) {
+            if (!qobject_cast<TViewLog*>(modal)) return;
+            const auto* log = modal->findChild<QTextEdit*>("Log");
+            marked = MarkedText(log);
+            shown = log->toPlainText();
+        });
+        QTest::mouseClick(W<QLabel>("lblPublicationFinishedAction"), Qt::LeftButton);
+        QVERIFY2(shown.startsWith("[ERROR_"), qPrintable(shown.left(200)));
+        QVERIFY2(marked.startsWith("ERROR: "), qPrintable(marked));
+        QVERIFY2(marked.contains("plate.jpg"), qPrintable(marked));
+        QVERIFY(shell_->opened.empty());
+
+        // With the log gone, the viewer shows the run's own copy of it.
+        QVERIFY(DeleteFileAt(ProgramFolder() + kCompilerLogName));
+        shown.clear();
+        WhenModalOpens([&](QWidget* modal) {
+            if (qobject_cast<TViewLog*>(modal)) shown = modal->findChild<QTextEdit*>("Log")->toPlainText();
+        });
+        QTest::mouseClick(W<QLabel>("lblPublicationFinishedAction"), Qt::LeftButton);
+        QVERIFY2(shown.contains("plate.jpg"), qPrintable(shown.left(200)));
+        FinishClosesTheWizard();
+    }
+
+    void anAssemblyThatCannotWriteEndsOnTheFinishedPage() {
+        // No compiler is needed: the run ends before it. A folder in the way of the
+        // table-of-contents page makes the assembly fail.
+        CopyFixtures(FixtureBook());
+        NewBookWith({"chapter1.htm"}, true);
+        Next()->click();
+        Next()->click();
+        Next()->click();
+        QCOMPARE(Page(), QString("publish"));
+        QVERIFY(CreateFolder(WorkFolder() + "toc.xhtml"));
+
+        VerifyWatchedRun(PublishWithNext());
+        VerifyFinishedFrame();
+        Picture("e2e-finished-assembly-failed");
+        QCOMPARE(boxes_->shown.size(), size_t(1));
+        QCOMPARE(boxes_->shown[0].kind, MessageKind::Error);
+        const std::string error = boxes_->shown[0].text;
+        QVERIFY2(error.find("toc.xhtml") != std::string::npos, error.c_str());
+        QCOMPARE(Title(), QString("Publication Failed"));
+        QVERIFY(Text("lblPublicationFinished").contains(ToDisplayText(error)));
+        // Nothing to read, no log of this run, no book folder.
+        QVERIFY(!W<QLabel>("lblPublicationFinishedAction")->isVisible());
+        QVERIFY(!W<QLabel>("lblFinishedViewSources")->isVisible());
+        QVERIFY(!W<QLabel>("ImageReader")->isVisible());
+        QVERIFY(!DirectoryExists(Documents() + Record().BaseName));
+        QVERIFY(QDir().rmdir(QString::fromStdString(WorkFolder() + "toc.xhtml")));
+        FinishClosesTheWizard();
+    }
+};
+
+QTEST_MAIN(EndToEndTest)
+#include "EndToEndTest.moc"
