@@ -359,10 +359,12 @@ private slots:
         QTest::addColumn<QStringList>("steps");
         // A step is the button (N Next, B Back; "B+" and "B-" answer the reset question
         // Yes and No) and the page it must lead to.
+        // Entering the Publishing page runs the publication, which always ends on the
+        // Finished page (here a failed one: the test's program folder has no compiler).
         QTest::newRow("new e-book with a table of contents, forward")
             << false << true
             << QStringList{"N source", "N author", "N content", "N description", "N documents", "N toc", "N images",
-                           "N publish", "N publishing"};
+                           "N publish", "N finished"};
         QTest::newRow("new e-book with a table of contents, back to the start")
             << false << true
             << QStringList{"N source", "N author", "N content", "N description", "N documents", "N toc", "N images",
@@ -377,7 +379,7 @@ private slots:
             << QStringList{"N source", "N author", "N content", "N description", "N documents", "N images",
                            "B documents", "N images", "N publish", "B images", "B documents", "B description"};
         QTest::newRow("package file")
-            << true << true << QStringList{"N source", "n publish", "B source", "n publish", "N publishing"};
+            << true << true << QStringList{"N source", "n publish", "B source", "n publish", "N finished"};
         QTest::newRow("package file, back to the start")
             << true << false << QStringList{"N source", "n publish", "B source", "B intro", "N source"};
     }
@@ -441,8 +443,10 @@ private slots:
         QTest::newRow("toc") << "toc" << "tsTOC" << "Table of Contents" << "sbiTOC" << "111" << "";
         QTest::newRow("images") << "images" << "tsImages" << "Images" << "sbiImages" << "111" << "";
         QTest::newRow("publish") << "publish" << "tsPublish" << "Ready To Publish" << "sbiPublish" << "111" << "";
-        QTest::newRow("publishing") << "publishing" << "tsPublishing" << "Publishing Ebook..." << "sbiPublish"
-                                    << "000" << "";
+        // The Publishing page's entry publishes and moves on to the Finished page by itself;
+        // with no compiler in the test's program folder the publication fails.
+        QTest::newRow("publishing") << "publishing" << "tsFinished" << "Publication Failed" << "sbiPublicationFailed"
+                                    << "010" << "";
     }
     void pageEntries() {
         QFETCH(QString, page);
@@ -452,7 +456,7 @@ private slots:
         QFETCH(QString, buttons);
         QFETCH(QString, focus);
         TForm1& form = Start();
-        WalkNewTo(page);
+        WalkNewTo(page == "publishing" ? "finished" : page);
         QCOMPARE(W<QStackedWidget>("PageControl1")->currentWidget()->objectName(), QString("Wizard"));
         QCOMPARE(W<QStackedWidget>("PageControl2")->currentWidget()->objectName(), sheet);
         QCOMPARE(Title(), title);

@@ -37,7 +37,7 @@ TEST(OptimizeDocument, Entities) {
         {"&lt;&gt;&quot;&nbsp;&AMP;", "&#60;&#62;&#34;&#160;&#38;"},
         {"&eacute; &Eacute; &EACUTE;", "&#233; &#201; &#201;"},
         {"&#233; &#x41; &#eacute;", "&#233; &#x41; &#233;"},
-        {"&thetasym;&zwsp;", "&#977;&#0203;"},
+        {"&thetasym;&zwsp;", "&#977;&#8203;"},
         {"&foo;", "&amp;foo;"},
         {"A & B; C", "A &amp; B; C"},
         {"Tom & Jerry", "Tom &amp; Jerry"},

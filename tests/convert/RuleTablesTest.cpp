@@ -18,7 +18,8 @@ TEST(RuleTables, HoldTheirRowsInTableOrder) {
 
     EXPECT_EQ(r.entityTable[0], "AElig=198");
     EXPECT_EQ(r.entityTable[1], "AMP=38");
-    EXPECT_EQ(r.entityTable[268], "zwsp=0203");
+    // A zero-width space stays one: its number is 8203, not the 203 of "E" with diaeresis.
+    EXPECT_EQ(r.entityTable[268], "zwsp=8203");
     // Ordinal order of the names: every capital before every small letter.
     for (std::size_t i = 1; i < r.entityTable.Count(); ++i) {
         const std::string& a = r.entityTable[i - 1];
@@ -61,7 +62,7 @@ TEST(RuleTables, EntityNumbersExactNameFirstThenIgnoringCase) {
     } cases[] = {
         {"eacute", "233"}, {"Eacute", "201"}, {"EACUTE", "201"}, {"amp", "38"}, {"lt", "60"},
         {"gt", "62"},      {"quot", "34"},    {"QUOT", "34"},     {"OElig", "338"}, {"oelig", "339"},
-        {"thetasym", "977"}, {"zwsp", "0203"}, {"foo", ""},       {"", ""},
+        {"thetasym", "977"}, {"zwsp", "8203"}, {"foo", ""},       {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(EntityNumber(c.name), c.number) << c.name;
 }

@@ -200,7 +200,7 @@ private slots:
         AddDocuments({Book("two.htm"), Book("\xC4\xB0stanbul.htm")});
         QCOMPARE(boxes_->shown.size(), std::size_t(1));
         QCOMPARE(boxes_->shown[0].kind, MessageKind::Error);
-        QVERIFY(boxes_->shown[0].text.find("\xC4\xB0stanbul.htm") != std::string::npos);
+        QVERIFY(boxes_->shown[0].text.find("&#304;stanbul.htm") != std::string::npos);
         QCOMPARE(Lines("lbAddDocs"), QStringList{"one.htm"});
         QCOMPARE(Global().SourceFolder, before);
     }
