@@ -99,7 +99,10 @@ std::string DiscoverLinkedFiles(const std::string& spineText, const std::string&
 
     StringList found;
     const auto collect = [&](const std::string& target, std::initializer_list<const char*> extensions) {
-        if (!target.empty() && IsPlainFileName(target) && HasExtension(target, extensions)) found.Add(target);
+        // A target holding a line break could not travel as one line of the name list.
+        if (!target.empty() && target.find_first_of("\r\n") == std::string::npos && IsPlainFileName(target) &&
+            HasExtension(target, extensions))
+            found.Add(target);
     };
     for (const std::string& page : pages) {
         const std::string path = sourceFolder + page;
@@ -166,7 +169,7 @@ std::string ListNamedAnchors(const std::string& path) {
     while (at > 0) {
         const int gt = close.At(at + 2);
         if (gt == 0) break;
-        if (attr.Find(at + 2, gt, name) && name.find('=') == std::string::npos) {
+        if (attr.Find(at + 2, gt, name) && name.find_first_of("=\r\n") == std::string::npos) {
             std::string entry = page + "#" + name;
             if (seen.insert(LowerCase(entry)).second) result.Add(std::move(entry));
         }

@@ -14,9 +14,10 @@ namespace quillory {
 // The sorted list of the spine pages and of every file they link to, one level deep:
 // pages (<a href="...">: .htm .html .txt .xml .xhtml), images (<img src="...">: .gif .jpg
 // .png) and style sheets (<link href="...">: .css). Targets that are not plain file names
-// (web addresses, other folders) stay out. Sorted in the program's collation, exact
-// repeats removed. With createToc, pages found through links whose names contain "toc."
-// are dropped (the generated "toc.xhtml" stands in for them); listed pages always stay.
+// (web addresses, other folders) or that hold a line break stay out. Sorted in the
+// program's collation, exact repeats removed. With createToc, pages found through links
+// whose names contain "toc." are dropped (the generated "toc.xhtml" stands in for them);
+// listed pages always stay.
 std::string DiscoverLinkedFiles(const std::string& spineText, const std::string& sourceFolder,
                                 bool createToc);
 
@@ -31,8 +32,8 @@ void CollectSources(TPackageFileInfo& info, const Globals& globals);
 // The named anchors of the page at path as "page#anchor" lines, in order of first
 // appearance, each name once (ignoring case). Only name="..." attributes of tags that
 // begin with "<a" count. Anchor names holding "=" are left out: they could not be told
-// apart from their values in the table of contents' name=value lists. Empty for a
-// missing file.
+// apart from their values in the table of contents' name=value lists. Names holding a
+// line break are left out too: the list travels as lines. Empty for a missing file.
 std::string ListNamedAnchors(const std::string& path);
 
 // Is name a bare file name (no "/", backslash, ":" or "..")?
