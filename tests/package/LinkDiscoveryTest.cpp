@@ -103,6 +103,16 @@ TEST(CollectSources, CopiesPresentFilesAndDropsMissingOnes) {
     EXPECT_EQ(info.ManifestFiles, (StringList{"a.htm", "s.css"}));
 }
 
+TEST(LinkDiscovery, NamesHoldingLineBreaksStayOutOfTheLineLists) {
+    // The name lists travel one name per line: a name broken over lines would turn into
+    // bogus entries ("glossary", "", ".txt") instead of one.
+    TempDir d;
+    d.write("a.htm", "<a href=\"glossary\r\nnotes.txt\">g</a><a href=\"b.htm\">b</a>"
+                     "<a name=\"one\ntwo\">x</a><a name=\"ok\">y</a>");
+    EXPECT_EQ(Lines(DiscoverLinkedFiles("a.htm\r\n", d.path(), false)), (StringList{"a.htm", "b.htm"}));
+    EXPECT_EQ(Lines(ListNamedAnchors(d.path() + "a.htm")), (StringList{"a.htm#ok"}));
+}
+
 TEST(ListNamedAnchors, NameAttributesInOrderOnceEach) {
     TempDir d;
     const std::string path =
