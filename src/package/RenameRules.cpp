@@ -1,10 +1,8 @@
 #include "package/RenameRules.h"
 
-namespace quillory {
+#include "text/TextUtils.h"
 
-namespace {
-inline unsigned char Fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
-}  // namespace
+namespace quillory {
 
 RenameRules::RenameRules(const StringList& renameList) {
     nodes_.emplace_back();
@@ -13,7 +11,7 @@ RenameRules::RenameRules(const StringList& renameList) {
         if (eq == std::string::npos || eq == 0) continue;
         int node = 0;
         for (std::size_t i = 0; i < eq; ++i) {
-            const unsigned char c = Fold(static_cast<unsigned char>(line[i]));
+            const unsigned char c = FoldAscii(static_cast<unsigned char>(line[i]));
             int next = Child(node, c);
             if (next == 0) {
                 next = static_cast<int>(nodes_.size());
@@ -64,7 +62,7 @@ void RenameRules::Apply(std::string& text) const {
                 ruleEnd = k;
             }
             if (k >= n || cur.children.empty()) break;
-            node = Child(node, Fold(static_cast<unsigned char>(text[k])));
+            node = Child(node, FoldAscii(static_cast<unsigned char>(text[k])));
             if (node == 0) break;
             ++k;
         }

@@ -6,14 +6,12 @@ namespace quillory {
 
 namespace {
 
-inline unsigned char Fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
-
 // Does the needle match at zero-based offset i of text under mode (0 or 1)?
 inline bool MatchAt(const std::string& needle, const std::string& text, std::size_t i, int mode) {
     const std::size_t n = needle.size();
     if (mode == 1) return std::memcmp(text.data() + i, needle.data(), n) == 0;
     for (std::size_t k = 0; k < n; ++k)
-        if (Fold(static_cast<unsigned char>(text[i + k])) != Fold(static_cast<unsigned char>(needle[k])))
+        if (FoldAscii(static_cast<unsigned char>(text[i + k])) != FoldAscii(static_cast<unsigned char>(needle[k])))
             return false;
     return true;
 }
@@ -36,7 +34,7 @@ std::size_t ScanForward(const std::string& needle, const std::string& text, std:
         }
         return std::string::npos;
     }
-    const unsigned char lo = Fold(first);
+    const unsigned char lo = FoldAscii(first);
     const unsigned char up = (lo >= 'a' && lo <= 'z') ? static_cast<unsigned char>(lo - 32) : lo;
     if (lo == up) {
         std::size_t i = from;

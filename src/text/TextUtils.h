@@ -30,6 +30,10 @@ void RemoveBlankLines(std::string& text);
 // Trims the text and shrinks every run of blanks (code 32) to one.
 void CollapseSpaces(std::string& text);
 
+// The ASCII case fold every case-ignoring comparison of the program uses: A-Z become
+// a-z, every other byte stays.
+inline unsigned char FoldAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
+
 // Removes every character with a code of 32 or below from both ends.
 std::string Trim(const std::string& text);
 // ASCII lower and upper case; other bytes unchanged.

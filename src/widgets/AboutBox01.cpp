@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QScreen>
 
+#include "platform/QtText.h"
 #include "platform/Shell.h"
 #include "ui_AboutBox01.h"
 
@@ -32,10 +33,6 @@ const char* const AboutClosingSentence = "Thank you for publishing with Quillory
 
 std::string ProductTitle() { return "Quillory " QUILLORY_VERSION; }
 
-namespace {
-QString Q8(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
-}  // namespace
-
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TAboutBox>()) {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -59,9 +56,9 @@ TAboutBox::~TAboutBox() = default;
 void TAboutBox::SetTexts(const std::string& title, const std::string& tagline, const std::string& credits,
                          const std::string& address) {
     setWindowTitle(QString());
-    ui->lblTitle->setText(Q8(title));
+    ui->lblTitle->setText(ToQString(title));
     const std::string text = tagline + "\r\n\r\n" + credits + "\r\n\r\n" + "\r\n" + AboutClosingSentence;
-    QString shown = Q8(text);
+    QString shown = ToQString(text);
     shown.replace("\r\n", "\n");
     ui->reAbout->setPlainText(shown);
     address_ = address;

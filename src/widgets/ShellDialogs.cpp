@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "platform/FileSystem.h"
+#include "platform/QtText.h"
 #include "text/TextUtils.h"
 
 namespace quillory {
@@ -13,25 +14,23 @@ TOpenFileDialog OpenDialogSettings;
 
 namespace {
 
-QString Q8(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
-
 class QtFileChooser : public FileChooser {
 public:
     std::optional<std::vector<std::string>> ChooseFiles(const OpenFileRequest& r) override {
         QFileDialog dialog(QApplication::activeWindow());
-        dialog.setWindowTitle(r.title.empty() ? QStringLiteral("Open") : Q8(r.title));
+        dialog.setWindowTitle(r.title.empty() ? QStringLiteral("Open") : ToQString(r.title));
         dialog.setFileMode(r.multiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        if (!r.initialDir.empty()) dialog.setDirectory(Q8(r.initialDir));
+        if (!r.initialDir.empty()) dialog.setDirectory(ToQString(r.initialDir));
         QStringList filters;
-        for (const auto& f : r.nameFilters) filters << Q8(f);
+        for (const auto& f : r.nameFilters) filters << ToQString(f);
         if (!filters.isEmpty()) {
             dialog.setNameFilters(filters);
             const int i = r.filterIndex >= 0 && r.filterIndex < filters.size() ? r.filterIndex : 0;
             dialog.selectNameFilter(filters[i]);
         }
-        if (!r.defaultExt.empty()) dialog.setDefaultSuffix(Q8(r.defaultExt));
-        if (!r.fileName.empty()) dialog.selectFile(Q8(r.fileName));
+        if (!r.defaultExt.empty()) dialog.setDefaultSuffix(ToQString(r.defaultExt));
+        if (!r.fileName.empty()) dialog.selectFile(ToQString(r.fileName));
         if (dialog.exec() != QDialog::Accepted) return std::nullopt;
         std::vector<std::string> out;
         for (const QString& f : dialog.selectedFiles()) out.push_back(f.toUtf8().toStdString());

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
 #include "Encoder.h"
 #include "KestruneLog.h"
@@ -41,10 +40,8 @@ std::string Plural(int n, const char* one, const char* many) {
 }
 
 bool StartsWithLitMagic(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    char head[8] = {};
-    in.read(head, sizeof head);
-    return in.gcount() == 8 && std::memcmp(head, kLitMagic, 8) == 0;
+    const std::string head = ReadFileHead(path, 8);
+    return head.size() == 8 && std::memcmp(head.data(), kLitMagic, 8) == 0;
 }
 
 long long SizeOf(const std::string& path) {

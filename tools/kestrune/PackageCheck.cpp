@@ -184,10 +184,7 @@ bool IsPlainFileName(const std::string& href) {
 
 // Does the picture start with the bytes of its media type?
 bool PictureMatchesType(const std::string& path, const std::string& mediaType) {
-    std::ifstream in(path, std::ios::binary);
-    char head[8] = {};
-    in.read(head, sizeof head);
-    const std::string h(head, static_cast<std::size_t>(in.gcount()));
+    const std::string h = ReadFileHead(path, 8);
     if (mediaType == "image/jpeg") return StartsWith(h, "\xFF\xD8\xFF", 3);
     if (mediaType == "image/png") return StartsWith(h, "\x89PNG\r\n\x1A\n", 8);
     if (mediaType == "image/gif") return StartsWith(h, "GIF87a", 6) || StartsWith(h, "GIF89a", 6);
@@ -568,5 +565,13 @@ bool IsKnownMediaType(const std::string& mediaType) {
 }
 
 PackageCheck CheckPackage(const std::string& packagePath) { return Checker(packagePath).Run(); }
+
+std::string ReadFileHead(const std::string& path, std::size_t n) {
+    std::ifstream in(path, std::ios::binary);
+    std::string head(n, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(n));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    return head;
+}
 
 }  // namespace quillory::kestrune

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -45,5 +46,8 @@ bool IsKnownMediaType(const std::string& mediaType);
 // parsed too: markup faults and links to local files outside the manifest are
 // warnings. Nothing is fetched from the network and no external DTD is read.
 PackageCheck CheckPackage(const std::string& packagePath);
+
+// The first n bytes of a file (fewer when it is shorter; empty when it cannot be read).
+std::string ReadFileHead(const std::string& path, std::size_t n);
 
 }  // namespace quillory::kestrune
