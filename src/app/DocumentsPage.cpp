@@ -1,6 +1,7 @@
 // The Documents page: the documents of the e-book in reading order, and the switch for
 // the generated table of contents.
 #include "app/TForm1.h"
+#include "package/LinkDiscovery.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBoxes.h"
 #include "platform/PlatformError.h"
@@ -63,16 +64,18 @@ void TForm1::hbAddDocsAddClick() {
         return;
     }
     // The folder moves before any check, so it stands even for a refused selection.
+    const std::string previousFolder = Global.SourceFolder;
     Global.SourceFolder = ExtractFilePath(dialog.FileName);
     if (dialog.FileCount == 0) return;
 
     StringList chosen;
     chosen.SetText(dialog.Files);
 
-    // The whole selection is refused when one file is neither ANSI nor UTF-8.
+    // The whole selection is refused when one file is neither ANSI nor UTF-8 (with or
+    // without a byte-order mark), or is no text at all.
     std::string refused;
     for (const std::string& path : chosen) {
-        const std::string code = DetectFileEncoding(path);
+        const std::string code = DetectDocumentEncoding(path);
         if (code != "ANSI" && code != "UTF8") refused += ExtractFileName(path) + " - " + DescribeEncoding(code) + "\r\n";
     }
     if (!refused.empty()) {
@@ -82,14 +85,39 @@ void TForm1::hbAddDocsAddClick() {
         return;
     }
 
+    // Every document is read from the one source folder: those listed from another
+    // folder will not be found there any more. The user may still go on.
     StringList listed = DocumentList();
+    if (!listed.Empty() && !previousFolder.empty() && previousFolder != Global.SourceFolder) {
+        std::string left;
+        for (const std::string& name : listed)
+            if (!FileExists(Global.SourceFolder + name)) left += name + "\r\n";
+        if (!left.empty())
+            ShowMessage(MessageKind::Warning,
+                        "These documents were added from the folder \"" + previousFolder +
+                            "\" and will no longer be found there: documents are now read from the folder \"" +
+                            Global.SourceFolder +
+                            "\". Remove them and add them again from the new folder, or copy them into it.\r\n\r\n" +
+                            left);
+    }
+
+    std::string clashes;
     for (const std::string& path : chosen) {
         const std::string name = ExtractFileName(path);
         // The table of contents is the wizard's own page; a name already listed stays once.
-        if (LowerCase(name) == "toc.xhtml" || listed.Contains(name)) continue;
+        // A name that differs from a listed one only in letter case would become the
+        // same page of the book: it is refused, naming both.
+        if (LowerCase(name) == "toc.xhtml") continue;
+        const int same = listed.IndexOf(name);
+        if (same >= 0) {
+            if (listed[static_cast<std::size_t>(same)] != name)
+                clashes += CaseClashMessage(listed[static_cast<std::size_t>(same)], name) + "\r\n";
+            continue;
+        }
         lbAddDocs->addItem(ToQString(name));
         listed.Add(name);
     }
+    if (!clashes.empty()) ShowMessage(MessageKind::Warning, clashes);
     UpdateDocumentButtons();
 }
 

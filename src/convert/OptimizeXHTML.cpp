@@ -298,7 +298,7 @@ void SetTitle(std::string& page, const std::string& title, std::size_t start) {
 void OptimizeDocument(const std::string& text, const std::string& title, std::string& output) {
     if (text.empty()) return;
     // output may be the same string as text or title: both are read before it is written.
-    const std::string pageTitle = EscapeLooseAmpersands(title);
+    const std::string pageTitle = EscapeTitleText(title);
 
     // The working text runs from "<html" to the end of "</html>".
     // Room for the five blanks added below, so that they cause no second copy.

@@ -1,5 +1,6 @@
 #include "convert/PageText.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "text/TextUtils.h"
@@ -28,6 +29,11 @@ bool HasLoneLineBreak(const std::string& text, std::size_t from) {
 
 void FinishLines(std::string& text, std::size_t from, bool collapseBlanks) {
     if (from >= text.size()) return;
+    if (std::memchr(text.data() + from, '\0', text.size() - from)) {
+        // A NUL is dropped and the text after it kept.
+        text.erase(std::remove(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), '\0'), text.end());
+        if (from >= text.size()) return;
+    }
     if (HasLoneLineBreak(text, from)) {
         // A lone CR or LF grows into CR LF, so the page could outgrow itself: take the
         // long way round through the primitives.
@@ -44,8 +50,6 @@ void FinishLines(std::string& text, std::size_t from, bool collapseBlanks) {
         while (b < e && IsTrimmed(text[b])) ++b;
         while (e > b && IsTrimmed(text[e - 1])) --e;
     }
-    if (const void* nul = std::memchr(text.data() + b, '\0', e - b))
-        e = static_cast<std::size_t>(static_cast<const char*>(nul) - text.data());
 
     // Every line keeps at most its own length with its CR LF, so writing never overtakes
     // reading; only the last line may gain a CR LF it did not have.

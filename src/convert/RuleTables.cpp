@@ -286,4 +286,80 @@ std::string EscapeLooseAmpersands(std::string_view text) {
     return out;
 }
 
+bool IsKnownElement(std::string_view name) {
+    if (name.empty()) return false;
+    const Indexes& index = Index();
+    const std::string folded = Folded(name);
+    return index.allowed.count(folded) || index.replacements.count(folded) || index.replacements.count("/" + folded) ||
+           index.dropped.count(folded) || index.empty.count(folded) || index.verbatim.count(folded);
+}
+
+std::size_t KnownTagLengthAt(std::string_view text, std::size_t lt) {
+    if (lt >= text.size() || text[lt] != '<') return 0;
+    std::size_t i = lt + 1;
+    const bool endTag = i < text.size() && text[i] == '/';
+    if (endTag) ++i;
+    const std::size_t nameStart = i;
+    // "?xml" and "!--" of the verbatim table begin with their mark.
+    if (!endTag && i < text.size() && (text[i] == '?' || text[i] == '!')) ++i;
+    while (i < text.size() && (IsLetter(text[i]) || IsDigit(text[i]) || (i > nameStart && text[i] == '-'))) ++i;
+    if (i >= text.size() || !IsKnownElement(text.substr(nameStart, i - nameStart))) return 0;
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    if (text[i] != '>' && text[i] != '/' && !blank(text[i])) return 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '>') return i - lt + 1;
+        if (c == '<' || (endTag && !blank(c))) return 0;
+    }
+    return 0;
+}
+
+std::string EscapeTitleText(std::string_view text) {
+    std::string out;
+    for (const char c : EscapeLooseAmpersands(text)) {
+        if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else
+            out += c;
+    }
+    return out;
+}
+
+std::string EscapeLooseMarkup(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 16);
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '<') {
+            const std::size_t tag = KnownTagLengthAt(text, i);
+            if (tag > 0) {
+                out += EscapeLooseAmpersands(text.substr(i, tag));
+                i += tag;
+            } else {
+                out += "&lt;";
+                ++i;
+            }
+        } else if (c == '>') {
+            out += "&gt;";
+            ++i;
+        } else if (c == '&') {
+            const std::size_t ref = ReferenceLengthAt(text, i);
+            if (ref > 0) {
+                out.append(text.substr(i, ref));
+                i += ref;
+            } else {
+                out += "&amp;";
+                ++i;
+            }
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
 }  // namespace quillory

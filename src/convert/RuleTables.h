@@ -46,4 +46,21 @@ std::size_t ReferenceLengthAt(std::string_view text, std::size_t amp);
 // text with every "&" that begins no character reference written as "&amp;".
 std::string EscapeLooseAmpersands(std::string_view text);
 
+// Is name an element the rule tables know (any table but the entities, ignoring ASCII
+// case)? "b", "br", "a", "tbody", "html" are; "year", "https:" are not.
+bool IsKnownElement(std::string_view name);
+// The length of the start or end tag of a known element that begins with the "<" at
+// offset lt ("<b>", "</b>", "<br>", "<br />", "<a href=\"x\">"): the name follows "<" or
+// "</" directly and ends at a blank, "/" or ">", and the tag ends at the next ">" with
+// no "<" before it (an end tag holds only blanks after its name). 0 when that "<"
+// begins no such tag.
+std::size_t KnownTagLengthAt(std::string_view text, std::size_t lt);
+// Typed text made safe for a page while the tags the author meant stay: every "<" that
+// begins no known tag becomes "&lt;", every ">" that closes none "&gt;", and every "&"
+// that begins no character reference "&amp;" (inside the tags too).
+std::string EscapeLooseMarkup(std::string_view text);
+// A text for a page's <title>, which holds no markup: as EscapeLooseAmpersands, and
+// every "<" and ">" written "&lt;" / "&gt;".
+std::string EscapeTitleText(std::string_view text);
+
 }  // namespace quillory

@@ -16,7 +16,7 @@ void TextToXhtml(std::string& text, const std::string& title) {
         "<span style=\"font-family:'sans-serif';font-size:small;\">\r\n";
     static const char kBodyEnd[] = "\r\n</span>\r\n</body>\r\n</html>\r\n";
 
-    const std::string pageTitle = EscapeLooseAmpersands(title);
+    const std::string pageTitle = EscapeTitleText(title);
     std::string page;
     page.reserve(sizeof kHead + pageTitle.size() + sizeof kBodyStart + text.size() +
                  text.size() / 4 + sizeof kBodyEnd);
@@ -54,9 +54,25 @@ void TextToXhtml(std::string& text, const std::string& title) {
                 page += "&amp;";
                 ++i;
             }
+        } else if (c == '<') {
+            // A tag the author typed (of an element the conversion knows) stays markup as
+            // written; any other "<" is text: "<https://fsf.org/>", "<year>".
+            const std::size_t tag = KnownTagLengthAt(text, i);
+            if (tag > 0) {
+                page += EscapeLooseAmpersands(std::string_view(text).substr(i, tag));
+                i += tag;
+            } else {
+                page += "&lt;";
+                ++i;
+            }
+        } else if (c == '>') {
+            page += "&gt;";  // closes no tag: the tags above took their own ">"
+            ++i;
         } else {
             std::size_t j = i + 1;
-            while (j < n && text[j] != '\r' && text[j] != '\t' && text[j] != ' ' && text[j] != '&') ++j;
+            while (j < n && text[j] != '\r' && text[j] != '\t' && text[j] != ' ' && text[j] != '&' && text[j] != '<' &&
+                   text[j] != '>')
+                ++j;
             page.append(text, i, j - i);
             i = j;
         }

@@ -29,13 +29,13 @@ std::string ExLibrisPageText(const Globals& globals) {
     page.Add("    <td align=\"center\">");
     page.Add("      <span style=\"font-size:medium;font-family:'sans-serif';\">");
     page.Add("      <br />");
-    page.Add("      <em>" + EscapeLooseAmpersands(globals.ExLibrisCaption) + "</em><br />");
+    page.Add("      <em>" + EscapeLooseMarkup(globals.ExLibrisCaption) + "</em><br />");
     page.Add("      <br />");
-    page.Add("      <strong>" + EscapeLooseAmpersands(globals.ExLibrisName) + "</strong><br />");
+    page.Add("      <strong>" + EscapeLooseMarkup(globals.ExLibrisName) + "</strong><br />");
     page.Add("      <br />");
-    page.Add("      <strong>" + EscapeLooseAmpersands(globals.ExLibrisLocation) + "</strong><br />");
+    page.Add("      <strong>" + EscapeLooseMarkup(globals.ExLibrisLocation) + "</strong><br />");
     page.Add("      <br />");
-    page.Add("      <strong>" + EscapeLooseAmpersands(globals.ExLibrisDate) + "</strong><br />");
+    page.Add("      <strong>" + EscapeLooseMarkup(globals.ExLibrisDate) + "</strong><br />");
     page.Add("      <br />");
     page.Add("      <br />");
     page.Add("      <br />");

@@ -129,10 +129,10 @@ std::string TocPageText(const TPackageFileInfo& info) {
             std::string href = EscapeLooseAmpersands(target);
             ReplaceText("\"", "&quot;", href, 1, 1);
             page.Add("<a href=\"" + href + "\"><span style=\"font-size:medium;font-family:'sans-serif';\">" +
-                 EscapeLooseAmpersands(title) + "</span></a><br />");
+                 EscapeLooseMarkup(title) + "</span></a><br />");
         }
         if (!description.empty())
-            page.Add("<span style=\"font-size:small;font-family:'sans-serif';\">" + EscapeLooseAmpersands(description) +
+            page.Add("<span style=\"font-size:small;font-family:'sans-serif';\">" + EscapeLooseMarkup(description) +
                  "</span><br />");
         if (!title.empty() || !description.empty()) page.Add("<br />");
     }

@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "convert/OptimizeXHTML.h"
+#include "convert/RuleTables.h"
 #include "convert/TextToXhtml.h"
 #include "frontmatter/CoverImages.h"
 #include "frontmatter/ExLibris01.h"
@@ -12,6 +13,7 @@
 #include "package/PackageFile.h"
 #include "package/RenameRules.h"
 #include "platform/FileSystem.h"
+#include "platform/PlatformError.h"
 #include "text/Encodings.h"
 #include "text/TextUtils.h"
 
@@ -37,6 +39,23 @@ void WaitForWrittenFile(const std::string& path) {
     if (DirectoryExists(ExtractFilePath(path))) WaitForFile(path);
 }
 
+// A listed document that is gone (deleted, or left in the folder of an earlier Add)
+// would leave the spine naming nothing: the run stops before the package is written.
+void RefuseMissingDocuments(const TPackageFileInfo& info, const Globals& globals) {
+    std::string missing;
+    int count = 0;
+    for (const std::string& document : info.SpineDocuments) {
+        if (FileExists(globals.SourceFolder + document)) continue;
+        missing += (count++ ? ", \"" : "\"") + document + "\"";
+    }
+    if (count == 0) return;
+    throw PlatformError(std::string(count == 1 ? "The document " : "The documents ") + missing +
+                        (count == 1 ? " was" : " were") + " not found in the folder \"" + globals.SourceFolder +
+                        "\". Add " + (count == 1 ? "it" : "them") +
+                        " again from the folder where " + (count == 1 ? "it lies" : "they lie") +
+                        " now; all documents of an ebook come from one folder.");
+}
+
 }  // namespace
 
 StringList BuildRenameList(const StringList& manifestFiles) {
@@ -53,7 +72,16 @@ StringList BuildRenameList(const StringList& manifestFiles) {
 
 void ConvertDocuments(TPackageFileInfo& info, const Globals& globals, const StringList& renameList) {
     if (info.ManifestFiles.Empty()) return;
-    const RenameRules rules(renameList);
+    // A converted page writes a name as markup does, its "&" as "&amp;": the rules for the
+    // pages match and write the names that way.
+    StringList pageRenames;
+    for (const std::string& rule : renameList) {
+        const std::size_t eq = rule.find('=');
+        pageRenames.Add(eq == std::string::npos ? rule
+                                                : EscapeLooseAmpersands(rule.substr(0, eq)) + "=" +
+                                                      EscapeLooseAmpersands(rule.substr(eq + 1)));
+    }
+    const RenameRules rules(pageRenames);
     std::unordered_map<std::string, std::string> newNames;  // old name, lower case -> new name
     for (const std::string& rule : renameList) {
         const std::size_t eq = rule.find('=');
@@ -79,9 +107,15 @@ void ConvertDocuments(TPackageFileInfo& info, const Globals& globals, const Stri
         DeleteFileAt(source);
         rules.Apply(text);
         if (newName.empty()) continue;  // no rule names it: nowhere to write the page
+        // A document with nothing left to show still becomes a page (with an empty body):
+        // the package lists it.
+        if (IsBlank(text)) {
+            text.clear();
+            TextToXhtml(text, title);
+        }
         const std::string target = globals.WorkFolder + newName;
         WriteUtf8File(target, AnsiToUtf8(text));
-        if (!IsBlank(text)) WaitForWrittenFile(target);
+        WaitForWrittenFile(target);
     }
 }
 
@@ -101,6 +135,7 @@ void AssignItemIds(TPackageFileInfo& info) {
 void AssemblePackage(TPackageFileInfo& info, const Globals& globals, const AssemblyInput& input) {
     // 1-3: the spine, the files it brings along, their copies in the work folder.
     if (info.SpineDocuments.Empty()) FillSpineDocuments(info, input.DocumentList);
+    RefuseMissingDocuments(info, globals);
     info.ManifestFiles.SetText(DiscoverLinkedFiles(info.SpineDocuments.Text(), globals.SourceFolder, input.CreateToc));
     CollectSources(info, globals);
 

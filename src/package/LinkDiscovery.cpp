@@ -1,9 +1,12 @@
 #include "package/LinkDiscovery.h"
 
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
+#include "package/XmlEscape.h"
 #include "platform/FileSystem.h"
+#include "platform/PlatformError.h"
 #include "text/Encodings.h"
 #include "text/StringList.h"
 #include "text/TextUtils.h"
@@ -86,6 +89,12 @@ bool HasExtension(const std::string& name, std::initializer_list<const char*> ex
 
 }  // namespace
 
+std::string CaseClashMessage(const std::string& first, const std::string& second) {
+    return "The files \"" + first + "\" and \"" + second +
+           "\" differ only in letter case, and an ebook cannot hold both: one would take the other's place. "
+           "Rename one of them (and the links to it).";
+}
+
 bool IsPlainFileName(const std::string& name) {
     return name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
            name.find(':') == std::string::npos && name.find("..") == std::string::npos;
@@ -109,12 +118,14 @@ std::string DiscoverLinkedFiles(const std::string& spineText, const std::string&
         if (!FileExists(path)) continue;
         const std::string text = ReadDocumentText(path);
         ScanTags(text, "<a", "href=\"", [&](std::string target) {
+            target = DecodeXmlText(target);  // "Tom&amp;Jerry.txt" names Tom&Jerry.txt
             const std::size_t hash = target.find('#');
             if (hash != std::string::npos) target.resize(hash);
             collect(target, {".htm", ".html", ".txt", ".xml", ".xhtml"});
         });
-        ScanTags(text, "<img", "src=\"", [&](const std::string& target) { collect(target, {".gif", ".jpg", ".png"}); });
-        ScanTags(text, "<link", "href=\"", [&](const std::string& target) { collect(target, {".css"}); });
+        ScanTags(text, "<img", "src=\"",
+                 [&](const std::string& target) { collect(DecodeXmlText(target), {".gif", ".jpg", ".png"}); });
+        ScanTags(text, "<link", "href=\"", [&](const std::string& target) { collect(DecodeXmlText(target), {".css"}); });
     }
 
     StringList merged = pages;
@@ -123,6 +134,15 @@ std::string DiscoverLinkedFiles(const std::string& spineText, const std::string&
     std::vector<std::string>& lines = merged.Lines();
     for (std::size_t i = lines.size(); i-- > 1;)
         if (lines[i] == lines[i - 1]) lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+
+    // Two files whose names differ only in letter case would become one page of the book
+    // (and one name in the work folder of a system that ignores case).
+    std::unordered_map<std::string, std::string> byFolded;
+    for (const std::string& name : lines) {
+        const auto [it, fresh] = byFolded.emplace(LowerCase(name), name);
+        if (fresh || !FileExists(sourceFolder + name) || !FileExists(sourceFolder + it->second)) continue;
+        throw PlatformError(CaseClashMessage(it->second, name));
+    }
 
     if (createToc && merged.Count() >= 2) {
         std::unordered_set<std::string> listed;

@@ -17,9 +17,14 @@ namespace quillory {
 // (web addresses, other folders) or that hold a line break stay out. Sorted in the
 // program's collation, exact repeats removed. With createToc, pages found through links
 // whose names contain "toc." are dropped (the generated "toc.xhtml" stands in for them);
-// listed pages always stay.
+// listed pages always stay. Link targets are read as markup writes them ("&amp;" is
+// "&"). Two existing files whose names differ only in letter case throw PlatformError
+// naming both (CaseClashMessage).
 std::string DiscoverLinkedFiles(const std::string& spineText, const std::string& sourceFolder,
                                 bool createToc);
+
+// The message that refuses the second of two names that differ only in letter case.
+std::string CaseClashMessage(const std::string& first, const std::string& second);
 
 // Fills info.SpineDocuments from the Documents page's list: every entry but "toc.xhtml"
 // (any letter case), in order.

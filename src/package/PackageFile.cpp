@@ -108,7 +108,8 @@ std::string PackageFileText(const TPackageFileInfo& info, const Globals& globals
 }
 
 void WritePackageFile(const TPackageFileInfo& info, const Globals& globals, bool createToc) {
-    WriteUtf8File(globals.WorkFolder + info.PackageFileName, AnsiToUtf8(PackageFileText(info, globals, createToc)));
+    // Names and values carry their real characters: "&#322;" is written as the letter.
+    WriteUtf8File(globals.WorkFolder + info.PackageFileName, ReferencesToUtf8(PackageFileText(info, globals, createToc)));
 }
 
 void RemoveExLibrisImageItem(const TPackageFileInfo& info, const Globals& globals) {
@@ -124,7 +125,7 @@ void RemoveExLibrisImageItem(const TPackageFileInfo& info, const Globals& global
             lines.Delete(i);
             break;
         }
-    WriteUtf8File(path, AnsiToUtf8(lines.Text()));
+    WriteUtf8File(path, ReferencesToUtf8(lines.Text()));
 }
 
 }  // namespace quillory

@@ -4,6 +4,19 @@
 
 namespace quillory {
 
+namespace {
+
+// Characters that end a file name where a page or a name list writes one: the quotes and
+// brackets of markup, "=" and "#" of the lists and links, blanks and line breaks. Any
+// other character next to a match makes it part of a longer name ("xa.htm",
+// "Q&amp;a.htm", "a.htm.bak"), which is no match.
+bool EndsName(unsigned char c) {
+    return c <= 32 || c == '"' || c == '\'' || c == '=' || c == '#' || c == '<' || c == '>' || c == '?' ||
+           c == '(' || c == ')' || c == ',';
+}
+
+}  // namespace
+
 RenameRules::RenameRules(const StringList& renameList) {
     nodes_.emplace_back();
     for (const std::string& line : renameList) {
@@ -48,6 +61,7 @@ void RenameRules::Apply(std::string& text) const {
     std::size_t i = 0;
     while (i < n) {
         int node = rootChild_[static_cast<unsigned char>(text[i])];
+        if (node != 0 && i > 0 && !EndsName(static_cast<unsigned char>(text[i - 1]))) node = 0;
         if (node == 0) {
             ++i;
             continue;
@@ -57,7 +71,7 @@ void RenameRules::Apply(std::string& text) const {
         std::size_t k = i + 1;
         while (true) {
             const Node& cur = nodes_[static_cast<std::size_t>(node)];
-            if (cur.rule >= 0) {
+            if (cur.rule >= 0 && (k >= n || EndsName(static_cast<unsigned char>(text[k])))) {
                 rule = cur.rule;
                 ruleEnd = k;
             }

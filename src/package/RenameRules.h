@@ -7,8 +7,10 @@
 namespace quillory {
 
 // Rename rules "old=new" compiled for applying them to texts. Applying reads the text
-// once from start to end: at each position the longest old name that matches there
-// (ASCII case ignored) is replaced by its new name as the rule writes it, and the scan
+// once from start to end: at each position where a name can begin (the start, or after
+// a blank, a line break, a quote, "=", "#", "<", ">", "(", ")", "?" or ","), the longest
+// old name that matches there (ASCII case ignored) and ends where a name can end (the
+// same characters, or the end) is replaced by its new name as the rule writes it, and the scan
 // goes on behind it, so a new name is never renamed again. Among rules with the same old
 // name the first in list order wins. The work is linear in the text and independent of
 // the number of rules (a trie of the old names, walked at most one old name deep).

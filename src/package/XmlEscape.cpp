@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "convert/RuleTables.h"
+#include "text/Encodings.h"
 
 namespace quillory {
 
@@ -13,7 +14,15 @@ std::string Escape(const std::string& text, bool quote) {
     out.reserve(text.size() + text.size() / 16);
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '&' && ReferenceLengthAt(text, i) == 0)
+        unsigned long cp = 0;
+        std::size_t length = 0;
+        if (c == '&' && NumericReferenceAt(text, i, cp, length) && !IsXmlCharacter(cp)) {
+            // "&#0;", "&#xD800;", "&#99999999;": XML cannot carry the character.
+            out += "&#65533;";
+            i += length - 1;
+        } else if (static_cast<unsigned char>(c) < 0x20 && !IsXmlCharacter(static_cast<unsigned char>(c))) {
+            out += "&#65533;";  // a control byte XML forbids as well
+        } else if (c == '&' && ReferenceLengthAt(text, i) == 0)
             out += "&amp;";
         else if (c == '<')
             out += "&lt;";

@@ -10,7 +10,8 @@ namespace quillory {
 // titles do.
 
 // Element content: a "&" that begins no reference becomes "&amp;", "<" becomes "&lt;"
-// and ">" becomes "&gt;".
+// and ">" becomes "&gt;". A reference to a character XML forbids ("&#0;", "&#xD800;",
+// "&#99999999;") and a control byte XML forbids become "&#65533;".
 std::string EscapeXmlContent(const std::string& text);
 
 // Attribute value in double quotes: as EscapeXmlContent, and a double quote becomes

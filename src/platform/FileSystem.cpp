@@ -1,6 +1,9 @@
 #include "platform/FileSystem.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,26 +27,44 @@ std::string SystemReason(int err) { return std::strerror(err); }
 
 }  // namespace
 
-std::string ToNativePath(const std::string& path) { return AnsiToUtf8(path); }
+std::string ToNativePath(const std::string& path) { return ReferencesToUtf8(path); }
 
 bool IsRepresentableNativeName(const std::string& native) {
     if (!IsValidUtf8(native)) return false;
-    for (std::size_t i = 0; i < native.size(); ++i) {
-        const unsigned char b = static_cast<unsigned char>(native[i]);
-        // Lead bytes C2 and C3 carry U+0080-U+00FF; any longer sequence is beyond 8 bits.
-        if (b >= 0xC4 && b < 0xFF && (b & 0xC0) == 0xC0) return false;
+    // A reference beyond U+00FF written literally on disk would come back as the
+    // character's name, another file.
+    for (std::size_t i = native.find("&#"); i != std::string::npos; i = native.find("&#", i + 1)) {
+        unsigned long cp = 0;
+        std::size_t length = 0;
+        if (NumericReferenceAt(native, i, cp, length) && cp > 0xFF) return false;
     }
     return true;
 }
 
 std::string FromNativePath(const std::string& native) {
     if (!IsRepresentableNativeName(native))
-        // The name is shown as the user sees it: characters beyond Latin-1 travel as
-        // references, which the message boxes turn back into characters.
         throw PlatformError("The name \"" + (IsValidUtf8(native) ? Utf8ToAnsi(native) : Windows1252ToAnsi(native)) +
-                            "\" contains characters that Quillory cannot handle. Please rename it "
-                            "using Latin letters only.");
+                            "\" cannot be read as the name of a file. Please rename it.");
     return Utf8ToAnsi(native);
+}
+
+std::size_t LongestNativeComponent(const std::string& path) {
+    const std::string native = ToNativePath(path);
+    std::size_t longest = 0, start = 0;
+    while (start <= native.size()) {
+        std::size_t slash = native.find('/', start);
+        if (slash == std::string::npos) slash = native.size();
+        longest = std::max(longest, slash - start);
+        start = slash + 1;
+    }
+    return longest;
+}
+
+std::size_t MaxNameLength(const std::string& folder) {
+    const std::string native = ToNativePath(folder.empty() ? std::string(".") : folder);
+    errno = 0;
+    const long max = pathconf(native.c_str(), _PC_NAME_MAX);
+    return max > 0 ? static_cast<std::size_t>(max) : 255;
 }
 
 bool FileExists(const std::string& path) {
@@ -77,8 +98,20 @@ bool CopyFileReplacing(const std::string& source, const std::string& target) {
     std::error_code ec;
     const fs::path s = Native(source), t = Native(target);
     if (fs::equivalent(s, t, ec)) return true;
-    fs::copy_file(s, t, fs::copy_options::overwrite_existing, ec);
-    return !ec;
+    if (!fs::is_regular_file(s, ec)) return false;
+    // The copy grows under a short hidden name beside the target (the folder listing
+    // skips it) and takes the target's name only when whole.
+    static std::atomic<unsigned> counter{0};
+    const fs::path temp = t.parent_path() / (".quillory-" + std::to_string(getpid()) + "-" +
+                                             std::to_string(counter.fetch_add(1)) + ".part");
+    fs::copy_file(s, temp, fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::rename(temp, t, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        return false;
+    }
+    return true;
 }
 
 bool DeleteFileAt(const std::string& path) {

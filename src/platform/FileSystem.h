@@ -6,17 +6,24 @@
 
 namespace quillory {
 
-// The file layer. Paths are 8-bit texts (bytes are U+0000-U+00FF); the layer maps them
-// to the file system's UTF-8 names and back. A name on disk that cannot be held in 8 bits
-// is refused with a PlatformError naming it, never mangled. Folders end with "/".
+// The file layer. Paths are 8-bit texts (bytes are U+0000-U+00FF, a character beyond
+// U+00FF held as the reference "&#N;"); the layer maps them to the file system's UTF-8
+// names and back, so that on disk a name carries its real characters. A name on disk
+// that cannot be mapped (not UTF-8, or holding such a reference literally, which would
+// come back as another name) is refused with a PlatformError naming it, never mangled.
+// Folders end with "/".
 
-// 8-bit path to the file system's (UTF-8) name.
+// 8-bit path to the file system's (UTF-8) name: "&#322;" becomes "ł".
 std::string ToNativePath(const std::string& path);
-// File system name to 8-bit path; throws PlatformError when a character is beyond U+00FF
-// or the name is not valid UTF-8.
+// File system name to 8-bit path: "ł" becomes "&#322;". Throws PlatformError when
+// the name cannot be mapped (see above).
 std::string FromNativePath(const std::string& native);
 // Same test without throwing.
 bool IsRepresentableNativeName(const std::string& native);
+// The length in bytes of the longest component of path as the file system stores it.
+std::size_t LongestNativeComponent(const std::string& path);
+// The longest component (in bytes) the file system takes in folder (NAME_MAX).
+std::size_t MaxNameLength(const std::string& folder);
 
 bool FileExists(const std::string& path);       // an existing ordinary file
 bool DirectoryExists(const std::string& path);
@@ -25,7 +32,9 @@ bool PathExists(const std::string& path);       // anything at that path
 bool CreateFolder(const std::string& path);
 // Removes an empty folder; answers success.
 bool RemoveFolder(const std::string& path);
-// Copies, replacing the target; answers success.
+// Copies, replacing the target; answers success. The copy is written under a temporary
+// name beside the target and renamed over it only when complete: a failure (a full disk)
+// leaves the old target as it was.
 bool CopyFileReplacing(const std::string& source, const std::string& target);
 // Deletes an ordinary file; answers success.
 bool DeleteFileAt(const std::string& path);

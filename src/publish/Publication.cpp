@@ -79,7 +79,7 @@ std::string NowText() {
 // this run, so that the log viewer explains what happened instead of showing an old
 // log. Its first line is never "[ERROR_NONE]"; like the compiler's, it is UTF-8.
 std::string ExplanationLog(const std::string& code, const std::string& error) {
-    return AnsiToUtf8("[ERROR_" + code + "]\n\nERROR: " + error + "\n\nThis log was written by Quillory on " +
+    return ReferencesToUtf8("[ERROR_" + code + "]\n\nERROR: " + error + "\n\nThis log was written by Quillory on " +
                       NowText() + " because the package compiler left no log of this publication.\n");
 }
 
@@ -212,9 +212,8 @@ PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOp
         problems.Add("The folder " + Quoted(outcome.BookFolder) +
                      " is the wizard's own folder; nothing was saved there.");
     } else {
-        for (const std::string& entry : info.ManifestFiles)
-            if (!entry.empty() && IsPlainFileName(entry) && FileExists(bookFolder + entry))
-                DeleteFileAt(bookFolder + entry);
+        // Files of an earlier book stay until their copies replace them whole: the book
+        // folder may be the author's source folder, and a failed copy must lose nothing.
         CreateFolder(bookFolder);
         folderReady = DirectoryExists(bookFolder);
         if (!folderReady) problems.Add("The folder " + Quoted(outcome.BookFolder) + " could not be created.");
@@ -240,7 +239,6 @@ PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOp
                          " seconds.");
         } else if (folderReady) {
             processMessages();
-            if (FileExists(outcome.SavedBook)) DeleteFileAt(outcome.SavedBook);
             if (!CopyFileReplacing(book, outcome.SavedBook))
                 problems.Add("The ebook " + Quoted(info.LitFileName) + " could not be copied to the folder " +
                              Quoted(outcome.BookFolder) + ".");

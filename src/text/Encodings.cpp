@@ -99,7 +99,41 @@ std::string DescribeEncoding(const std::string& code) {
     if (code == "UTF16BE") return "UTF-16 Big Endian encoding";
     if (code == "UTF32LE") return "UTF-32 Little Endian encoding";
     if (code == "UTF32BE") return "UTF-32 Big Endian encoding";
+    if (code == "BINARY") return "not a text file";
     return "ANSI";
+}
+
+std::string DetectDocumentEncoding(const std::string& path) {
+    const std::string marked = DetectFileEncoding(path);
+    if (marked != "ANSI") return marked;
+    const std::string h = ReadHead(path, 4096);
+    if (h.empty()) return "ANSI";
+    const auto zero = [&](std::size_t k) { return h[k] == '\0'; };
+    // Text without a mark in UTF-32 or UTF-16: the high bytes of its ASCII letters are
+    // zeros in fixed places. Most of the places must be zeros, and the others not.
+    std::size_t units = h.size() / 4, z32le = 0, z32be = 0;
+    for (std::size_t k = 0; k < units; ++k) {
+        const std::size_t b = 4 * k;
+        if (zero(b + 2) && zero(b + 3) && !zero(b)) ++z32le;
+        if (zero(b) && zero(b + 1) && !zero(b + 3)) ++z32be;
+    }
+    if (units > 0 && 2 * z32le > units) return "UTF32LE";
+    if (units > 0 && 2 * z32be > units) return "UTF32BE";
+    std::size_t pairs = h.size() / 2, z16le = 0, z16be = 0;
+    for (std::size_t k = 0; k < pairs; ++k) {
+        if (zero(2 * k + 1) && !zero(2 * k)) ++z16le;
+        if (zero(2 * k) && !zero(2 * k + 1)) ++z16be;
+    }
+    if (pairs > 0 && 2 * z16le > pairs) return "UTF16LE";
+    if (pairs > 0 && 2 * z16be > pairs) return "UTF16BE";
+    // Text holds no control bytes but tab, line ends, form feed, escape and the old end
+    // mark (0x1A); a stray NUL or two is damage, not a sign of a program or a picture.
+    std::size_t controls = 0;
+    for (const char c : h) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != 0x1A && b != 0x1B) ++controls;
+    }
+    return controls * 32 > h.size() ? "BINARY" : "ANSI";
 }
 
 std::string ReadUtf8File(const std::string& path) {
@@ -116,6 +150,66 @@ std::string AnsiToUtf8(const std::string& text) {
         const unsigned char b = static_cast<unsigned char>(ch);
         if (b < 0x80) {
             out += ch;
+        } else {
+            out += static_cast<char>(0xC0 + (b >> 6));
+            out += static_cast<char>(0x80 + (b & 0x3F));
+        }
+    }
+    return out;
+}
+
+bool IsXmlCharacter(unsigned long cp) {
+    return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) ||
+           (cp >= 0x10000 && cp <= 0x10FFFF);
+}
+
+bool NumericReferenceAt(const std::string& text, std::size_t amp, unsigned long& value, std::size_t& length) {
+    if (amp + 3 >= text.size() || text[amp] != '&' || text[amp + 1] != '#') return false;
+    const bool hex = text[amp + 2] == 'x' || text[amp + 2] == 'X';
+    std::size_t i = amp + (hex ? 3 : 2);
+    const std::size_t first = i;
+    unsigned long long v = 0;
+    for (; i < text.size() && text[i] != ';'; ++i) {
+        const char c = text[i];
+        unsigned digit;
+        if (c >= '0' && c <= '9')
+            digit = static_cast<unsigned>(c - '0');
+        else if (hex && (c | 0x20) >= 'a' && (c | 0x20) <= 'f')
+            digit = static_cast<unsigned>((c | 0x20) - 'a' + 10);
+        else
+            return false;
+        v = v * (hex ? 16 : 10) + digit;
+        if (v > 0xFFFFFFFFull) return false;
+    }
+    if (i == first || i >= text.size()) return false;
+    value = static_cast<unsigned long>(v);
+    length = i + 1 - amp;
+    return true;
+}
+
+std::string ReferencesToUtf8(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char b = static_cast<unsigned char>(text[i]);
+        unsigned long cp = 0;
+        std::size_t length = 0;
+        if (b == '&' && NumericReferenceAt(text, i, cp, length) && cp > 0xFF) {
+            if (!IsXmlCharacter(cp)) cp = 0xFFFD;
+            if (cp < 0x800) {
+                out += static_cast<char>(0xC0 | (cp >> 6));
+            } else if (cp < 0x10000) {
+                out += static_cast<char>(0xE0 | (cp >> 12));
+                out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            } else {
+                out += static_cast<char>(0xF0 | (cp >> 18));
+                out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+                out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            }
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+            i += length - 1;
+        } else if (b < 0x80) {
+            out += static_cast<char>(b);
         } else {
             out += static_cast<char>(0xC0 + (b >> 6));
             out += static_cast<char>(0x80 + (b & 0x3F));
@@ -198,6 +292,7 @@ std::string ReadDocumentText(const std::string& path) {
     const std::size_t n = text.size();
     for (std::size_t i = 0; i < n; ++i) {
         const char c = text[i];
+        if (c == '\0') continue;
         if (c == '\r' || c == '\n') {
             out += "\r\n";
             if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;

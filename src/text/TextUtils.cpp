@@ -124,8 +124,9 @@ std::string ExtractExtensionLower(const std::string& fileName) {
 
 void RemoveBlankLines(std::string& text) {
     if (text.empty()) return;
-    std::size_t n = text.find('\0');
-    if (n == std::string::npos) n = text.size();
+    // A NUL is dropped; the text after it stays.
+    if (text.find('\0') != std::string::npos) std::erase(text, '\0');
+    const std::size_t n = text.size();
     std::string out;
     out.reserve(n + 2);
     std::size_t i = 0;

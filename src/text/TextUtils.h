@@ -25,7 +25,7 @@ void SplitPair(const std::string& text, const std::string& separator, std::strin
 // when it has no dot; empty for a blank name.
 std::string ExtractExtensionLower(const std::string& fileName);
 // Drops lines that are blank after trimming; every remaining line ends in CR LF.
-// A NUL ends the text.
+// A NUL is dropped and the text after it kept.
 void RemoveBlankLines(std::string& text);
 // Trims the text and shrinks every run of blanks (code 32) to one.
 void CollapseSpaces(std::string& text);

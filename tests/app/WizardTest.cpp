@@ -100,12 +100,19 @@ class WizardTest : public QObject {
         Edit("ebDescription")->setText("A tale");
         Edit("ebCoverage")->setText("Yorkshire");
     }
+    // Lists one document that exists, in the test's folder (the assembly refuses a
+    // listed document that is gone).
+    void ListChapter() {
+        const_cast<Globals&>(form_->GlobalState()).SourceFolder = Folder();
+        WriteFileBytes(Folder() + "chapter1.html", "<html><body><p>One</p></body></html>");
+        W<QListWidget>("lbAddDocs")->addItem("chapter1.html");
+    }
     // Walks with Next from the Intro page to the named page of a new e-book.
     void WalkNewTo(const QString& target, bool createToc = true) {
         W<QCheckBox>("cbAddDocsCreateTOC")->setChecked(createToc);
         FillAuthor();
         FillDescription();
-        if (W<QListWidget>("lbAddDocs")->count() == 0) W<QListWidget>("lbAddDocs")->addItem("chapter1.html");
+        if (W<QListWidget>("lbAddDocs")->count() == 0) ListChapter();
         for (int guard = 0; Page() != target && guard < 12; ++guard) {
             if (!Next()->isEnabled()) QFAIL(qPrintable("Next disabled on " + Page()));
             Next()->click();
@@ -390,7 +397,7 @@ private slots:
         Start();
         FillAuthor();
         FillDescription();
-        W<QListWidget>("lbAddDocs")->addItem("chapter1.html");
+        ListChapter();
         W<QCheckBox>("cbAddDocsCreateTOC")->setChecked(createToc);
         bool sourceChosen = false;
         for (const QString& step : steps) {
@@ -415,7 +422,8 @@ private slots:
             }
             QCOMPARE(Page(), target);
             const bool asked = button == "B+" || button == "B-";
-            QCOMPARE(boxes_->shown.size(), messages + (asked ? 1 : 0));
+            QVERIFY2(boxes_->shown.size() == messages + (asked ? 1 : 0),
+                     boxes_->shown.empty() ? "" : boxes_->shown.back().text.c_str());
             if (asked) {
                 QCOMPARE(boxes_->shown.back().text, std::string(kTocQuestion));
                 QCOMPARE(boxes_->shown.back().kind, MessageKind::Information);

@@ -29,6 +29,7 @@ TEST(FinishLines, SameAsThePrimitives) {
     for (const std::string& text : cases) {
         for (const bool collapse : {true, false}) {
             std::string expected = text;
+            std::erase(expected, '\0');  // a NUL is dropped before anything else
             if (collapse) CollapseSpaces(expected);
             RemoveBlankLines(expected);
             std::string page = "head  \r\n" + text;

@@ -198,7 +198,10 @@ TEST(AssemblePackage, BlankPagesAndAMissingWorkFolderEndTheRunWithoutWaitingFore
     b.input.CreateToc = true;
     b.Assemble();
     EXPECT_EQ(b.info.ManifestFiles, (StringList{"a.xhtml", "blank.txt.xhtml", "empty.htm.xhtml"}));
-    EXPECT_FALSE(FileExists(b.globals.WorkFolder + "empty.htm.xhtml"));  // nothing to write
+    // Every page the package lists is written: a blank one as a page with an empty body.
+    ASSERT_TRUE(FileExists(b.globals.WorkFolder + "empty.htm.xhtml"));
+    EXPECT_TRUE(Has(b.Page("empty.htm.xhtml"), "<body>\r\n<span style=\"font-family:'sans-serif';font-size:small;\">\r\n</span>\r\n</body>"))
+        << b.Page("empty.htm.xhtml");
     EXPECT_FALSE(FileExists(b.globals.WorkFolder + "empty.htm"));
     EXPECT_TRUE(FileExists(b.globals.WorkFolder + "blank.txt.xhtml"));     // the text template is never blank
 

@@ -10,18 +10,21 @@ using namespace quillory;
 
 namespace {
 
-// The rules applied the slow, obvious way: at every position try every rule, keep the
-// longest match (first rule on ties), replace and skip it.
+// The rules applied the slow, obvious way: at every position where a name may begin try
+// every rule, keep the longest match that ends where a name may end (first rule on
+// ties), replace and skip it. In these texts only "=" and the ends part names.
 std::string ReferenceApply(const std::string& text, const StringList& rules) {
     std::string out;
     std::size_t i = 0;
     while (i < text.size()) {
         std::size_t bestLength = 0;
         std::string bestNew;
+        const bool mayBegin = i == 0 || text[i - 1] == '=';
         for (const std::string& rule : rules) {
             const std::size_t eq = rule.find('=');
-            if (eq == std::string::npos || eq == 0 || eq <= bestLength) continue;
-            if (i + eq <= text.size() && LowerCase(text.substr(i, eq)) == LowerCase(rule.substr(0, eq))) {
+            if (!mayBegin || eq == std::string::npos || eq == 0 || eq <= bestLength) continue;
+            const bool mayEnd = i + eq == text.size() || (i + eq < text.size() && text[i + eq] == '=');
+            if (mayEnd && i + eq <= text.size() && LowerCase(text.substr(i, eq)) == LowerCase(rule.substr(0, eq))) {
                 bestLength = eq;
                 bestNew = rule.substr(eq + 1);
             }
@@ -44,11 +47,14 @@ TEST(ApplyRenamesToText, LongestMatchAtEachPlaceThenOnBehindIt) {
         {"<a href=\"toc.html\">", "<a href=\"toc.xhtml\">"},            // never toc.xhtmll
         {"<a href=\"toc.htm\">", "<a href=\"toc.xhtml\">"},
         {"data.htm and a.htm", "data.htm.xhtml and a.htm.xhtml"},      // a.htm inside data.htm untouched
-        {"data.htm.xhtml", "data.htm.xhtml.xhtml"},                    // names are text, wherever they stand
+        {"data.htm.xhtml", "data.htm.xhtml"},                          // never inside a longer name
+        {"Q&amp;a.htm", "Q&amp;a.htm"},
+        {"dir/a.htm", "dir/a.htm"},
+        {"(a.htm) \"A.htm?x\"", "(a.htm.xhtml) \"a.htm.xhtml?x\""},
         {"A.HTM#part3", "a.htm.xhtml#part3"},                          // case ignored, rule's spelling written
         {"no names here", "no names here"},
         {"a.ht", "a.ht"},                                              // a prefix of an old name is no match
-        {"xa.htm", "xa.htm.xhtml"},
+        {"xa.htm", "xa.htm"},
         {"", ""},
     };
     for (const auto& [in, out] : cases) {

@@ -2,6 +2,7 @@
 // check, duplicates and the wizard's own "toc.xhtml", the button states, Remove, the
 // moves, the table-of-contents switch and a name the platform cannot hold.
 #include "PageTest.h"
+#include "package/LinkDiscovery.h"
 
 using namespace quillory;
 using namespace quillory::testing;
@@ -133,6 +134,14 @@ private slots:
         QTest::newRow("every refused file is named, in the dialog's order")
             << QStringList{"x.txt:utf32le", "y.html:", "z.xhtml:utf16be"} << QStringList{}
             << "x.txt - UTF-32 Little Endian encoding\r\nz.xhtml - UTF-16 Big Endian encoding\r\n";
+        QTest::newRow("UTF-16 and UTF-32 without a mark are told by their zero bytes")
+            << QStringList{"le.txt:utf16le-nomark", "be.txt:utf16be-nomark", "w.txt:utf32be-nomark"} << QStringList{}
+            << "le.txt - UTF-16 Little Endian encoding\r\nbe.txt - UTF-16 Big Endian encoding\r\n"
+               "w.txt - UTF-32 Big Endian encoding\r\n";
+        QTest::newRow("a program named .txt is no text")
+            << QStringList{"story.txt:", "tool.txt:binary"} << QStringList{} << "tool.txt - not a text file\r\n";
+        QTest::newRow("a stray NUL in a story is damage, not a program")
+            << QStringList{"story.txt:stray-nul"} << QStringList{"story.txt"} << "";
         QTest::newRow("ANSI, UTF-8 with its mark and UTF-8 without one are taken")
             << QStringList{"ansi.htm:", "marked.html:utf8", "plain.txt:utf8-nomark"}
             << QStringList{"ansi.htm", "marked.html", "plain.txt"} << "";
@@ -152,6 +161,21 @@ private slots:
             if (mark == "utf16be") bytes = kUtf16BeMark + std::string("\0<\0p\0>", 6);
             if (mark == "utf32le") bytes = kUtf32LeMark + std::string("<\0\0\0", 4);
             if (mark.isEmpty()) bytes = "<p>Caf\xE9</p>";  // Windows-1252
+            const std::string story = "Once upon a time there was a ferry across the bay.\r\n";
+            const auto wide = [&](std::size_t width, std::size_t at) {  // ASCII in UTF-16/32 without mark
+                std::string out;
+                for (const char c : story) {
+                    std::string unit(width, '\0');
+                    unit[at] = c;
+                    out += unit;
+                }
+                return out;
+            };
+            if (mark == "utf16le-nomark") bytes = wide(2, 0);
+            if (mark == "utf16be-nomark") bytes = wide(2, 1);
+            if (mark == "utf32be-nomark") bytes = wide(4, 3);
+            if (mark == "binary") bytes = std::string("\x7F" "ELF\x02\x01\x01", 7) + std::string(57, '\0') + "\x03\x00\x3E" + story;
+            if (mark == "stray-nul") bytes = "Once upon a time" + std::string(1, '\0') + " there was a ferry across the bay.\r\n";
             WriteBook(name, bytes);
             paths.push_back(Book(name));
         }
@@ -161,7 +185,7 @@ private slots:
         QCOMPARE(Global().SourceFolder, Books());
         if (refused.isEmpty()) {
             QVERIFY(boxes_->shown.empty());
-            QCOMPARE(ButtonStates(), QString("1111"));
+            QCOMPARE(ButtonStates(), QString(listed.size() >= 2 ? "1111" : "1001"));
         } else {
             QCOMPARE(Shown(), std::vector<std::string>{kEncodingMessage + refused.toStdString()});
             QCOMPARE(boxes_->shown[0].kind, MessageKind::Warning);
@@ -173,36 +197,57 @@ private slots:
     void duplicatesAndTheTableOfContentsAreSkipped() {
         WalkToDocuments();
         ListDocuments({"chapter1.htm", "notes.htm"});
-        // A second folder with a name listed already (in other letters), the wizard's own
-        // table-of-contents page, and one new document.
-        const std::string second = Folder() + "second/";
-        QVERIFY(CreateFolder(second));
+        // A name listed already, the wizard's own table-of-contents page, two names that
+        // differ from listed ones only in letter case, and two new documents.
         for (const char* name : {"Chapter1.htm", "TOC.XHTML", "toc.xhtml.txt", "NOTES.HTM", "chapter2.html"})
-            WriteFileBytes(second + name, "<p>x</p>");
-        AddDocuments({second + "Chapter1.htm", second + "TOC.XHTML", second + "toc.xhtml.txt", second + "NOTES.HTM",
-                      second + "chapter2.html"});
+            WriteBook(name, "<p>x</p>");
+        AddDocuments({Book("chapter1.htm"), Book("Chapter1.htm"), Book("TOC.XHTML"), Book("toc.xhtml.txt"),
+                      Book("NOTES.HTM"), Book("chapter2.html")});
         QCOMPARE(Lines("lbAddDocs"), (QStringList{"chapter1.htm", "notes.htm", "toc.xhtml.txt", "chapter2.html"}));
-        QVERIFY(boxes_->shown.empty());
-        QCOMPARE(Global().SourceFolder, second);
+        // One message names both files of each pair; the rest is taken.
+        QCOMPARE(Shown(), std::vector<std::string>{CaseClashMessage("chapter1.htm", "Chapter1.htm") + "\r\n" +
+                                                   CaseClashMessage("notes.htm", "NOTES.HTM") + "\r\n"});
+        QCOMPARE(boxes_->shown[0].kind, MessageKind::Warning);
 
-        // Only "toc.xhtml" chosen: nothing is added, nothing is said.
-        AddDocuments({second + "TOC.XHTML"});
+        // Only "toc.xhtml" or a listed name chosen: nothing is added, nothing is said.
+        boxes_->shown.clear();
+        AddDocuments({Book("TOC.XHTML"), Book("notes.htm")});
         QCOMPARE(Lines("lbAddDocs").size(), 4);
         QVERIFY(boxes_->shown.empty());
     }
 
-    void nameBeyondEightBitsIsRefused() {
+    void addFromAnotherFolderSaysWhatWillBeLost() {
+        WalkToDocuments();
+        ListDocuments({"chapter1.htm", "notes.htm"});
+        const std::string second = Folder() + "second/";
+        QVERIFY(CreateFolder(second));
+        for (const char* name : {"notes.htm", "chapter2.html"}) WriteFileBytes(second + name, "<p>x</p>");
+        AddDocuments({second + "chapter2.html"});
+        // The user may go on; the message names the document the new folder lacks.
+        QCOMPARE(Lines("lbAddDocs"), (QStringList{"chapter1.htm", "notes.htm", "chapter2.html"}));
+        QCOMPARE(Global().SourceFolder, second);
+        QCOMPARE(boxes_->shown.size(), std::size_t(1));
+        const std::string& text = boxes_->shown[0].text;
+        QVERIFY2(text.find("\"" + Books() + "\" and will no longer be found there") != std::string::npos, text.c_str());
+        QVERIFY2(text.ends_with("\r\n\r\nchapter1.htm\r\n"), text.c_str());
+
+        // Adding more from the same folder says nothing again.
+        WriteFileBytes(second + "chapter3.html", "<p>x</p>");
+        AddDocuments({second + "chapter3.html"});
+        QCOMPARE(boxes_->shown.size(), std::size_t(1));
+    }
+
+    void nameBeyondLatin1IsListedWithItsCharacters() {
         WalkToDocuments();
         ListDocuments({"one.htm"});
-        const std::string before = Global().SourceFolder;
-        // U+0130 (capital I with a dot) has no place in 8-bit text.
-        WriteBook("\xC4\xB0stanbul.htm", "<p>x</p>");
-        AddDocuments({Book("two.htm"), Book("\xC4\xB0stanbul.htm")});
-        QCOMPARE(boxes_->shown.size(), std::size_t(1));
-        QCOMPARE(boxes_->shown[0].kind, MessageKind::Error);
-        QVERIFY(boxes_->shown[0].text.find("&#304;stanbul.htm") != std::string::npos);
-        QCOMPARE(Lines("lbAddDocs"), QStringList{"one.htm"});
-        QCOMPARE(Global().SourceFolder, before);
+        // U+0141 and U+0179: the list shows the letters; the record holds references.
+        const std::string native = "\xC5\x81\xC3\xB3" "d\xC5\xBA.htm";
+        WriteBook("&#321;\xF3" "d&#378;.htm", "<p>x</p>");  // written through the file layer's mapping
+        WriteBook("two.htm", "<p>x</p>");
+        AddDocuments({Book("two.htm"), Books() + native});  // the dialog answers with names as on disk
+        QCOMPARE(Shown(), std::vector<std::string>{});
+        QCOMPARE(Lines("lbAddDocs"), (QStringList{"one.htm", "two.htm", QString::fromUtf8(native)}));
+        QVERIFY(FileExists(Books() + "&#321;\xF3" "d&#378;.htm"));
     }
 
     void remove() {

@@ -158,8 +158,8 @@ private slots:
         QVERIFY(boxes_->shown.empty());
         QVERIFY(Next()->isEnabled());
 
-        // A name the 8-bit file layer cannot hold is refused by the dialog with an error.
-        Browse(Folder() + "\xC4\xB0stanbul.opf");
+        // A name that is not UTF-8 cannot be mapped: the dialog refuses it with an error.
+        Browse(Folder() + "\xFFstanbul.opf");
         QCOMPARE(boxes_->shown.size(), std::size_t(1));
         QCOMPARE(boxes_->shown[0].kind, MessageKind::Error);
         QVERIFY(Next()->isEnabled());

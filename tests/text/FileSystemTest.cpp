@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 
 #include "app/Globals.h"
@@ -19,21 +22,56 @@ TEST(FileLayer, EightBitNamesMapToUtf8OnDisk) {
     EXPECT_EQ(ListFiles(d.path()), std::vector<std::string>{name});
 }
 
-TEST(FileLayer, NamesBeyondEightBitsAreRefusedNotMangled) {
+// In memory a character beyond U+00FF is "&#N;"; on disk, in listings and back it is the
+// character itself. Names that cannot be mapped are refused with their name.
+TEST(FileLayer, NamesBeyondLatin1CarryTheirCharactersOnDisk) {
     TempDir d;
-    d.write("Chapter \xE2\x80\x94 One.htm", "x");  // an em dash in the name
-    d.write("ok.htm", "x");
-    std::vector<std::string> refused;
-    EXPECT_EQ(ListFiles(d.path(), &refused), std::vector<std::string>{"ok.htm"});
-    ASSERT_EQ(refused.size(), 1u);
-    try {
-        FromNativePath("Chapter \xE2\x80\x94 One.htm");
-        ADD_FAILURE() << "no error";
-    } catch (const PlatformError& e) {
-        // The message names the file with the dash as a reference the message box shows.
-        EXPECT_NE(std::string(e.what()).find("\"Chapter &#8212; One.htm\""), std::string::npos) << e.what();
+    struct Case {
+        std::string memory, disk;
+    };
+    const Case cases[] = {
+        {"Pawe&#322; &#321;ukasiewicz - The Licence Reader &#8212; GPL", "Pawe\xC5\x82 \xC5\x81ukasiewicz - The Licence Reader \xE2\x80\x94 GPL"},
+        {"&#x141;\xF3" "d&#378;.htm", "\xC5\x81\xC3\xB3" "d\xC5\xBA.htm"},  // hex too; ó stays one 8-bit byte
+        {"book &#128218;.lit", "book \xF0\x9F\x93\x9A.lit"},              // beyond the first plane
+        {"Q&amp;A &#233;.htm", "Q&amp;A &#233;.htm"},                       // 8-bit references are literal text
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ToNativePath(c.memory), c.disk) << c.memory;
+        WriteFileBytes(d.path() + c.memory, "x");
+        EXPECT_TRUE(std::filesystem::exists(d.path() + c.disk)) << c.disk;
+        EXPECT_TRUE(FileExists(d.path() + c.memory)) << c.memory;
     }
-    EXPECT_EQ(FromNativePath("Caf\xC3\xA9"), "Caf\xE9");
+    EXPECT_EQ(FromNativePath("\xC5\x81\xC3\xB3" "d\xC5\xBA.htm"), "&#321;\xF3" "d&#378;.htm");
+    // A folder of such a name holds files like any other.
+    ASSERT_TRUE(CreateFolder(d.path() + "Pawe&#322;/"));
+    WriteFileBytes(d.path() + "Pawe&#322;/&#321;.txt", "x");
+    EXPECT_EQ(ListFiles(d.path() + "Pawe&#322;/"), std::vector<std::string>{"&#321;.txt"});
+
+    // Not UTF-8, or a reference written literally on disk (it would come back as the
+    // character's name, another file): refused, never mangled.
+    TempDir e;
+    e.write("bad\xFF.htm", "x");
+    e.write("a&#322;.htm", "x");
+    e.write("ok.htm", "x");
+    std::vector<std::string> refused;
+    EXPECT_EQ(ListFiles(e.path(), &refused), std::vector<std::string>{"ok.htm"});
+    EXPECT_EQ(refused.size(), 2u);
+    for (const std::string native : {"bad\xFF.htm", "a&#322;.htm"}) {
+        try {
+            FromNativePath(native);
+            ADD_FAILURE() << "no error for " << native;
+        } catch (const PlatformError& e) {
+            EXPECT_NE(std::string(e.what()).find("cannot be read as the name of a file"), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(FileLayer, LongestComponentCountsTheBytesOnDisk) {
+    EXPECT_EQ(LongestNativeComponent("/a/bc/def"), 3u);
+    EXPECT_EQ(LongestNativeComponent("/x/&#8212;&#8212;"), 6u);  // two em dashes, three bytes each
+    EXPECT_EQ(LongestNativeComponent("\xE9\xE9\xE9/"), 6u);
+    TempDir d;
+    EXPECT_GE(MaxNameLength(d.path()), 14u);
 }
 
 TEST(FileLayer, ListingSkipsHiddenFilesAndFoldersAndSorts) {
@@ -56,6 +94,31 @@ TEST(FileLayer, CopyReplacesDeleteAndRename) {
     EXPECT_TRUE(RenameFile(b, a));
     EXPECT_TRUE(FileExists(a));
     EXPECT_THROW(ReadFileBytes(b), PlatformError);
+}
+
+// A copy that fails half-way (here the file size limit stands in for a full disk) leaves
+// the old target whole and no part-copy behind.
+TEST(FileLayer, AFailedCopyLeavesTheOldFileAsItWas) {
+    TempDir d;
+    const std::string old(200026, 'o');
+    const std::string source = d.write("chapter-new.xhtml", std::string(300000, 'n'));
+    const std::string target = d.write("chapter.xhtml", old);
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 196608;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool copied = CopyFileReplacing(source, target);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(copied);
+    EXPECT_EQ(TempDir::read(target), old);
+    EXPECT_EQ(ListFiles(d.path()), (std::vector<std::string>{"chapter-new.xhtml", "chapter.xhtml"}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(d.path()), std::filesystem::directory_iterator()), 2);
+    // With room again the copy replaces it whole.
+    EXPECT_TRUE(CopyFileReplacing(source, target));
+    EXPECT_EQ(FileSize(target), 300000u);
 }
 
 TEST(FileLayer, PathPieces) {

@@ -118,7 +118,7 @@ TEST(RemoveBlankLines, Cases) {
         {"a", "a\r\n"},
         {" \r\n\t\r\n", ""},
         {"  a  \n\nb", "  a  \r\nb\r\n"},
-        {std::string("a\nb\0c\nd", 7), "a\r\nb\r\n"},
+        {std::string("a\nb\0c\nd", 7), "a\r\nbc\r\nd\r\n"},  // a NUL goes, the text after it stays
         {"a\r\n", "a\r\n"},
     };
     for (const auto& [in, out] : cases) {

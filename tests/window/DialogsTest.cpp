@@ -137,7 +137,7 @@ private slots:
         d.MultiSelect = 0;
         d.Filter = "Open Ebook Package file (*.opf)|*.opf";
         d.InitialDir = "/pkg/";
-        chooser.answer = std::vector<std::string>{"/pkg/\xE4\xB9\xA6.opf"};  // a name beyond 8 bits
+        chooser.answer = std::vector<std::string>{"/pkg/\xE4\xB9.opf"};  // not UTF-8: cannot be mapped
         QVERIFY_THROWS_EXCEPTION(PlatformError, ExecuteOpenDialog());
         QCOMPARE(chooser.asked.title, std::string("Open Documents"));
         QCOMPARE(chooser.asked.defaultExt, std::string("xhtml"));
@@ -145,6 +145,9 @@ private slots:
         QVERIFY(!chooser.asked.multiSelect);
         QCOMPARE(chooser.asked.nameFilters, std::vector<std::string>{"Open Ebook Package file (*.opf)"});
         QCOMPARE(d.FileCount, 0);
+        chooser.answer = std::vector<std::string>{"/pkg/\xE4\xB9\xA6.opf"};  // beyond Latin-1: held as a reference
+        QVERIFY(ExecuteOpenDialog());
+        QCOMPARE(d.FileName, std::string("/pkg/&#20070;.opf"));
         SetFileChooser(nullptr);
     }
 
