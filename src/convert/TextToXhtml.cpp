@@ -1,5 +1,7 @@
 #include "convert/TextToXhtml.h"
 
+#include <cctype>
+
 #include "convert/PageText.h"
 #include "convert/RuleTables.h"
 #include "text/TextUtils.h"
@@ -59,7 +61,14 @@ void TextToXhtml(std::string& text, const std::string& title) {
             // written; any other "<" is text: "<https://fsf.org/>", "<year>".
             const std::size_t tag = KnownTagLengthAt(text, i);
             if (tag > 0) {
-                page += EscapeLooseAmpersands(std::string_view(text).substr(i, tag));
+                std::string typed = EscapeLooseAmpersands(std::string_view(text).substr(i, tag));
+                // "<br>" is closed as the page's XHTML wants: "<br />".
+                std::size_t nameEnd = 1;
+                while (nameEnd < typed.size() && std::isalnum(static_cast<unsigned char>(typed[nameEnd]))) ++nameEnd;
+                if (IsEmptyElement(std::string_view(typed).substr(1, nameEnd - 1)) && typed.size() >= 2 &&
+                    typed[typed.size() - 2] != '/')
+                    typed.insert(typed.size() - 1, typed[typed.size() - 2] == ' ' ? "/" : " /");
+                page += typed;
                 i += tag;
             } else {
                 page += "&lt;";

@@ -38,7 +38,7 @@ bool BuildTocEntries(TPackageFileInfo& info, const StringList& documentList, con
 }
 
 std::string DefaultTocTitle(const std::string& target) {
-    const std::size_t hash = target.find('#');
+    const std::size_t hash = FindFragmentMark(target);
     if (hash != std::string::npos) return target.substr(hash + 1);
     const std::size_t dot = target.find('.');
     return dot == std::string::npos ? std::string() : target.substr(0, dot);

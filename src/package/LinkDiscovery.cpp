@@ -119,7 +119,7 @@ std::string DiscoverLinkedFiles(const std::string& spineText, const std::string&
         const std::string text = ReadDocumentText(path);
         ScanTags(text, "<a", "href=\"", [&](std::string target) {
             target = DecodeXmlText(target);  // "Tom&amp;Jerry.txt" names Tom&Jerry.txt
-            const std::size_t hash = target.find('#');
+            const std::size_t hash = FindFragmentMark(target);
             if (hash != std::string::npos) target.resize(hash);
             collect(target, {".htm", ".html", ".txt", ".xml", ".xhtml"});
         });

@@ -122,6 +122,12 @@ std::string ExtractExtensionLower(const std::string& fileName) {
     return LowerCase(p == 0 ? fileName : fileName.substr(static_cast<std::size_t>(p - 1)));
 }
 
+std::size_t FindFragmentMark(const std::string& link) {
+    for (std::size_t at = link.find('#'); at != std::string::npos; at = link.find('#', at + 1))
+        if (at == 0 || link[at - 1] != '&') return at;
+    return std::string::npos;
+}
+
 void RemoveBlankLines(std::string& text) {
     if (text.empty()) return;
     // A NUL is dropped; the text after it stays.

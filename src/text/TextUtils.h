@@ -24,6 +24,9 @@ void SplitPair(const std::string& text, const std::string& separator, std::strin
 // ".htm", ".txt"...: the name from its last dot, lower-cased; the whole name lower-cased
 // when it has no dot; empty for a blank name.
 std::string ExtractExtensionLower(const std::string& fileName);
+// The offset of the "#" that begins a link's fragment ("page.htm#part"), passing over the
+// "#" of a character reference in the name ("&#322;"); npos when there is none.
+std::size_t FindFragmentMark(const std::string& link);
 // Drops lines that are blank after trimming; every remaining line ends in CR LF.
 // A NUL is dropped and the text after it kept.
 void RemoveBlankLines(std::string& text);

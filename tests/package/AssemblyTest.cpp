@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
 #include "app/Globals.h"
 #include "app/PackageFileInfo.h"
 #include "frontmatter/TOCPage01.h"
 #include "package/Assembly.h"
 #include "platform/FileSystem.h"
+#include "platform/PlatformError.h"
 #include "package/TestSupport.h"
 #include "support/TempDir.h"
 #include "text/Encodings.h"
@@ -214,4 +219,149 @@ TEST(AssemblePackage, BlankPagesAndAMissingWorkFolderEndTheRunWithoutWaitingFore
     gone.Assemble();
     EXPECT_FALSE(DirectoryExists(gone.globals.WorkFolder));
     EXPECT_EQ(gone.info.ItemIds, (StringList{"a.xhtml=document_1"}));
+}
+
+namespace {
+
+std::string LostFixture(const std::string& name) {
+    const char* fixtures = std::getenv("QUILLORY_FIXTURES");
+    EXPECT_NE(fixtures, nullptr);
+    return TempDir::read(std::string(fixtures ? fixtures : ".") + "/lost/" + name);
+}
+
+// The words a reader sees in a page's body: tags gone, the escapes of text undone.
+std::vector<std::string> BodyWords(const std::string& page) {
+    std::string body = page.substr(page.find("<body>") + 6);
+    body = body.substr(0, body.find("</body>"));
+    std::string text;
+    bool inTag = false;
+    for (const char c : body) {
+        if (c == '<') inTag = true;
+        if (!inTag) text += c;
+        if (c == '>') inTag = false, text += ' ';
+    }
+    for (const auto& [from, to] : {std::pair{"&#160;", " "}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}})
+        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at))
+            text.replace(at, std::string(from).size(), to);
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+std::vector<std::string> SourceWords(std::string text, std::initializer_list<const char*> typedTags) {
+    std::erase(text, '\0');
+    for (const char* tag : typedTags)
+        for (std::size_t at = text.find(tag); at != std::string::npos; at = text.find(tag, at))
+            text.replace(at, std::string(tag).size(), " ");
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+}  // namespace
+
+// Every word of a plain text reaches its page: a stray NUL is dropped, angle brackets
+// that begin no tag the conversion knows are text, and the tags typed on purpose stay
+// markup (an empty element closed as XHTML wants).
+TEST(AssemblePackage, PlainTextKeepsEveryWord) {
+    Book b;
+    for (const char* name : {"gpl-lines.txt", "nul-story.txt"}) b.source.write(name, LostFixture(name));
+    b.input.DocumentList = {"gpl-lines.txt", "nul-story.txt"};
+    b.Assemble();
+    const std::string gpl = b.Page("gpl-lines.txt.xhtml");
+    EXPECT_EQ(BodyWords(gpl), SourceWords(LostFixture("gpl-lines.txt"), {"<b>", "</b>", "<br>"})) << gpl;
+    for (const char* kept : {"&lt;https://fsf.org/&gt;", "&lt;name of author&gt;", "&lt;year&gt;", "If 3 &gt; 2 and 1 &lt; 2",
+                             "the <b>bold words</b> stay bold,<br />and"})
+        EXPECT_TRUE(Has(gpl, kept)) << kept << "\n" << gpl;
+    const std::string story = b.Page("nul-story.txt.xhtml");
+    EXPECT_EQ(BodyWords(story).size(), 27u) << story;
+    EXPECT_TRUE(Has(story, "ferry that crossed")) << story;
+    EXPECT_TRUE(Has(story, "winter came.<br />\r\n</span>\r\n</body>\r\n</html>")) << story;
+}
+
+// Names beyond Latin-1 are references in memory and their real characters on disk and
+// in the package file; links to them are renamed like any other.
+TEST(AssemblePackage, NamesBeyondLatin1ReachTheDiskWithTheirCharacters) {
+    Book b;
+    b.info.PackageFileName = "Pawe&#322; &#321;ukasiewicz - The Licence Reader &#8212; GPL.opf";
+    b.source.write("\xC5\x81\xC3\xB3" "d\xC5\xBA.htm",  // Łódź.htm, UTF-8 as an author writes it
+                   "<html><head><link rel=\"stylesheet\" href=\"\xC4\x81ngel.css\"></head><body>\r\n"
+                   "<p><img src=\"\xC4\x86ma.jpg\"> Read <a href=\"\xC5\xBB\xC3\xB3\xC5\x82w.txt#top\">the turtle</a>.</p>\r\n"
+                   "</body></html>\r\n");
+    b.source.write("\xC4\x81ngel.css", "p { margin: 0 }");
+    b.source.write("\xC4\x86ma.jpg", "jpg");
+    b.source.write("\xC5\xBB\xC3\xB3\xC5\x82w.txt", "Slowly.\r\n");
+    b.input.DocumentList = {"&#321;\xF3" "d&#378;.htm"};
+    b.Assemble();
+    EXPECT_EQ(b.info.ManifestFiles, (StringList{"&#257;ngel.css", "&#262;ma.jpg", "&#321;\xF3" "d&#378;.htm.xhtml",
+                                                "&#379;\xF3&#322;w.txt.xhtml"}));
+    const std::string work = b.globals.WorkFolder;
+    for (const char* native : {"\xC4\x81ngel.css", "\xC4\x86ma.jpg", "\xC5\x81\xC3\xB3" "d\xC5\xBA.htm.xhtml",
+                               "\xC5\xBB\xC3\xB3\xC5\x82w.txt.xhtml",
+                               "Pawe\xC5\x82 \xC5\x81ukasiewicz - The Licence Reader \xE2\x80\x94 GPL.opf"})
+        EXPECT_TRUE(std::filesystem::exists(work + native)) << native;
+    const std::string package = TempDir::read(work + "Pawe\xC5\x82 \xC5\x81ukasiewicz - The Licence Reader \xE2\x80\x94 GPL.opf");
+    for (const char* href : {"href=\"\xC4\x81ngel.css\"", "href=\"\xC5\x81\xC3\xB3" "d\xC5\xBA.htm.xhtml\"",
+                             "href=\"\xC5\xBB\xC3\xB3\xC5\x82w.txt.xhtml\""})
+        EXPECT_TRUE(Has(package, href)) << href << "\n" << package;
+    EXPECT_FALSE(Has(package, "&#")) << package;
+    const std::string page = Utf8ToAnsi(TempDir::read(work + "\xC5\x81\xC3\xB3" "d\xC5\xBA.htm.xhtml").substr(3));
+    EXPECT_TRUE(Has(page, "href=\"&#379;\xF3&#322;w.txt.xhtml#top\"")) << page;
+}
+
+// A "&" in a linked name: the link is found under the name on disk, and the converted
+// page's escaped link is renamed whole, never a shorter name inside it.
+TEST(AssemblePackage, AmpersandsInLinkedNames) {
+    Book b;
+    b.source.write("links.htm", "<html><body><p><a href=\"Tom&Jerry.txt\">one</a> <a href=\"Q&amp;A.htm#x\">two</a> "
+                                "<a href=\"a.htm\">three</a></p></body></html>");
+    b.source.write("Tom&Jerry.txt", "Cat and mouse.\r\n");
+    b.source.write("Q&A.htm", "<html><body><a name=\"x\">Q</a></body></html>");
+    b.source.write("a.htm", "<html><body>A</body></html>");
+    b.input.DocumentList = {"links.htm"};
+    b.Assemble();
+    EXPECT_EQ(b.info.ManifestFiles,
+              (StringList{"a.htm.xhtml", "links.htm.xhtml", "Q&A.htm.xhtml", "Tom&Jerry.txt.xhtml"}));
+    const std::string page = b.Page("links.htm.xhtml");
+    for (const char* href : {"href=\"Tom&amp;Jerry.txt.xhtml\"", "href=\"Q&amp;A.htm.xhtml#x\"", "href=\"a.htm.xhtml\""})
+        EXPECT_TRUE(Has(page, href)) << href << "\n" << page;
+    for (const char* file : {"Tom&Jerry.txt.xhtml", "Q&A.htm.xhtml", "a.htm.xhtml"})
+        EXPECT_TRUE(FileExists(b.globals.WorkFolder + file)) << file;
+}
+
+// Documents that would be lost or confused stop the run before the package is written,
+// with a message naming the files.
+TEST(AssemblePackage, MissingDocumentsAndCaseClashesStopTheRun) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> files;
+        StringList documents;
+        std::vector<std::string> said;  // "@" stands for the source folder
+    };
+    const Case cases[] = {
+        {"a listed document deleted", {"here.htm"}, {"here.htm", "gone.htm"},
+         {"The document \"gone.htm\" was not found in the folder \"@\"."}},
+        {"two left behind by an Add from another folder", {"here.htm"}, {"moved.txt", "here.htm", "gone.htm"},
+         {"The documents \"moved.txt\", \"gone.htm\" were not found in the folder \"@\"."}},
+        {"a link to a name that differs only in letter case", {"a.htm", "A.htm"}, {"a.htm"},
+         {"\"A.htm\"", "\"a.htm\"", "differ only in letter case"}},
+    };
+    for (const Case& c : cases) {
+        Book b;
+        for (const std::string& f : c.files) b.source.write(f, "<html><body><a href=\"A.htm\">x</a></body></html>");
+        b.input.DocumentList = c.documents;
+        try {
+            b.Assemble();
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const PlatformError& e) {
+            for (std::string part : c.said) {
+                if (const std::size_t at = part.find('@'); at != std::string::npos)
+                    part.replace(at, 1, b.globals.SourceFolder);
+                EXPECT_TRUE(Has(e.what(), part)) << c.what << "\n" << e.what();
+            }
+        }
+        EXPECT_FALSE(FileExists(b.globals.WorkFolder + "Book.opf")) << c.what;
+    }
 }

@@ -4,6 +4,7 @@
 #include "app/PackageFileInfo.h"
 #include "package/PackageFile.h"
 #include "package/PackageImport.h"
+#include "platform/FileSystem.h"
 #include "support/TempDir.h"
 #include "text/StringList.h"
 
@@ -35,7 +36,7 @@ TEST(ImportPackageFile, WrittenPackageIsAcceptedWithItsTitleAndItemsReversed) {
     TPackageFileInfo written;
     written.Title = "Tom & Jerry: Caf\xE9 &#8217;s";
     written.PackageFileName = "book.opf";
-    written.ManifestFiles = {"a.htm.xhtml", "R&D.css", "pic.jpg"};
+    written.ManifestFiles = {"a.htm.xhtml", "R&D.css", "pic.jpg", "&#257;ngel.css"};
     written.ItemIds = {"a.htm.xhtml=document_1"};
     written.SpineDocuments = {"a.htm.xhtml"};
     // The package and its files lie in the source folder.
@@ -45,6 +46,9 @@ TEST(ImportPackageFile, WrittenPackageIsAcceptedWithItsTitleAndItemsReversed) {
     WritePackageFile(written, writer, true);
     for (const char* name : {"toc.xhtml", "Ex Libris.xhtml", "Ex Libris Image.jpg", "a.htm.xhtml", "R&D.css", "pic.jpg"})
         f.source.write(name, "x");
+    f.source.write("\xC4\x81ngel.css", "x");  // "&#257;ngel.css" as it lies on disk
+    // The package names it with its real character, as the file system does.
+    EXPECT_NE(TempDir::read(f.source.path() + "book.opf").find("href=\"\xC4\x81ngel.css\""), std::string::npos);
 
     TPackageFileInfo info;
     info.ManifestFiles = {"left over"};
@@ -55,11 +59,11 @@ TEST(ImportPackageFile, WrittenPackageIsAcceptedWithItsTitleAndItemsReversed) {
     EXPECT_EQ(info.PackageFileName, "book.opf");
     EXPECT_EQ(info.BaseName, "book");
     EXPECT_EQ(info.LitFileName, "book.lit");
-    EXPECT_EQ(info.ManifestFiles, (StringList{"pic.jpg", "R&D.css", "a.htm.xhtml", "Ex Libris Image.jpg", "Ex Libris.xhtml",
+    EXPECT_EQ(info.ManifestFiles, (StringList{"&#257;ngel.css", "pic.jpg", "R&D.css", "a.htm.xhtml", "Ex Libris Image.jpg", "Ex Libris.xhtml",
                                               "Cover Image Desktop.jpg", "toc.xhtml"}));
     // The package and every item were copied into the work folder.
     EXPECT_EQ(TempDir::read(f.work.path() + "book.opf"), TempDir::read(f.source.path() + "book.opf"));
-    for (const std::string& name : info.ManifestFiles) EXPECT_EQ(TempDir::read(f.work.path() + name).empty(), false) << name;
+    for (const std::string& name : info.ManifestFiles) EXPECT_GT(FileSize(f.work.path() + name), 0u) << name;
 }
 
 TEST(ImportPackageFile, RefusalsAndTheirMessages) {
