@@ -1,6 +1,7 @@
 #pragma once
 #include <QWidget>
 #include <string>
+#include <utility>
 
 #include "app/Globals.h"
 #include "app/PackageFileInfo.h"
@@ -126,6 +127,7 @@ private:
     bool ebTitleKeyPress(const QString& typed);
     void UpdateAuthorNext();
     bool AuthorNextAllowed() const;
+    std::pair<std::size_t, std::size_t> BookNameLength() const;
     void ForbiddenCharactersPasted();
 
     // ---- Content page (ContentPage.cpp) ----

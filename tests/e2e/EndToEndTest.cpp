@@ -4,11 +4,14 @@
 // is broken, which the compiler refuses; an assembly run that cannot write its page.
 // The user's documents folder, the reading application and calibre's settings live in
 // temporary folders; the compiler is linked into the wizard's program folder.
+#include <QProcess>
 #include <QProgressBar>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
+
+#include <filesystem>
 
 #include "frontmatter/CoverImages.h"
 #include "pages/PageTest.h"
@@ -224,6 +227,77 @@ private slots:
         QCOMPARE(aboutTitle, QString::fromStdString(ProductTitle()));
         QCOMPARE(shell_->opened.size(), size_t(2));  // the label opens no web page itself
 
+        FinishClosesTheWizard();
+    }
+
+    // Author, title, documents and style sheet beyond Latin-1, and plain text with angle
+    // brackets and a stray NUL: the book folder, the package and the book carry the real
+    // characters, the Finished page names the folder that exists, and calibre reads back
+    // every word, the title and the author.
+    void aBookWhoseNamesGoBeyondLatin1() {
+        InstallCompiler();
+        const std::string fixtures = std::string(QUILLORY_FIXTURES) + "/lost/";
+        for (const char* name : {"gpl-lines.txt", "nul-story.txt"})
+            QVERIFY(CopyFileReplacing(fixtures + name, Book(name)));
+        const std::string lodz = "\xC5\x81\xC3\xB3" "d\xC5\xBA.htm";  // Łódź.htm, as it lies on disk
+        WriteBook("&#321;\xF3" "d&#378;.htm", "<html><head><title>x</title>"
+                  "<link rel=\"stylesheet\" href=\"\xC4\x81ngel.css\" /></head>"
+                  "<body><p>Na rynku w \xC5\x81odzi stoi zegar.</p></body></html>");
+        WriteBook("&#257;ngel.css", "p { margin: 0 }");
+
+        Next()->click();  // source
+        Next()->click();  // author
+        Edit("ebAuthorFirstName")->setText(QString::fromUtf8("Pawe\xC5\x82"));
+        Edit("ebAuthorLastName")->setText(QString::fromUtf8("\xC5\x81ukasiewicz"));
+        Edit("ebTitle")->setText(QString::fromUtf8("The Licence Reader \xE2\x80\x94 GPL, Apache & Artistic"));
+        Next()->click();  // content
+        Next()->click();  // description
+        Edit("ebDescription")->setText("Three licences, read closely.");
+        Edit("ebCoverage")->setText(QString::fromUtf8("\xC5\x81\xC3\xB3" "d\xC5\xBA"));
+        Next()->click();
+        QCOMPARE(Page(), QString("documents"));
+        AddDocuments({Book("gpl-lines.txt"), Books() + lodz, Book("nul-story.txt")});
+        QCOMPARE(List("lbAddDocs")->count(), 3);
+        Next()->click();  // toc
+        Next()->click();  // images
+        Next()->click();
+        QCOMPARE(Page(), QString("publish"));
+        VerifyWatchedRun(PublishWithNext());
+        VerifyFinishedFrame();
+        QVERIFY2(boxes_->shown.empty(), boxes_->shown.empty() ? "" : boxes_->shown.front().text.c_str());
+        QCOMPARE(Title(), QString("Publication Completed"));
+
+        const std::string base =
+            "Pawe\xC5\x82 \xC5\x81ukasiewicz - The Licence Reader \xE2\x80\x94 GPL, Apache & Artistic";
+        QVERIFY2(Text("lblPublicationFinished").contains(QString::fromUtf8("/" + base + "\"")),
+                 qPrintable(Text("lblPublicationFinished")));
+        const std::string folder = home_->path().toStdString() + "/Documents/" + base + "/";
+        QVERIFY2(std::filesystem::is_directory(folder), folder.c_str());
+        for (const std::string name : {base + ".lit", base + ".opf", lodz + ".xhtml", std::string("\xC4\x81ngel.css"),
+                                       std::string("gpl-lines.txt.xhtml")})
+            QVERIFY2(std::filesystem::is_regular_file(folder + name), name.c_str());
+        QVERIFY(ReadFileBytes(Documents() + Record().BaseName + "/" + Record().LitFileName).rfind("ITOLITLS", 0) == 0);
+
+        // calibre reads the book back whole.
+        const QString lit = QString::fromStdString(folder + base + ".lit");
+        const QString txt = QString::fromStdString(home_->path().toStdString() + "/book.txt");
+        QProcess convert;
+        convert.start("ebook-convert", {lit, txt});
+        QVERIFY(convert.waitForFinished(300000));
+        QCOMPARE(convert.exitCode(), 0);
+        QFile out(txt);
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        const QString words = QString::fromUtf8(out.readAll()).simplified();
+        for (const char* said : {"<https://fsf.org/>", "Copyright (C) <year> <name of author>", "<program>",
+                                 "If 3 > 2 and 1 < 2, the bold words stay bold,", "ferry that crossed the bay",
+                                 "nobody ever missed a single crossing", "Na rynku w \xC5\x81odzi stoi zegar."})
+            QVERIFY2(words.contains(QString::fromUtf8(said)), said);
+        QProcess meta;
+        meta.start("ebook-meta", {lit});
+        QVERIFY(meta.waitForFinished(300000));
+        const QString info = QString::fromUtf8(meta.readAllStandardOutput());
+        QVERIFY2(info.contains(QString::fromUtf8("The Licence Reader \xE2\x80\x94 GPL, Apache & Artistic")), qPrintable(info));
+        QVERIFY2(info.contains(QString::fromUtf8("Pawe\xC5\x82 \xC5\x81ukasiewicz")), qPrintable(info));
         FinishClosesTheWizard();
     }
 

@@ -29,6 +29,7 @@ TEST(WriteExLibrisPage, PictureCellFollowsThePictureFile) {
     g.ExLibrisDate = "2025";
     g.ExLibrisName = "Ann & Bob <b>Caf\xE9</b>";
     g.ExLibrisCaption = "From the library of";
+    g.ExLibrisLocation = "<city> & <country>";  // no tags: the words stay
 
     WriteExLibrisPage(g);
     const StringList without = PageLines(work.path());
@@ -37,7 +38,7 @@ TEST(WriteExLibrisPage, PictureCellFollowsThePictureFile) {
     EXPECT_EQ(without[9], "    <td align=\"left\">&#160;</td>");
     EXPECT_EQ(without[13], "      <em>From the library of</em><br />");
     EXPECT_EQ(without[15], "      <strong>Ann &amp; Bob <b>Caf\xE9</b></strong><br />");
-    EXPECT_EQ(without[17], "      <strong>City, State/Province  Country</strong><br />");
+    EXPECT_EQ(without[17], "      <strong>&lt;city&gt; &amp; &lt;country&gt;</strong><br />");
     EXPECT_EQ(without[19], "      <strong>2025</strong><br />");
     EXPECT_EQ(without[29], "Created with the &#160;<a");
     EXPECT_EQ(without[30], std::string("href=\"") + ProductPageAddress + "\">");

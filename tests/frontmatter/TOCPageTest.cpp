@@ -134,7 +134,7 @@ TEST(WriteTocPage, TickedEntriesWithTitleOrDescription) {
                                      {"d\"q\".xhtml#R&D", "Tom & Jerry <i>now</i> &#8217;"}},
                                     {"c.xhtml"});
     info.TocDescriptions.SetValue("a.htm.xhtml", "Where it begins & more");
-    info.TocDescriptions.SetValue("a.htm.xhtml#part2", "Only a description");
+    info.TocDescriptions.SetValue("a.htm.xhtml#part2", "Q & A, <short>");  // no tag: the words stay
     WriteTocPage(info, work.path());
     const std::string bytes = TempDir::read(work.path() + "toc.xhtml");
     ASSERT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
@@ -143,7 +143,7 @@ TEST(WriteTocPage, TickedEntriesWithTitleOrDescription) {
     for (const char* l :
          {"<a href=\"a.htm.xhtml\"><span style=\"font-size:medium;font-family:'sans-serif';\">Chapter 1: Arrival</span></a><br />",
           "<span style=\"font-size:small;font-family:'sans-serif';\">Where it begins &amp; more</span><br />", "<br />",
-          "<span style=\"font-size:small;font-family:'sans-serif';\">Only a description</span><br />", "<br />",
+          "<span style=\"font-size:small;font-family:'sans-serif';\">Q &amp; A, &lt;short&gt;</span><br />", "<br />",
           "<a href=\"d&quot;q&quot;.xhtml#R&amp;D\"><span style=\"font-size:medium;font-family:'sans-serif';\">Tom &amp; "
           "Jerry <i>now</i> &#8217;</span></a><br />",
           "<br />", "</span>", "</body>", "</html>"})

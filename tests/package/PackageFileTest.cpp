@@ -155,7 +155,7 @@ TEST(WritePackageFile, RecordValuesAreEscapedSoThePackageStaysWellFormed) {
     info.Title = "Tom & Jerry <at> Caf\xE9 &#8217;s";
     info.AuthorLastName = "O\"Hara & Sons";
     info.IdentifierScheme = "x\"y";
-    info.Description = "a < b > c &amp; d";
+    info.Description = "a < b > c &amp; d &#0;&#xD800;&#99999999;";
     info.ManifestFiles = {"a.htm.xhtml", "R&D.css"};
     WritePackageFile(info, g, true);
     const std::string bytes = TempDir::read(work.path() + "Book.opf");
@@ -167,7 +167,9 @@ TEST(WritePackageFile, RecordValuesAreEscapedSoThePackageStaysWellFormed) {
     EXPECT_GE(lines.IndexOf("      <dc:Creator file-as=\"O&quot;Hara &amp; Sons, Jane\" role=\"aut\">Jane O\"Hara &amp; "
                             "Sons</dc:Creator>"),
               0);
-    EXPECT_GE(lines.IndexOf("      <dc:Description>a &lt; b &gt; c &amp; d</dc:Description>"), 0);
+    EXPECT_GE(lines.IndexOf("      <dc:Description>a &lt; b &gt; c &amp; d &#65533;&#65533;&#65533;</dc:Description>"), 0);
+    // Characters beyond Latin-1 are written as themselves.
+    EXPECT_NE(text.find("Caf\xC3\xA9 \xE2\x80\x99s"), std::string::npos);
     EXPECT_GE(lines.IndexOf("    <item id=\"R&amp;D.css\" href=\"R&amp;D.css\" media-type=\"text/css\" />"), 0);
 }
 
