@@ -371,6 +371,30 @@ private slots:
         FinishClosesTheWizard();
     }
 
+    void aDocumentGoneBeforePublishingIsNamed() {
+        // No compiler is needed: the assembly stops before the package is written.
+        CopyFixtures(FixtureBook());
+        NewBookWith({"chapter1.htm", "epilogue.txt"}, true);
+        QVERIFY(DeleteFileAt(Book("epilogue.txt")));  // deleted while the wizard was open
+        Next()->click();  // toc
+        Next()->click();  // images
+        Next()->click();
+        QCOMPARE(Page(), QString("publish"));
+
+        VerifyWatchedRun(PublishWithNext());
+        VerifyFinishedFrame();
+        QCOMPARE(Title(), QString("Publication Failed"));
+        QCOMPARE(boxes_->shown.size(), size_t(1));
+        const std::string error = boxes_->shown[0].text;
+        QVERIFY2(error.find("The document \"epilogue.txt\" was not found in the folder \"" + Books() + "\"") !=
+                     std::string::npos,
+                 error.c_str());
+        QVERIFY(Text("lblPublicationFinished").contains(ToDisplayText(error)));
+        QVERIFY(!FileExists(WorkFolder() + Record().PackageFileName));
+        QVERIFY(!DirectoryExists(Documents() + Record().BaseName));
+        FinishClosesTheWizard();
+    }
+
     void anAssemblyThatCannotWriteEndsOnTheFinishedPage() {
         // No compiler is needed: the run ends before it. A folder in the way of the
         // table-of-contents page makes the assembly fail.
