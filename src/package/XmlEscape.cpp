@@ -47,25 +47,11 @@ char DecodeAt(const std::string& s, std::size_t amp, std::size_t& length) {
             length = name.size();
             return ch;
         }
-    if (rest.size() < 4 || rest[1] != '#') return 0;
-    const bool hex = rest[2] == 'x' || rest[2] == 'X';
-    std::size_t i = hex ? 3 : 2;
-    const std::size_t first = i;
-    unsigned value = 0;
-    for (; i < rest.size() && rest[i] != ';'; ++i) {
-        const char c = rest[i];
-        unsigned digit;
-        if (c >= '0' && c <= '9')
-            digit = static_cast<unsigned>(c - '0');
-        else if (hex && ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'))
-            digit = static_cast<unsigned>((c | 0x20) - 'a' + 10);
-        else
-            return 0;
-        value = value * (hex ? 16 : 10) + digit;
-        if (value > 255) return 0;
+    unsigned long value = 0;
+    if (!NumericReferenceAt(s, amp, value, length) || value == 0 || value > 255) {
+        length = 0;
+        return 0;
     }
-    if (i == first || i >= rest.size() || value == 0) return 0;
-    length = i + 1;
     return static_cast<char>(value);
 }
 

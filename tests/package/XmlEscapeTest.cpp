@@ -18,7 +18,7 @@ TEST(XmlEscape, KeepsReferencesAndEscapesTheRest) {
         {"<b>\"x\"</b>", "&lt;b&gt;\"x\"&lt;/b&gt;", "&lt;b&gt;&quot;x&quot;&lt;/b&gt;"},
         {"caf\xE9", "caf\xE9", "caf\xE9"},
         // Characters XML forbids, as references or as bytes, become U+FFFD.
-        {"&#0;a&#xD800;b&#99999999;c&#xFFFE;d\x01e\x1F", "&#65533;a&#65533;b&#65533;c&#65533;d&#65533;e&#65533;",
+        {"&#0;a&#xD800;b&#99999999;c&#xFFFE;d\x01" "e\x1F", "&#65533;a&#65533;b&#65533;c&#65533;d&#65533;e&#65533;",
          "&#65533;a&#65533;b&#65533;c&#65533;d&#65533;e&#65533;"},
         {"&#9;&#x10FFFF;\t", "&#9;&#x10FFFF;\t", "&#9;&#x10FFFF;\t"},
         {"", "", ""},
