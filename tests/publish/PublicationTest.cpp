@@ -2,6 +2,10 @@
 // that do not belong to this run, and files that cannot be written.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include "PublishSupport.h"
 #include "platform/FileSystem.h"
 #include "publish/Publication.h"
@@ -198,6 +202,37 @@ TEST(Publish, FolderOrFileThatCannotBeWrittenFailsThePublication) {
         EXPECT_EQ(o.FinishedText, c.expected(s));
         EXPECT_EQ(FileExists(o.SavedBook), c.bookSaved);
     }
+}
+
+// The book folder may be the author's own folder. A copy that fails half-way (the file
+// size limit stands in for a full disk) fails the publication and leaves the file it
+// would have replaced as it was.
+TEST(Publish, AFailedCopyKeepsTheFileItWouldReplace) {
+    PublishSetup s;
+    s.PutTinyPackage();
+    s.InstallSucceedingStandIn();
+    const std::string chapter = "chapter one.htm.xhtml";
+    WriteText(s.Work() + chapter, std::string(300000, 'n'));
+    CreateFolder(s.BookFolder());
+    const std::string old(200026, 'o');
+    WriteText(s.BookFolder() + chapter, old);
+
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 196608;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const PublishOutcome o = Publish(s.info, s.globals, s.options);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+
+    ExpectFailedPage(o);
+    EXPECT_EQ(o.FinishedText, "A problem occurred during ebook publication. The file \"" + chapter +
+                                  "\" could not be copied to the folder \"" + s.globals.DocumentsFolder + "Tiny Book\".");
+    EXPECT_EQ(TempDir::read(s.BookFolder() + chapter), old);
+    for (const auto& entry : fs::directory_iterator(s.BookFolder()))
+        EXPECT_NE(entry.path().filename().string().front(), '.') << "a part-copy was left: " << entry.path();
 }
 
 TEST(Publish, NothingInTheProgramFolderIsEverDeleted) {
