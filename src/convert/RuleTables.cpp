@@ -296,22 +296,46 @@ bool IsKnownElement(std::string_view name) {
 
 std::size_t KnownTagLengthAt(std::string_view text, std::size_t lt) {
     if (lt >= text.size() || text[lt] != '<') return 0;
+    const std::size_t n = text.size();
     std::size_t i = lt + 1;
-    const bool endTag = i < text.size() && text[i] == '/';
+    const bool endTag = i < n && text[i] == '/';
     if (endTag) ++i;
     const std::size_t nameStart = i;
     // "?xml" and "!--" of the verbatim table begin with their mark.
-    if (!endTag && i < text.size() && (text[i] == '?' || text[i] == '!')) ++i;
-    while (i < text.size() && (IsLetter(text[i]) || IsDigit(text[i]) || (i > nameStart && text[i] == '-'))) ++i;
-    if (i >= text.size() || !IsKnownElement(text.substr(nameStart, i - nameStart))) return 0;
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    if (text[i] != '>' && text[i] != '/' && !blank(text[i])) return 0;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '>') return i - lt + 1;
-        if (c == '<' || (endTag && !blank(c))) return 0;
+    if (!endTag && i < n && (text[i] == '?' || text[i] == '!')) ++i;
+    while (i < n && (IsLetter(text[i]) || IsDigit(text[i]) || (i > nameStart && text[i] == '-'))) ++i;
+    if (i >= n || !IsKnownElement(text.substr(nameStart, i - nameStart))) return 0;
+    // A tag stays on its line; its attributes are name, name=value, name="value" or
+    // name='value'.
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    const auto nameChar = [](char c) {
+        return IsLetter(c) || IsDigit(c) || c == '-' || c == '_' || c == ':' || c == '.';
+    };
+    while (true) {
+        const std::size_t before = i;
+        while (i < n && blank(text[i])) ++i;
+        if (i >= n) return 0;
+        if (text[i] == '>') return i - lt + 1;
+        if ((text[i] == '/' || (text[i] == '?' && text[lt + 1] == '?')) && !endTag && i + 1 < n && text[i + 1] == '>')
+            return i - lt + 2;
+        if (endTag || i == before || !nameChar(text[i])) return 0;
+        while (i < n && nameChar(text[i])) ++i;
+        if (i < n && text[i] == '=') {
+            ++i;
+            if (i < n && (text[i] == '"' || text[i] == '\'')) {
+                const std::size_t close = text.find(text[i], i + 1);
+                if (close == std::string_view::npos || text.substr(i, close - i).find_first_of("\r\n") != std::string_view::npos)
+                    return 0;
+                i = close + 1;
+            } else {
+                const std::size_t valueStart = i;
+                while (i < n && !blank(text[i]) && text[i] != '>' && text[i] != '<' && text[i] != '"' && text[i] != '\'' &&
+                       text[i] != '\r' && text[i] != '\n')
+                    ++i;
+                if (i == valueStart) return 0;
+            }
+        }
     }
-    return 0;
 }
 
 std::string EscapeTitleText(std::string_view text) {

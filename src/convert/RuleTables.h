@@ -51,9 +51,9 @@ std::string EscapeLooseAmpersands(std::string_view text);
 bool IsKnownElement(std::string_view name);
 // The length of the start or end tag of a known element that begins with the "<" at
 // offset lt ("<b>", "</b>", "<br>", "<br />", "<a href=\"x\">"): the name follows "<" or
-// "</" directly and ends at a blank, "/" or ">", and the tag ends at the next ">" with
-// no "<" before it (an end tag holds only blanks after its name). 0 when that "<"
-// begins no such tag.
+// "</" directly; a start tag's attributes are name, name=value, name="value" or
+// name='value' after blanks; the tag ends with ">" (or "/>") on the same line. 0 when
+// that "<" begins no such tag.
 std::size_t KnownTagLengthAt(std::string_view text, std::size_t lt);
 // Typed text made safe for a page while the tags the author meant stay: every "<" that
 // begins no known tag becomes "&lt;", every ">" that closes none "&gt;", and every "&"

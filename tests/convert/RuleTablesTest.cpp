@@ -84,5 +84,31 @@ TEST(RuleTables, ReferencesAndLooseAmpersands) {
     for (const auto& c : cases) EXPECT_EQ(EscapeLooseAmpersands(c.in), c.out) << c.in;
 }
 
+// Typed text keeps the tags the author meant; every other angle bracket is a word's.
+TEST(RuleTables, LooseAngleBracketsBecomeText) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"<https://fsf.org/>", "&lt;https://fsf.org/&gt;"},
+        {"Copyright (C) <year>  <name of author>", "Copyright (C) &lt;year&gt;  &lt;name of author&gt;"},
+        {"<program>  <one line to give>", "&lt;program&gt;  &lt;one line to give&gt;"},
+        {"<b>bold</b> and <B>BOLD</B>", "<b>bold</b> and <B>BOLD</B>"},
+        {"one<br>two<br/>three<br />", "one<br>two<br/>three<br />"},
+        {"<a href=\"Q&A.htm\" name='x' class=c>x</a>", "<a href=\"Q&amp;A.htm\" name='x' class=c>x</a>"},
+        {"<a href=\"x>y\">z</a>", "<a href=\"x>y\">z</a>"},             // a quoted ">" ends no tag
+        {"1 < 2 and 3 > 2", "1 &lt; 2 and 3 &gt; 2"},
+        {"<b\r\nbold</b>", "&lt;b\r\nbold</b>"},                       // a tag stays on its line
+        {"<b x=\"1\"y>", "&lt;b x=\"1\"y&gt;"},                          // attributes part with blanks
+        {"</b x>", "&lt;/b x&gt;"},                                      // an end tag holds only its name
+        {"<bold>", "&lt;bold&gt;"},                                      // a longer name is another name
+        {"<?xml version=\"1.0\"?> <!-- note -->", "<?xml version=\"1.0\"?> <!-- note -->"},
+        {"<", "&lt;"},
+        {"Q & A, <short>", "Q &amp; A, &lt;short&gt;"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(EscapeLooseMarkup(c.in), c.out) << c.in;
+    EXPECT_EQ(EscapeTitleText("Q & A, <b>short</b>"), "Q &amp; A, &lt;b&gt;short&lt;/b&gt;");
+}
+
 }  // namespace
 }  // namespace quillory
