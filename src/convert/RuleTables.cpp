@@ -323,9 +323,11 @@ std::size_t KnownTagLengthAt(std::string_view text, std::size_t lt) {
         if (i < n && text[i] == '=') {
             ++i;
             if (i < n && (text[i] == '"' || text[i] == '\'')) {
-                const std::size_t close = text.find(text[i], i + 1);
-                if (close == std::string_view::npos || text.substr(i, close - i).find_first_of("\r\n") != std::string_view::npos)
-                    return 0;
+                // The closing quote is looked for on this line only: a page of unclosed
+                // quotes costs one pass, not one per "<".
+                std::size_t close = i + 1;
+                while (close < n && text[close] != text[i] && text[close] != '\r' && text[close] != '\n') ++close;
+                if (close >= n || text[close] != text[i]) return 0;
                 i = close + 1;
             } else {
                 const std::size_t valueStart = i;
