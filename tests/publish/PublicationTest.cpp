@@ -2,13 +2,10 @@
 // that do not belong to this run, and files that cannot be written.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
-
 #include "PublishSupport.h"
 #include "platform/FileSystem.h"
 #include "publish/Publication.h"
+#include "support/FileSizeLimit.h"
 
 namespace quillory::test {
 namespace {
@@ -217,15 +214,11 @@ TEST(Publish, AFailedCopyKeepsTheFileItWouldReplace) {
     const std::string old(200026, 'o');
     WriteText(s.BookFolder() + chapter, old);
 
-    struct rlimit saved {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 196608;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const PublishOutcome o = Publish(s.info, s.globals, s.options);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    const PublishOutcome o = [&] {
+        const FileSizeLimit limit(196608);
+        EXPECT_TRUE(limit.active());
+        return Publish(s.info, s.globals, s.options);
+    }();
 
     ExpectFailedPage(o);
     EXPECT_EQ(o.FinishedText, "A problem occurred during ebook publication. The file \"" + chapter +

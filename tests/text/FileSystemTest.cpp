@@ -1,16 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <filesystem>
 
 #include "app/Globals.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
 using namespace quillory;
+using quillory::test::FileSizeLimit;
 using quillory::test::TempDir;
 
 TEST(FileLayer, EightBitNamesMapToUtf8OnDisk) {
@@ -103,15 +102,11 @@ TEST(FileLayer, AFailedCopyLeavesTheOldFileAsItWas) {
     const std::string old(200026, 'o');
     const std::string source = d.write("chapter-new.xhtml", std::string(300000, 'n'));
     const std::string target = d.write("chapter.xhtml", old);
-    struct rlimit saved {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 196608;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool copied = CopyFileReplacing(source, target);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    const bool copied = [&] {
+        const FileSizeLimit limit(196608);
+        EXPECT_TRUE(limit.active());
+        return CopyFileReplacing(source, target);
+    }();
     EXPECT_FALSE(copied);
     EXPECT_EQ(TempDir::read(target), old);
     EXPECT_EQ(ListFiles(d.path()), (std::vector<std::string>{"chapter-new.xhtml", "chapter.xhtml"}));
