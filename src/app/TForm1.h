@@ -24,6 +24,7 @@
 #include "ui_TocPage.h"
 
 class QCloseEvent;
+class QKeyEvent;
 class QLabel;
 
 namespace quillory {
@@ -77,6 +78,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Keys no control took: Enter presses Next (Finish), Escape presses Cancel (PageMachine.cpp).
+    void keyPressEvent(QKeyEvent* event) override;
 
 private slots:
     // ---- Page machine (PageMachine.cpp) ----
