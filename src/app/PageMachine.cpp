@@ -3,6 +3,7 @@
 // (Enter...Page, in the page's file).
 #include "app/TForm1.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 
 #include "platform/MessageBoxes.h"
@@ -13,6 +14,18 @@ void TForm1::ConnectFrame() {
     connect(btnNext, &QPushButton::clicked, this, &TForm1::btnNextClick);
     connect(btnBack, &QPushButton::clicked, this, &TForm1::btnBackClick);
     connect(btnCancel, &QPushButton::clicked, this, &TForm1::btnCancelClick);
+    // A push button that has the focus takes Enter (keyPressEvent), so it is drawn as the
+    // default button while it has it, as in a dialog; otherwise Next is.
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        const auto ownButton = [this](QWidget* w) {
+            auto* button = qobject_cast<QPushButton*>(w);
+            return button && button != btnNext && button->window() == this ? button : nullptr;
+        };
+        if (QPushButton* left = ownButton(old)) left->setDefault(false);
+        QPushButton* focused = ownButton(now);
+        if (focused) focused->setDefault(true);
+        btnNext->setDefault(!focused);
+    });
 }
 
 void TForm1::btnNextClick() {

@@ -247,6 +247,7 @@ private:
     bool startupFailed_ = false;
     bool closed_ = false;
     bool pasteMessagePending_ = false;
+    QMetaObject::Connection focusWatch_;  // the default button's look follows the focus
 };
 
 }  // namespace quillory

@@ -594,6 +594,28 @@ private slots:
         if (asks) QCOMPARE(boxes_->shown[0].text, std::string(kCloseQuestion));
     }
 
+    // The button Enter presses is the one drawn as the default: Next, or a push button
+    // while it has the focus.
+    void defaultLookFollowsTheFocus() {
+        TForm1& form = Start();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QVERIFY(Next()->isDefault());
+        WalkNewTo("images");
+        QPushButton* browse = W<QPushButton>("hbImagesDesktopBrowse");
+        QCOMPARE(QApplication::focusWidget(), browse);
+        QVERIFY(browse->isDefault());
+        QVERIFY(!Next()->isDefault());
+        Back()->setFocus();
+        QVERIFY(Back()->isDefault());
+        QVERIFY(!browse->isDefault());
+        W<QWidget>("cbOptimizeImage")->setFocus();
+        QVERIFY(Next()->isDefault());
+        QVERIFY(!Back()->isDefault());
+        QTest::keyClick(W<QWidget>("cbOptimizeImage"), Qt::Key_Return);
+        QCOMPARE(Page(), QString("publish"));
+    }
+
     void keysDoNothingWhereTheButtonsAreNotOffered() {
         TForm1& form = Start();
         WalkNewTo("author");
