@@ -92,6 +92,17 @@ class WizardTest : public QObject {
     QString Title() { return W<QLabel>("lblPageTitle")->text(); }
     const TPackageFileInfo& Record() const { return form_->PackageInfo(); }
 
+    // Starts the window and brings it to the named page: walked there with Next, or, for
+    // the Finished page, entered directly.
+    TForm1& StartOn(const QString& page) {
+        TForm1& form = Start();
+        if (page == "finished")
+            form.ShowPage("finished");
+        else if (page != "intro")
+            WalkNewTo(page);
+        return form;
+    }
+
     void FillAuthor() {
         Edit("ebAuthorFirstName")->setText("Jane");
         Edit("ebAuthorLastName")->setText("Doe");
@@ -495,11 +506,7 @@ private slots:
     void closeQuestion() {
         QFETCH(QString, page);
         QFETCH(bool, asks);
-        TForm1& form = Start();
-        if (page == "finished")
-            form.ShowPage("finished");
-        else if (page != "intro")
-            WalkNewTo(page);
+        TForm1& form = StartOn(page);
         WriteFileBytes(WorkFolder() + "page.html", "x");
         if (asks) {
             boxes_->Answer(MessageAnswer::No);
@@ -571,11 +578,7 @@ private slots:
         QFETCH(int, modifiers);
         QFETCH(QString, after);
         QFETCH(bool, asks);
-        TForm1& form = Start();
-        if (page == "finished")
-            form.ShowPage("finished");
-        else if (page != "intro")
-            WalkNewTo(page);
+        TForm1& form = StartOn(page);
         if (!focus.isEmpty()) W<QWidget>(qPrintable(focus))->setFocus();
         QWidget* target = form.focusWidget();
         QVERIFY(target);
