@@ -26,6 +26,19 @@ constexpr int kActionHeight = 26;
 constexpr int kSourcesTop = 106;
 constexpr int kLowestLinkBottom = 190;
 
+// When the desktop cannot open the book or its folder, the user is told where it lies,
+// to open it by hand.
+std::string BookNotOpenedText(const std::string& book) {
+    return "The desktop could not open the ebook:\r\n" + book +
+           "\r\n\r\nNo program is set to open it, or that program could not start. Please open the "
+           "file with your ebook reader.";
+}
+std::string FolderNotOpenedText(const std::string& folder) {
+    return "The desktop could not open the folder:\r\n" + folder +
+           "\r\n\r\nNo file manager is set to open it, or it could not start. Please open the folder "
+           "by hand.";
+}
+
 }  // namespace
 
 void TForm1::ConnectFinishedPage() {
@@ -77,7 +90,8 @@ void TForm1::ShowPublicationOutcome() {
 
 void TForm1::lblPublicationFinishedActionClick() {
     if (lblPageTitle->text() == QLatin1String(kPublicationCompleted)) {
-        CurrentShell().OpenDocument(Outcome.SavedBook);
+        if (!CurrentShell().OpenDocument(Outcome.SavedBook))
+            ShowMessage(MessageKind::Warning, BookNotOpenedText(Outcome.SavedBook));
         return;
     }
     if (ShowLogViewer(this, Global.ProgramFolder)) return;
@@ -92,7 +106,10 @@ void TForm1::lblPublicationFinishedActionClick() {
                                           "\" could not be read. It may have been moved or deleted.");
 }
 
-void TForm1::lblFinishedViewSourcesClick() { CurrentShell().OpenFolder(Outcome.BookFolder); }
+void TForm1::lblFinishedViewSourcesClick() {
+    if (!CurrentShell().OpenFolder(Outcome.BookFolder))
+        ShowMessage(MessageKind::Warning, FolderNotOpenedText(Outcome.BookFolder));
+}
 
 void TForm1::lblFinishedBrindlecoeURLClick() {
     ShowAboutBox(this, ProductTitle(), ProductTagline, CreditsText, ProductPageAddress);

@@ -3,6 +3,9 @@
 // (Enter...Page, in the page's file).
 #include "app/TForm1.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+
 #include "platform/MessageBoxes.h"
 
 namespace quillory {
@@ -11,6 +14,18 @@ void TForm1::ConnectFrame() {
     connect(btnNext, &QPushButton::clicked, this, &TForm1::btnNextClick);
     connect(btnBack, &QPushButton::clicked, this, &TForm1::btnBackClick);
     connect(btnCancel, &QPushButton::clicked, this, &TForm1::btnCancelClick);
+    // A push button that has the focus takes Enter (keyPressEvent), so it is drawn as the
+    // default button while it has it, as in a dialog; otherwise Next is.
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        const auto ownButton = [this](QWidget* w) {
+            auto* button = qobject_cast<QPushButton*>(w);
+            return button && button != btnNext && button->window() == this ? button : nullptr;
+        };
+        if (QPushButton* left = ownButton(old)) left->setDefault(false);
+        QPushButton* focused = ownButton(now);
+        if (focused) focused->setDefault(true);
+        btnNext->setDefault(!focused);
+    });
 }
 
 void TForm1::btnNextClick() {
@@ -59,6 +74,37 @@ void TForm1::btnBackClick() {
 }
 
 void TForm1::btnCancelClick() { close(); }
+
+namespace {
+
+// Presses a frame button the way a click does, when the page offers it.
+bool PressIfOffered(QPushButton* button) {
+    if (!button->isVisible() || !button->isEnabled()) return false;
+    button->click();
+    return true;
+}
+
+}  // namespace
+
+void TForm1::keyPressEvent(QKeyEvent* event) {
+    // Held keys do not repeat: one press, one step.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (enter && modifiers == Qt::NoModifier) {
+        if (!event->isAutoRepeat()) {
+            // As in a dialog: a focused push button takes Enter itself, every other
+            // control leaves it to the default button, Next (Finish on the last page).
+            auto* focused = qobject_cast<QPushButton*>(focusWidget());
+            if (!(focused && PressIfOffered(focused))) PressIfOffered(btnNext);
+        }
+        return;
+    }
+    if (event->matches(QKeySequence::Cancel)) {
+        if (!event->isAutoRepeat()) PressIfOffered(btnCancel);  // with its question where the page asks one
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
 
 void TForm1::ShowPage(const std::string& pageName) {
     Global.CurrentPage = pageName;

@@ -71,7 +71,10 @@ TForm1::TForm1(const std::string& programFolder, QWidget* parent)
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    // The controls go after this body; focus changes on the way must not reach the frame.
+    disconnect(focusWatch_);
+}
 
 void TForm1::FormCreate() {
     // The hand cursor of the link labels comes with them (platform/HandCursor.h).

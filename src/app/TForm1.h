@@ -25,6 +25,7 @@
 #include "ui_TocPage.h"
 
 class QCloseEvent;
+class QKeyEvent;
 class QLabel;
 
 namespace quillory {
@@ -78,6 +79,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Keys no control took: Enter presses Next (Finish), Escape presses Cancel (PageMachine.cpp).
+    void keyPressEvent(QKeyEvent* event) override;
 
 private slots:
     // ---- Page machine (PageMachine.cpp) ----
@@ -246,6 +249,7 @@ private:
     bool startupFailed_ = false;
     bool closed_ = false;
     bool pasteMessagePending_ = false;
+    QMetaObject::Connection focusWatch_;  // the default button's look follows the focus
 };
 
 }  // namespace quillory

@@ -6,6 +6,8 @@ namespace quillory {
 // The wizard's modal message boxes: a kind (its icon and caption), a fixed text and the
 // buttons. Texts are 8-bit; "\r\n" breaks a line.
 enum class MessageKind { Warning, Error, Information, Confirmation };
+// The wizard's Yes/No questions all ask before work is thrown away, so No is their
+// default button and their Escape answer: Enter or Escape alone never loses work.
 enum class MessageButtons { Ok, YesNo };
 enum class MessageAnswer { Ok, Yes, No };
 

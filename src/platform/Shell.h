@@ -4,7 +4,8 @@
 namespace quillory {
 
 // Opening things with the desktop's default programs. Texts are 8-bit; paths are
-// folders and files of the file layer.
+// folders and files of the file layer. Each answers false when the desktop could not
+// open it (no program for it, or the program failed to start), so the caller can say so.
 class Shell {
 public:
     virtual ~Shell() = default;

@@ -66,6 +66,12 @@ std::string WithoutTrailingSlash(std::string folder) {
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
+// The documents folder by the name the desktop gives it, the last part of its path
+// ("Documents", "Dokumente"); empty for the root folder.
+std::string DocumentsFolderName(const std::string& documentsFolder) {
+    return ExtractFileName(WithoutTrailingSlash(documentsFolder));
+}
+
 std::string NowText() {
     const std::time_t t = std::time(nullptr);
     std::tm tm{};
@@ -249,8 +255,8 @@ PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOp
     if (outcome.Completed) {
         outcome.PageTitle = kPublicationCompleted;
         outcome.Picture = FinishedPicture::PublishedRead;
-        outcome.FinishedText = "The ebook was successfully published. It can be found in the \"My Documents/" +
-                               info.BaseName + "\" folder.";
+        outcome.FinishedText = "The ebook was successfully published. It can be found in the \"" +
+                               DocumentsFolderName(globals.DocumentsFolder) + "/" + info.BaseName + "\" folder.";
         outcome.FinishedAction = "Read \"" + info.Title + "\"";
         outcome.ShowReaderImage = options.ReaderInstalled;
     } else {

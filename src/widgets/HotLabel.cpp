@@ -18,6 +18,9 @@ THotLabel::THotLabel(QWidget* parent) : QLabel(parent) {
     setAlignment(Qt::AlignCenter);
     setCursor(HandCursor());
     setTransparent(true);
+    // Moves without a button held count too: after a right or middle click the text
+    // turns blue again with the first movement, as it does after a left click.
+    setMouseTracking(true);
 }
 
 void THotLabel::setUnderlineLink(bool underline) {

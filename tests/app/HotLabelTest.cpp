@@ -67,6 +67,25 @@ private slots:
         QCOMPARE(clicks.count(), 0);
     }
 
+    // A right or middle click turns the text red without a click; the first movement
+    // afterwards, with no button held, turns it blue again.
+    void otherButtonsTurnBlueAtTheNextMove_data() {
+        QTest::addColumn<int>("button");
+        QTest::newRow("right") << int(Qt::RightButton);
+        QTest::newRow("middle") << int(Qt::MiddleButton);
+    }
+    void otherButtonsTurnBlueAtTheNextMove() {
+        QFETCH(int, button);
+        THotLabel* label = MakeLabel("Brindlecoe.");
+        QSignalSpy clicks(label, &THotLabel::clicked);
+        QTest::mouseMove(label, QPoint(20, 10));  // the pointer arrives; it starts from here
+        QTest::mouseClick(label, Qt::MouseButton(button), {}, QPoint(20, 10));
+        QCOMPARE(label->FontColor(), QColor(255, 0, 0));
+        QTest::mouseMove(label, QPoint(24, 12));
+        QCOMPARE(label->FontColor(), QColor(0, 0, 255));
+        QCOMPARE(clicks.count(), 0);
+    }
+
     void coloursChangedTakeEffectAtTheNextMouseEvent() {
         THotLabel* label = MakeLabel("Link");
         label->setColorLink(QColor(0, 128, 0));

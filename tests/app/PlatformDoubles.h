@@ -1,7 +1,7 @@
 #pragma once
 // Test doubles for the platform interfaces the windows use: message boxes that answer
 // what the test says and remember what they showed, and a shell that records what it
-// was asked to open. Install them with Install() for the life of a test.
+// was asked to open and answers whether the desktop could. Install them with Install() for the life of a test.
 #include <deque>
 #include <string>
 #include <utility>
@@ -52,12 +52,13 @@ public:
     bool OpenDocument(const std::string& path) override { return record("document", path); }
     bool OpenFolder(const std::string& folder) override { return record("folder", folder); }
 
-    std::vector<std::pair<std::string, std::string>> opened;  // kind, what
+    std::vector<std::pair<std::string, std::string>> opened;  // kind, what (asked, opened or not)
+    bool opens = true;  // false: the desktop has nothing that opens what it is asked
 
 private:
     bool record(const char* kind, const std::string& what) {
         opened.emplace_back(kind, what);
-        return true;
+        return opens;
     }
 };
 

@@ -1,12 +1,37 @@
 // The window's platform layer and the metadata rules that need no window.
 #include <QtTest>
 
+#include <QMessageBox>
+#include <QPushButton>
+#include <functional>
+
 #include "app/Metadata.h"
+#include "platform/FileSystem.h"
+#include "platform/MessageBoxes.h"
 #include "platform/QtText.h"
+#include "platform/Shell.h"
 #include "platform/ReaderDetection.h"
 #include "platform/UserFolders.h"
 
 using namespace quillory;
+
+namespace {
+
+// Runs act on Qt's message box once it is shown (the box's own loop is running then).
+void WhenMessageBoxOpens(std::function<void(QMessageBox*)> act) {
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, act = std::move(act)] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        poll->stop();
+        poll->deleteLater();
+        act(box);
+    });
+    poll->start();
+}
+
+}  // namespace
 
 class PlatformTest : public QObject {
     Q_OBJECT
@@ -106,6 +131,74 @@ private slots:
         QVERIFY(IsReaderInstalled());
         qputenv("XDG_DATA_HOME", QByteArray::fromStdString(Fixture("xdg-home-hides")));
         QVERIFY(!IsReaderInstalled());
+    }
+
+    // Qt's boxes: a Yes/No question is answered No by Enter and by Escape alone.
+    void questionsAnswerNoByDefault_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Enter") << "Enter" << int(MessageAnswer::No);
+        QTest::newRow("Escape") << "Escape" << int(MessageAnswer::No);
+        QTest::newRow("a click on Yes") << "Yes" << int(MessageAnswer::Yes);
+    }
+    void questionsAnswerNoByDefault() {
+        QFETCH(QString, action);
+        QFETCH(int, answer);
+        SetMessageBoxes(nullptr);
+        QString shownText;
+        WhenMessageBoxOpens([&](QMessageBox* box) {
+            shownText = box->text();
+            if (action == "Enter") QTest::keyClick(box, Qt::Key_Return);
+            if (action == "Escape") QTest::keyClick(box, Qt::Key_Escape);
+            if (action == "Yes") box->button(QMessageBox::Yes)->click();
+        });
+        const MessageAnswer got = ShowMessage(MessageKind::Confirmation, "Cancel now\r\nand lose all data?",
+                                              MessageButtons::YesNo);
+        QCOMPARE(shownText, QString("Cancel now\nand lose all data?"));
+        QCOMPARE(int(got), answer);
+    }
+
+    // The desktop's shell judges the desktop's opener by its exit: xdg-open starts even
+    // where nothing can open the file. A stand-in xdg-open first on the PATH plays it.
+    void desktopOpenerIsJudged_data() {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("folder opened") << "folder" << "exit 0" << true;
+        QTest::newRow("no file manager") << "folder" << "exit 3" << false;
+        QTest::newRow("reader failed to start") << "document" << "exit 4" << false;
+        QTest::newRow("opener crashed") << "document" << "kill -9 $$" << false;
+        // Some desktops keep the opener waiting as long as the program it started runs.
+        QTest::newRow("reader still open") << "document" << "sleep 6" << true;
+    }
+    void desktopOpenerIsJudged() {
+        QFETCH(QString, what);
+        QFETCH(QString, opener);
+        QFETCH(bool, opened);
+        SetShell(nullptr);
+        QTemporaryDir bin, place;
+        const QString script = bin.path() + "/xdg-open";
+        QFile f(script);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(("#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/asked\"\n" + opener + "\n").toUtf8());
+        f.close();
+        QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()) + ":" + path);
+
+        // An 8-bit name reaches the opener by its name on disk.
+        const std::string folder = place.path().toStdString() + "/Sturm und Dr\xe4ng";
+        QVERIFY(CreateFolder(folder));
+        const std::string book = folder + "/Sturm.lit";
+        WriteFileBytes(book, "ITOLITLS");
+        const std::string asked = what == "folder" ? folder : book;
+        const bool got = what == "folder" ? CurrentShell().OpenFolder(folder) : CurrentShell().OpenDocument(book);
+        qputenv("PATH", path);
+
+        QCOMPARE(got, opened);
+        QFile told(bin.path() + "/asked");
+        QVERIFY(told.open(QIODevice::ReadOnly));
+        QCOMPARE(told.readAll(), QByteArray::fromStdString(ToNativePath(asked)));
     }
 
     void documentsFolderIsAFolder() {

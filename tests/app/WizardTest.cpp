@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -90,6 +91,17 @@ class WizardTest : public QObject {
     QString Page() const { return QString::fromStdString(form_->GlobalState().CurrentPage); }
     QString Title() { return W<QLabel>("lblPageTitle")->text(); }
     const TPackageFileInfo& Record() const { return form_->PackageInfo(); }
+
+    // Starts the window and brings it to the named page: walked there with Next, or, for
+    // the Finished page, entered directly.
+    TForm1& StartOn(const QString& page) {
+        TForm1& form = Start();
+        if (page == "finished")
+            form.ShowPage("finished");
+        else if (page != "intro")
+            WalkNewTo(page);
+        return form;
+    }
 
     void FillAuthor() {
         Edit("ebAuthorFirstName")->setText("Jane");
@@ -502,11 +514,7 @@ private slots:
     void closeQuestion() {
         QFETCH(QString, page);
         QFETCH(bool, asks);
-        TForm1& form = Start();
-        if (page == "finished")
-            form.ShowPage("finished");
-        else if (page != "intro")
-            WalkNewTo(page);
+        TForm1& form = StartOn(page);
         WriteFileBytes(WorkFolder() + "page.html", "x");
         if (asks) {
             boxes_->Answer(MessageAnswer::No);
@@ -526,6 +534,123 @@ private slots:
         QCOMPARE(boxes_->shown.size(), std::size_t(asks ? 2 : 0));
         QVERIFY(!DirectoryExists(WorkFolder()));
         QVERIFY(FileExists(SettingsPath()));
+    }
+
+    // ---- The keyboard ----
+
+    void keyboard_data() {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("focus");  // the control that has the key; empty: the page's own focus
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("after");  // the page afterwards, or "closed"
+        QTest::addColumn<bool>("asks");      // the close question (answered No when the window stays)
+        const int none = Qt::NoModifier;
+        const int keypad = Qt::KeypadModifier;
+        // Enter presses Next wherever a control leaves the key to the window.
+        QTest::newRow("Enter on the Intro page") << "intro" << "" << int(Qt::Key_Return) << none << "source" << false;
+        QTest::newRow("Enter in an edit") << "author" << "ebTitle" << int(Qt::Key_Return) << none << "content"
+                                          << false;
+        QTest::newRow("keypad Enter in an editable list")
+            << "content" << "cbDocType" << int(Qt::Key_Enter) << keypad << "description" << false;
+        QTest::newRow("Enter in the subjects") << "description" << "lbSubjects" << int(Qt::Key_Return) << none
+                                               << "documents" << false;
+        QTest::newRow("Enter in the documents") << "documents" << "lbAddDocs" << int(Qt::Key_Return) << none << "toc"
+                                                << false;
+        QTest::newRow("Enter on a check box") << "documents" << "cbAddDocsCreateTOC" << int(Qt::Key_Return) << none
+                                              << "toc" << false;
+        QTest::newRow("Enter with a modifier does nothing")
+            << "author" << "ebTitle" << int(Qt::Key_Return) << int(Qt::ControlModifier) << "author" << false;
+        // A focused push button takes Enter itself, as in a dialog.
+        QTest::newRow("Enter on a focused Back") << "content" << "btnBack" << int(Qt::Key_Return) << none << "author"
+                                                 << false;
+        QTest::newRow("Enter on Finish closes") << "finished" << "" << int(Qt::Key_Return) << none << "closed"
+                                                << false;
+        // Escape presses Cancel, with its question where the page asks one.
+        QTest::newRow("Escape on the Intro page") << "intro" << "" << int(Qt::Key_Escape) << none << "closed" << false;
+        QTest::newRow("Escape on the Source page") << "source" << "rbSourceNew" << int(Qt::Key_Escape) << none
+                                                   << "closed" << false;
+        QTest::newRow("Escape in an edit asks") << "author" << "ebTitle" << int(Qt::Key_Escape) << none << "author"
+                                                << true;
+        QTest::newRow("Escape in an editable list asks")
+            << "content" << "cbLanguage" << int(Qt::Key_Escape) << none << "content" << true;
+        QTest::newRow("Escape in the table of contents asks")
+            << "toc" << "ebTOCTitle" << int(Qt::Key_Escape) << none << "toc" << true;
+        QTest::newRow("Escape on the Finished page does nothing")
+            << "finished" << "" << int(Qt::Key_Escape) << none << "finished" << false;
+    }
+    void keyboard() {
+        QFETCH(QString, page);
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, after);
+        QFETCH(bool, asks);
+        TForm1& form = StartOn(page);
+        if (!focus.isEmpty()) W<QWidget>(qPrintable(focus))->setFocus();
+        QWidget* target = form.focusWidget();
+        QVERIFY(target);
+        if (!focus.isEmpty()) QCOMPARE(target->objectName(), focus);
+        boxes_->defaultAnswer = MessageAnswer::No;
+
+        QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+        if (after == "closed") {
+            QVERIFY(!form.isVisible());
+        } else {
+            QVERIFY(form.isVisible());
+            QCOMPARE(Page(), after);
+        }
+        QCOMPARE(boxes_->shown.size(), std::size_t(asks ? 1 : 0));
+        if (asks) QCOMPARE(boxes_->shown[0].text, std::string(kCloseQuestion));
+    }
+
+    // The button Enter presses is the one drawn as the default: Next, or a push button
+    // while it has the focus.
+    void defaultLookFollowsTheFocus() {
+        TForm1& form = Start();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QVERIFY(Next()->isDefault());
+        WalkNewTo("images");
+        QPushButton* browse = W<QPushButton>("hbImagesDesktopBrowse");
+        QCOMPARE(QApplication::focusWidget(), browse);
+        QVERIFY(browse->isDefault());
+        QVERIFY(!Next()->isDefault());
+        Back()->setFocus();
+        QVERIFY(Back()->isDefault());
+        QVERIFY(!browse->isDefault());
+        W<QWidget>("cbOptimizeImage")->setFocus();
+        QVERIFY(Next()->isDefault());
+        QVERIFY(!Back()->isDefault());
+        QTest::keyClick(W<QWidget>("cbOptimizeImage"), Qt::Key_Return);
+        QCOMPARE(Page(), QString("publish"));
+    }
+
+    void keysDoNothingWhereTheButtonsAreNotOffered() {
+        TForm1& form = Start();
+        WalkNewTo("author");
+        // Next disabled: Enter stays.
+        Edit("ebTitle")->clear();
+        QVERIFY(!Next()->isEnabled());
+        QTest::keyClick(Edit("ebAuthorFirstName"), Qt::Key_Return);
+        QCOMPARE(Page(), QString("author"));
+        // A held key does not walk on by itself.
+        FillAuthor();
+        QTest::keyClick(Edit("ebTitle"), Qt::Key_Return);
+        QCOMPARE(Page(), QString("content"));
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r", true);
+        QApplication::sendEvent(form.focusWidget(), &repeat);
+        QCOMPARE(Page(), QString("content"));
+        // The info page hides the buttons: neither key does anything there.
+        WalkNewTo("documents");
+        QTest::mouseClick(W<QLabel>("lblAddDocsMoreInfo"), Qt::LeftButton);
+        QCOMPARE(Page(), QString("info"));
+        QTest::keyClick(&form, Qt::Key_Return);
+        QTest::keyClick(&form, Qt::Key_Escape);
+        QCOMPARE(Page(), QString("info"));
+        QVERIFY(form.isVisible());
+        QVERIFY(boxes_->shown.empty());
     }
 
     // ---- The info page ----

@@ -196,7 +196,7 @@ private slots:
         QCOMPARE(Record().BaseName, base);
         QCOMPARE(Title(), QString("Publication Completed"));
         QCOMPARE(Text("lblPublicationFinished"),
-                 QString::fromStdString("The ebook was successfully published. It can be found in the \"My Documents/" +
+                 QString::fromStdString("The ebook was successfully published. It can be found in the \"Documents/" +
                                         base + "\" folder."));
         QCOMPARE(Text("lblPublicationFinishedAction"), QString("Read \"Crossing\""));
         QVERIFY(W<QLabel>("ImageReader")->isVisible());
@@ -226,6 +226,25 @@ private slots:
         QTest::mouseClick(W<QLabel>("lblFinishedBrindlecoeURL"), Qt::LeftButton);
         QCOMPARE(aboutTitle, QString::fromStdString(ProductTitle()));
         QCOMPARE(shell_->opened.size(), size_t(2));  // the label opens no web page itself
+
+        // A desktop that cannot open the book or the folder: a message names each, to be
+        // opened by hand.
+        shell_->opens = false;
+        QTest::mouseClick(W<QLabel>("lblPublicationFinishedAction"), Qt::LeftButton);
+        QTest::mouseClick(W<QLabel>("lblFinishedViewSources"), Qt::LeftButton);
+        QCOMPARE(shell_->opened.size(), size_t(4));
+        QCOMPARE(boxes_->shown.size(), size_t(2));
+        QCOMPARE(boxes_->shown[0].kind, MessageKind::Warning);
+        QCOMPARE(boxes_->shown[0].text,
+                 "The desktop could not open the ebook:\r\n" + folder + base +
+                     ".lit\r\n\r\nNo program is set to open it, or that program could not start. Please open the "
+                     "file with your ebook reader.");
+        QCOMPARE(boxes_->shown[1].kind, MessageKind::Warning);
+        QCOMPARE(boxes_->shown[1].text,
+                 "The desktop could not open the folder:\r\n" + Documents() + base +
+                     "\r\n\r\nNo file manager is set to open it, or it could not start. Please open the folder "
+                     "by hand.");
+        QCOMPARE(Page(), QString("finished"));
 
         FinishClosesTheWizard();
     }

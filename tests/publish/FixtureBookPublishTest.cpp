@@ -81,7 +81,7 @@ TEST(PublishFixtureBook, MakesALitBookThatCalibreReadsBack) {
     EXPECT_EQ(s.info.PublicationDate, TodayText());
     EXPECT_EQ(o.PageTitle, "Publication Completed");
     EXPECT_EQ(o.FinishedText,
-              "The ebook was successfully published. It can be found in the \"My Documents/Crossing\" folder.");
+              "The ebook was successfully published. It can be found in the \"Documents/Crossing\" folder.");
     EXPECT_EQ(o.FinishedAction, "Read \"Tom & Jerry&#8217;s Crossing\"");
     EXPECT_EQ(o.Picture, FinishedPicture::PublishedRead);
     EXPECT_TRUE(o.ShowReaderImage);

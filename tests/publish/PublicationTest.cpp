@@ -11,7 +11,7 @@ namespace quillory::test {
 namespace {
 
 const char* const kCompletedText =
-    "The ebook was successfully published. It can be found in the \"My Documents/Tiny Book\" folder.";
+    "The ebook was successfully published. It can be found in the \"Documents/Tiny Book\" folder.";
 
 void ExpectFailedPage(const PublishOutcome& o) {
     EXPECT_FALSE(o.Completed);
@@ -271,6 +271,33 @@ TEST(Publish, ReaderIconOnlyWhenTheReaderIsInstalled) {
         ASSERT_TRUE(o.Completed) << o.FinishedText;
         EXPECT_EQ(o.ShowReaderImage, installed);
         EXPECT_EQ(o.FinishedText, kCompletedText);
+    }
+}
+
+// The outcome names the documents folder as the desktop does, by the last part of its
+// path, whatever the language or the folder in use.
+TEST(Publish, FinishedTextNamesTheDocumentsFolderByItsName) {
+    const struct {
+        const char* folder;  // under the temporary folder
+        const char* shown;
+    } cases[] = {
+        {"Dokumente/", "Dokumente/Tiny Book"},
+        {"My Documents/", "My Documents/Tiny Book"},
+        {"Documents partag\xe9s/", "Documents partag\xe9s/Tiny Book"},
+        {"home/jane//", "jane/Tiny Book"},  // the home folder stands in when there is no documents folder
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        PublishSetup s;
+        s.PutTinyPackage();
+        s.InstallSucceedingStandIn();
+        s.globals.DocumentsFolder = s.documents.path() + c.folder;
+        ASSERT_TRUE(CreateFolder(s.globals.DocumentsFolder));
+        const PublishOutcome o = Publish(s.info, s.globals, s.options);
+        ASSERT_TRUE(o.Completed) << o.FinishedText;
+        EXPECT_EQ(o.FinishedText, std::string("The ebook was successfully published. It can be found in the \"") +
+                                      c.shown + "\" folder.");
+        EXPECT_TRUE(FileExists(o.SavedBook));
     }
 }
 

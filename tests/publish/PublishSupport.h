@@ -31,7 +31,7 @@ inline StringList FilesIn(const std::string& folder) {
 }
 
 // A wizard's surroundings in temporary folders: the program folder with its work folder,
-// the documents folder, the record and the globals, and hooks that count their calls.
+// the documents folder (named "Documents", as on most desktops), the record and the globals, and hooks that count their calls.
 struct PublishSetup {
     TempDir program, documents;
     Globals globals;
@@ -43,7 +43,8 @@ struct PublishSetup {
         globals.ProgramFolder = program.path();
         globals.WorkFolder = program.path() + kWorkFolderName + "/";
         CreateFolder(globals.WorkFolder);
-        globals.DocumentsFolder = documents.path();
+        globals.DocumentsFolder = documents.path() + "Documents/";
+        CreateFolder(globals.DocumentsFolder);
         options.ProcessMessages = [this] { ++messages; };
         options.Repaint = [this] { ++repaints; };
     }
