@@ -1,6 +1,7 @@
 #include "Lzx.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace quillory::kestrune::lit {
@@ -77,14 +78,453 @@ void EncodeStored(std::string_view input, LzxOutput& result) {
     }
 }
 
+// ---------------------------------------------------------------------------------------
+// The compressing encoder.
+
+constexpr int kPositionSlots = 34;  // for the 2^17 window
+constexpr int kMainSymbols = 256 + 8 * kPositionSlots;
+constexpr int kLengthSymbols = 249;
+constexpr int kPretreeSymbols = 20;
+constexpr int kMaxCodeLength = 16;
+constexpr int kMaxPretreeCodeLength = 15;
+constexpr std::uint32_t kMinMatch = 2;
+constexpr std::uint32_t kMaxMatch = 257;
+constexpr std::uint32_t kMaxDistance = (1u << 17) - 3;
+constexpr std::uint16_t kNoLengthSymbol = 0xFFFF;
+
+constexpr int ExtraBits(int slot) { return slot < 4 ? 0 : std::min(slot / 2 - 1, 17); }
+
+struct SlotBases {
+    std::uint32_t base[kPositionSlots];
+    constexpr SlotBases() : base{} {
+        std::uint32_t acc = 0;
+        for (int s = 0; s < kPositionSlots; ++s) {
+            base[s] = acc;
+            acc += 1u << ExtraBits(s);
+        }
+    }
+};
+constexpr SlotBases kSlotBases;
+
+int FloorLog2(std::uint32_t v) { return 31 - __builtin_clz(v); }
+
+// The position slot of a formatted offset f = distance + 2 (f >= 3).
+int SlotOf(std::uint32_t f) {
+    const int log = FloorLog2(f);
+    return 2 * log + static_cast<int>((f >> (log - 1)) & 1);
+}
+
+// One coded item: a literal (length 1, main symbol = the byte) or a match.
+struct Token {
+    std::uint32_t length;     // bytes of output it stands for
+    std::uint32_t extra;      // verbatim offset bits
+    std::uint16_t mainSymbol;
+    std::uint16_t lengthSymbol;  // kNoLengthSymbol when none
+    std::uint8_t extraBits;
+};
+
+// Rough bit costs that steer the match choice (the real costs come from the block's codes).
+constexpr int kLiteralCost = 6;
+constexpr int kMatchSymbolCost = 8;
+constexpr int kRepeatSymbolCost = 5;
+constexpr int kLengthSymbolCost = 4;
+
+int MatchScore(std::uint32_t length, int extraBits, bool repeat) {
+    int cost = (repeat ? kRepeatSymbolCost : kMatchSymbolCost) + extraBits;
+    if (length >= 9) cost += kLengthSymbolCost;
+    return static_cast<int>(length) * kLiteralCost - cost;
+}
+
+// Greedy-with-one-step-lazy parsing of one reset run over hash chains of 3-byte prefixes.
+// Matches never reach before the run, never run past the frame they start in, and the
+// chain walk is bounded, so the time stays linear in the input.
+class MatchFinder {
+public:
+    static constexpr int kHashBits = 16;
+    static constexpr int kMaxChain = 48;
+    static constexpr std::uint32_t kNiceLength = 96;
+    static constexpr std::uint32_t kMaxLazyLength = 32;
+
+    MatchFinder() : head_(std::size_t{1} << kHashBits), prev_(kLzxResetInterval) {}
+
+    void Parse(const std::uint8_t* run, std::uint32_t size, std::vector<Token>& tokens) {
+        data_ = run;
+        size_ = size;
+        std::fill(head_.begin(), head_.end(), -1);
+        inserted_ = 0;
+        tokens.clear();
+        std::uint32_t repeats[3] = {1, 1, 1};
+
+        std::uint32_t pos = 0;
+        while (pos < size) {
+            Match best = Find(pos, repeats);
+            if (best.score > 0 && best.length < kMaxLazyLength && pos + 1 < size) {
+                const Match next = Find(pos + 1, repeats);
+                if (next.score > best.score) best.score = 0;  // a literal here, the match after
+            }
+            if (best.score <= 0) {
+                tokens.push_back(Token{1, 0, data_[pos], kNoLengthSymbol, 0});
+                ++pos;
+                continue;
+            }
+            tokens.push_back(MakeMatch(best, repeats));
+            pos += best.length;
+        }
+    }
+
+private:
+    struct Match {
+        std::uint32_t length = 0;
+        std::uint32_t distance = 0;
+        int repeat = -1;  // 0..2 when the distance is R0..R2
+        int score = 0;
+    };
+
+    std::uint32_t Hash(std::uint32_t pos) const {
+        const std::uint32_t v = (std::uint32_t{data_[pos]} << 16) | (std::uint32_t{data_[pos + 1]} << 8) | data_[pos + 2];
+        return (v * 2654435761u) >> (32 - kHashBits);
+    }
+
+    void InsertUpTo(std::uint32_t pos) {
+        const std::uint32_t last = size_ >= 3 ? std::min(pos, size_ - 2) : 0;
+        for (; inserted_ < last; ++inserted_) {
+            const std::uint32_t h = Hash(inserted_);
+            prev_[inserted_] = head_[h];
+            head_[h] = static_cast<std::int32_t>(inserted_);
+        }
+    }
+
+    std::uint32_t CommonLength(std::uint32_t a, std::uint32_t b, std::uint32_t limit) const {
+        std::uint32_t n = 0;
+        while (n + 8 <= limit) {
+            std::uint64_t x, y;
+            std::memcpy(&x, data_ + a + n, 8);
+            std::memcpy(&y, data_ + b + n, 8);
+            if (x != y) return n + static_cast<std::uint32_t>(__builtin_ctzll(x ^ y) / 8);
+            n += 8;
+        }
+        while (n < limit && data_[a + n] == data_[b + n]) ++n;
+        return n;
+    }
+
+    Match Find(std::uint32_t pos, const std::uint32_t repeats[3]) {
+        Match best;
+        const std::uint32_t frameEnd = std::min<std::uint32_t>(size_, (pos / kLzxFrameSize + 1) * kLzxFrameSize);
+        const std::uint32_t limit = std::min(kMaxMatch, frameEnd - pos);
+        if (limit < kMinMatch) return best;
+
+        for (int k = 0; k < 3; ++k) {
+            const std::uint32_t d = repeats[k];
+            if (d > pos || (k > 0 && (d == repeats[0] || (k == 2 && d == repeats[1])))) continue;
+            const std::uint32_t len = CommonLength(pos, pos - d, limit);
+            if (len < kMinMatch) continue;
+            const int score = MatchScore(len, 0, true);
+            if (score > best.score) best = Match{len, d, k, score};
+        }
+        if (best.length >= std::min(kNiceLength, limit)) return best;
+
+        if (limit >= 3) {
+            InsertUpTo(pos);
+            std::int32_t candidate = head_[Hash(pos)];
+            std::uint32_t longest = best.length;
+            for (int chain = kMaxChain; candidate >= 0 && chain > 0; --chain) {
+                const std::uint32_t d = pos - static_cast<std::uint32_t>(candidate);
+                if (d > kMaxDistance) break;
+                const std::uint32_t c = static_cast<std::uint32_t>(candidate);
+                // Only a longer match can score higher than a closer one found before.
+                if (longest < limit && data_[c + longest] == data_[pos + longest]) {
+                    const std::uint32_t len = CommonLength(pos, c, limit);
+                    if (len > longest && len >= 3) {
+                        longest = len;
+                        const int score = MatchScore(len, ExtraBits(SlotOf(d + 2)), false);
+                        if (score > best.score) best = Match{len, d, -1, score};
+                        if (len >= kNiceLength || len == limit) break;
+                    }
+                }
+                candidate = prev_[c];
+            }
+        }
+        return best;
+    }
+
+    static Token MakeMatch(const Match& m, std::uint32_t repeats[3]) {
+        Token t{m.length, 0, 0, kNoLengthSymbol, 0};
+        int slot;
+        if (m.repeat >= 0) {
+            slot = m.repeat;
+            std::swap(repeats[0], repeats[m.repeat]);
+        } else {
+            const std::uint32_t f = m.distance + 2;
+            slot = SlotOf(f);
+            t.extraBits = static_cast<std::uint8_t>(ExtraBits(slot));
+            t.extra = f - kSlotBases.base[slot];
+            repeats[2] = repeats[1];
+            repeats[1] = repeats[0];
+            repeats[0] = m.distance;
+        }
+        const std::uint32_t header = std::min<std::uint32_t>(m.length - 2, 7);
+        t.mainSymbol = static_cast<std::uint16_t>(256 + 8 * slot + header);
+        if (header == 7) t.lengthSymbol = static_cast<std::uint16_t>(m.length - 9);
+        return t;
+    }
+
+    const std::uint8_t* data_ = nullptr;
+    std::uint32_t size_ = 0;
+    std::uint32_t inserted_ = 0;
+    std::vector<std::int32_t> head_;
+    std::vector<std::int32_t> prev_;
+};
+
+// Code lengths of a Huffman code over `freq`, at most maxLength bits, using the in-place
+// minimum-redundancy construction and then moving overlong codes down while keeping the code
+// complete. A tree with a single used symbol gets a second code of length 1, since the
+// decoder only accepts complete codes; an unused tree stays all zero.
+void BuildCodeLengths(const std::uint32_t* freq, int count, int maxLength, std::uint8_t* lengths) {
+    struct Entry {
+        std::uint32_t key;
+        int symbol;
+    };
+    std::vector<Entry> a;
+    a.reserve(count);
+    for (int s = 0; s < count; ++s) {
+        lengths[s] = 0;
+        if (freq[s]) a.push_back({freq[s], s});
+    }
+    const int n = static_cast<int>(a.size());
+    if (n == 0) return;
+    if (n == 1) {
+        lengths[a[0].symbol] = 1;
+        lengths[a[0].symbol == 0 ? 1 : 0] = 1;
+        return;
+    }
+    std::stable_sort(a.begin(), a.end(), [](const Entry& x, const Entry& y) { return x.key < y.key; });
+    const std::vector<Entry> sorted = a;
+
+    // Moffat and Katajainen: afterwards a[i].key is the code length of the i-th rarest symbol.
+    a[0].key += a[1].key;
+    int root = 0, leaf = 2;
+    for (int next = 1; next < n - 1; ++next) {
+        if (leaf >= n || a[root].key < a[leaf].key) {
+            a[next].key = a[root].key;
+            a[root++].key = static_cast<std::uint32_t>(next);
+        } else {
+            a[next].key = a[leaf++].key;
+        }
+        if (leaf >= n || (root < next && a[root].key < a[leaf].key)) {
+            a[next].key += a[root].key;
+            a[root++].key = static_cast<std::uint32_t>(next);
+        } else {
+            a[next].key += a[leaf++].key;
+        }
+    }
+    a[n - 2].key = 0;
+    for (int next = n - 3; next >= 0; --next) a[next].key = a[a[next].key].key + 1;
+    int available = 1, used = 0, depth = 0;
+    root = n - 2;
+    int next = n - 1;
+    while (available > 0) {
+        while (root >= 0 && static_cast<int>(a[root].key) == depth) {
+            ++used;
+            --root;
+        }
+        while (available > used) {
+            a[next--].key = static_cast<std::uint32_t>(depth);
+            --available;
+        }
+        available = 2 * used;
+        ++depth;
+        used = 0;
+    }
+
+    // Count codes per length, fold the overlong ones into maxLength and restore Kraft's sum.
+    std::uint32_t perLength[33] = {};
+    for (int i = 0; i < n; ++i) ++perLength[std::min<std::uint32_t>(a[i].key, 32)];
+    for (int len = maxLength + 1; len <= 32; ++len) {
+        perLength[maxLength] += perLength[len];
+        perLength[len] = 0;
+    }
+    std::uint64_t total = 0;
+    for (int len = maxLength; len > 0; --len) total += std::uint64_t{perLength[len]} << (maxLength - len);
+    while (total != (std::uint64_t{1} << maxLength)) {
+        --perLength[maxLength];
+        for (int len = maxLength - 1; len > 0; --len) {
+            if (perLength[len]) {
+                --perLength[len];
+                perLength[len + 1] += 2;
+                break;
+            }
+        }
+        --total;
+    }
+    // The most frequent symbols take the shortest codes.
+    int j = n;
+    for (int len = 1; len <= maxLength; ++len) {
+        for (std::uint32_t k = perLength[len]; k > 0; --k) lengths[sorted[--j].symbol] = static_cast<std::uint8_t>(len);
+    }
+}
+
+// Canonical codes: values assigned in increasing (length, symbol) order.
+void AssignCodes(const std::uint8_t* lengths, int count, std::uint16_t* codes) {
+    std::uint32_t perLength[kMaxCodeLength + 2] = {};
+    for (int s = 0; s < count; ++s) ++perLength[lengths[s]];
+    perLength[0] = 0;
+    std::uint32_t next[kMaxCodeLength + 2] = {};
+    std::uint32_t code = 0;
+    for (int len = 1; len <= kMaxCodeLength; ++len) {
+        code = (code + perLength[len - 1]) << 1;
+        next[len] = code;
+    }
+    for (int s = 0; s < count; ++s) {
+        if (lengths[s]) codes[s] = static_cast<std::uint16_t>(next[lengths[s]]++);
+    }
+}
+
+// Sends one tree's lengths as deltas against the same tree's lengths in the previous block
+// of the run, through a pretree of its own.
+void WriteTree(BitWriter& bits, const std::uint8_t* lengths, const std::uint8_t* previous, int count) {
+    struct Item {
+        std::uint8_t symbol;
+        std::uint8_t extraBits;
+        std::uint8_t extra;
+    };
+    std::vector<Item> items;
+    items.reserve(count);
+    auto delta = [&](int i) { return static_cast<std::uint8_t>((previous[i] - lengths[i] + 17) % 17); };
+    for (int i = 0; i < count;) {
+        int run = 1;
+        while (i + run < count && lengths[i + run] == lengths[i]) ++run;
+        if (lengths[i] == 0 && run >= 20) {
+            const int take = std::min(run, 51);
+            items.push_back({18, 5, static_cast<std::uint8_t>(take - 20)});
+            i += take;
+        } else if (lengths[i] == 0 && run >= 4) {
+            const int take = std::min(run, 19);
+            items.push_back({17, 4, static_cast<std::uint8_t>(take - 4)});
+            i += take;
+        } else if (lengths[i] != 0 && run >= 4 &&
+                   !std::equal(lengths + i, lengths + i + std::min(run, 5), previous + i)) {
+            // Four or five equal lengths that are not simply unchanged from the last block.
+            const int take = std::min(run, 5);
+            items.push_back({19, 1, static_cast<std::uint8_t>(take - 4)});
+            items.push_back({delta(i), 0, 0});
+            i += take;
+        } else {
+            items.push_back({delta(i), 0, 0});
+            ++i;
+        }
+    }
+
+    std::uint32_t freq[kPretreeSymbols] = {};
+    for (const Item& item : items) ++freq[item.symbol];
+    std::uint8_t pretree[kPretreeSymbols];
+    std::uint16_t codes[kPretreeSymbols] = {};
+    BuildCodeLengths(freq, kPretreeSymbols, kMaxPretreeCodeLength, pretree);
+    AssignCodes(pretree, kPretreeSymbols, codes);
+    for (int s = 0; s < kPretreeSymbols; ++s) bits.Put(pretree[s], 4);
+    for (const Item& item : items) {
+        bits.Put(codes[item.symbol], pretree[item.symbol]);
+        if (item.extraBits) bits.Put(item.extra, item.extraBits);
+    }
+}
+
+// Codes one reset run's tokens as verbatim blocks of `blockSpan` output bytes each, starting
+// with the run's E8 header bit; frame starts after the run's first are added to
+// frameStarts (offsets into out).
+void EncodeRun(const std::vector<Token>& tokens, std::uint32_t runSize, std::uint32_t blockSpan, Bytes& out,
+               std::vector<std::uint64_t>& frameStarts) {
+    BitWriter bits(out);
+    bits.Put(0, 1);  // no x86 call translation
+    std::uint8_t previousMain[kMainSymbols] = {};
+    std::uint8_t previousLength[kLengthSymbols] = {};
+    std::uint8_t mainLengths[kMainSymbols];
+    std::uint8_t lengthLengths[kLengthSymbols];
+    std::uint16_t mainCodes[kMainSymbols] = {};
+    std::uint16_t lengthCodes[kLengthSymbols] = {};
+
+    std::size_t t = 0;
+    std::uint32_t pos = 0;
+    while (pos < runSize) {
+        const std::uint32_t blockEnd = std::min(runSize, pos + blockSpan);
+        std::uint32_t mainFreq[kMainSymbols] = {};
+        std::uint32_t lengthFreq[kLengthSymbols] = {};
+        std::size_t end = t;
+        for (std::uint32_t p = pos; p < blockEnd; p += tokens[end++].length) {
+            ++mainFreq[tokens[end].mainSymbol];
+            if (tokens[end].lengthSymbol != kNoLengthSymbol) ++lengthFreq[tokens[end].lengthSymbol];
+        }
+        BuildCodeLengths(mainFreq, kMainSymbols, kMaxCodeLength, mainLengths);
+        BuildCodeLengths(lengthFreq, kLengthSymbols, kMaxCodeLength, lengthLengths);
+        AssignCodes(mainLengths, kMainSymbols, mainCodes);
+        AssignCodes(lengthLengths, kLengthSymbols, lengthCodes);
+
+        bits.Put(kBlockVerbatim, 3);
+        bits.Put(blockEnd - pos, 24);
+        WriteTree(bits, mainLengths, previousMain, 256);
+        WriteTree(bits, mainLengths + 256, previousMain + 256, kMainSymbols - 256);
+        WriteTree(bits, lengthLengths, previousLength, kLengthSymbols);
+        std::copy(mainLengths, mainLengths + kMainSymbols, previousMain);
+        std::copy(lengthLengths, lengthLengths + kLengthSymbols, previousLength);
+
+        for (; t < end; ++t) {
+            const Token& token = tokens[t];
+            bits.Put(mainCodes[token.mainSymbol], mainLengths[token.mainSymbol]);
+            if (token.lengthSymbol != kNoLengthSymbol) {
+                bits.Put(lengthCodes[token.lengthSymbol], lengthLengths[token.lengthSymbol]);
+            }
+            if (token.extraBits) bits.Put(token.extra, token.extraBits);
+            pos += token.length;
+            // The decoder realigns to a word after every frame.
+            if (pos % kLzxFrameSize == 0 && pos < runSize) {
+                bits.Align();
+                frameStarts.push_back(out.size());
+            }
+        }
+    }
+    bits.Align();
+}
+
+void EncodeCompressed(std::string_view input, LzxOutput& result) {
+    Bytes& out = result.data;
+    out.reserve(input.size() / 3 + 64);
+    MatchFinder finder;
+    std::vector<Token> tokens;
+    tokens.reserve(kLzxResetInterval);
+    Bytes trial;
+    std::vector<std::uint64_t> trialFrames;
+    Bytes best;
+    std::vector<std::uint64_t> bestFrames;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(input.data());
+
+    for (std::size_t start = 0; start < input.size(); start += kLzxResetInterval) {
+        const auto runSize = static_cast<std::uint32_t>(std::min(kLzxResetInterval, input.size() - start));
+        finder.Parse(data + start, runSize, tokens);
+
+        // One block for the run, one per two frames or one per frame: keep the smallest.
+        best.clear();
+        bestFrames.clear();
+        for (std::uint32_t span : {0x20000u, 0x10000u, 0x8000u}) {
+            if (span > runSize && span != 0x20000u) continue;
+            trial.clear();
+            trialFrames.clear();
+            EncodeRun(tokens, runSize, span, trial, trialFrames);
+            if (best.empty() || trial.size() < best.size()) {
+                best.swap(trial);
+                bestFrames.swap(trialFrames);
+            }
+        }
+        result.frameOffsets.push_back(out.size());
+        for (std::uint64_t f : bestFrames) result.frameOffsets.push_back(out.size() + f);
+        out += best;
+    }
+}
+
 }  // namespace
 
 LzxOutput LzxEncode(std::string_view input, LzxMode mode) {
     LzxOutput result;
     switch (mode) {
     case LzxMode::Stored: EncodeStored(input, result); break;
-    case LzxMode::Compressed:
-        throw std::logic_error("LZX: the compressing encoder is not built yet; use stored blocks");
+    case LzxMode::Compressed: EncodeCompressed(input, result); break;
     }
     return result;
 }

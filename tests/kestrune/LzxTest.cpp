@@ -1,0 +1,225 @@
+// LZX streams of both encoders, read back by calibre's own LZX decoder run by run as its LIT
+// reader does, plus the exact layout of stored frames, the reset table and the control record.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "lit/Lzx.h"
+#include "support/TempDir.h"
+
+namespace quillory::kestrune::lit {
+namespace {
+
+std::uint64_t U64At(const std::string& s, std::size_t at) {
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(s.at(at + i));
+    return v;
+}
+
+std::uint32_t U32At(const std::string& s, std::size_t at) { return static_cast<std::uint32_t>(U64At(s + std::string(4, '\0'), at) & 0xFFFFFFFF); }
+
+std::string Hex(const std::string& bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string hex;
+    for (unsigned char c : bytes) {
+        if (!hex.empty()) hex += ' ';
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
+}
+
+std::string RandomBytes(std::size_t size, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string s(size, '\0');
+    for (char& c : s) c = static_cast<char>(rng() & 0xFF);
+    return s;
+}
+
+// Book-like markup: tags with attributes, words from a small vocabulary, Latin-1 letters,
+// entities and a few control bytes as in binary markup.
+std::string Markup(std::size_t size, unsigned seed) {
+    static const char* const words[] = {"the", "of", "and", "to", "a", "in", "that", "was", "he", "it",
+                                        "his", "with", "as", "had", "for", "lantern", "harbour", "quietly",
+                                        "winter", "letters", "r\xE9sum\xE9", "na\xEFve", "Stra\xDF" "e",
+                                        "morning", "&amp;", "&#8212;", "said", "river", "cannot"};
+    static const char* const tags[] = {"<p class=\"body\">", "</p>\r\n", "<em>", "</em>", "<h2 id=\"c",
+                                       "<a href=\"ch", "\x01\x02\x05", "<span style=\"font-size:small\">",
+                                       "</span>", "<br />\r\n"};
+    std::mt19937 rng(seed);
+    std::string s;
+    s.reserve(size + 64);
+    while (s.size() < size) {
+        const unsigned r = rng() % 100;
+        if (r < 12) {
+            s += tags[rng() % 10];
+            if (s.back() == 'c' || s.back() == 'h') s += std::to_string(rng() % 400) + "\">";
+        } else {
+            s += words[rng() % 29];
+            s += (r % 17 == 0) ? ". " : " ";
+        }
+    }
+    s.resize(size);
+    return s;
+}
+
+struct DecodeCase {
+    std::string name;
+    std::string input;
+    LzxOutput output;
+};
+
+// Writes every case and its reset table to one folder and decodes them all in one calibre
+// run; answers calibre's verdict per case name ("OK" or "FAIL ...").
+std::map<std::string, std::string> DecodeWithCalibre(const std::vector<DecodeCase>& cases) {
+    test::TempDir folder;
+    for (const DecodeCase& c : cases) {
+        folder.write(c.name + ".in", c.input);
+        folder.write(c.name + ".lzx", c.output.data);
+        folder.write(c.name + ".rt", LzxResetTable(c.output, c.input.size()));
+    }
+    const std::string script = std::string(QUILLORY_FIXTURES_DIR) + "/kestrune/lit/calibre_lzx_decode.py";
+    const std::string command = "calibre-debug -e '" + script + "' '" + folder.path() + "' 2>&1";
+    std::map<std::string, std::string> verdicts;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return verdicts;
+    std::string text;
+    char buffer[4096];
+    while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
+    const int status = pclose(pipe);
+    EXPECT_EQ(status, 0) << "calibre-debug failed (is calibre installed?):\n" << text;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        const std::size_t space = line.find(' ');
+        if (space != std::string::npos) verdicts[line.substr(0, space)] = line.substr(space + 1);
+        start = end + 1;
+    }
+    return verdicts;
+}
+
+TEST(LzxTest, CalibreDecodesEverySizeAndKindInBothModes) {
+    struct Input {
+        std::string name;
+        std::string bytes;
+    };
+    const std::vector<Input> inputs = {
+        {"empty", ""},
+        {"one-byte", "x"},
+        {"frame-less-one", Markup(32767, 1)},
+        {"one-frame", Markup(32768, 2)},
+        {"frame-plus-one", Markup(32769, 3)},
+        {"run-less-one", Markup(131071, 4)},
+        {"one-run", Markup(131072, 5)},
+        {"run-plus-one", Markup(131073, 6)},
+        {"several-runs", Markup(400001, 7)},
+        {"random", RandomBytes(300000, 8)},
+        {"zeros", std::string(270000, '\0')},
+        {"repeated-phrase", [] {
+             std::string s;
+             while (s.size() < 200000) s += "All work and no play. ";
+             return s;
+         }()},
+        // Text with long-distance repeats: the second half copies the first, 100 KB back.
+        {"far-repeats", [] {
+             const std::string half = Markup(100000, 9);
+             return half + half + RandomBytes(999, 10);
+         }()},
+        {"odd-tail", Markup(3 * 32768 + 4501, 11)},
+    };
+    std::vector<DecodeCase> cases;
+    for (const Input& in : inputs) {
+        cases.push_back({"stored-" + in.name, in.bytes, LzxEncode(in.bytes, LzxMode::Stored)});
+        cases.push_back({"compressed-" + in.name, in.bytes, LzxEncode(in.bytes, LzxMode::Compressed)});
+    }
+    for (const DecodeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t frames = (c.input.size() + 32767) / 32768;
+        ASSERT_EQ(c.output.frameOffsets.size(), frames);
+        if (frames) {
+            EXPECT_EQ(c.output.frameOffsets[0], 0u);
+        }
+        EXPECT_EQ(c.input.empty(), c.output.data.empty());
+        EXPECT_EQ(c.output.data.size() % 2, 0u) << "every frame ends on a 16-bit word";
+    }
+
+    const std::map<std::string, std::string> verdicts = DecodeWithCalibre(cases);
+    for (const DecodeCase& c : cases) {
+        const auto it = verdicts.find(c.name);
+        ASSERT_NE(it, verdicts.end()) << c.name << ": no verdict from calibre";
+        EXPECT_EQ(it->second, "OK") << c.name;
+    }
+}
+
+TEST(LzxTest, CompressedSizes) {
+    // Markup shrinks well; random bytes grow only by the code tables and framing.
+    const std::string markup = Markup(400000, 12);
+    const std::size_t markupSize = LzxEncode(markup, LzxMode::Compressed).data.size();
+    EXPECT_LT(markupSize, markup.size() * 35 / 100) << markupSize;
+
+    const std::string noise = RandomBytes(400000, 13);
+    const std::size_t noiseSize = LzxEncode(noise, LzxMode::Compressed).data.size();
+    EXPECT_LT(noiseSize, noise.size() + noise.size() / 50) << noiseSize;
+
+    EXPECT_LT(LzxEncode(std::string(1 << 20, 'a'), LzxMode::Compressed).data.size(), 2000u);
+}
+
+TEST(LzxTest, StoredFramesLayout) {
+    struct Case {
+        std::size_t size;
+        std::vector<std::string> frameHeads;  // the first 4 bytes of every frame
+    };
+    const std::vector<Case> cases = {
+        {536, {"00 30 80 21"}},
+        {32768, {"08 30 00 00"}},
+        {2 * 32768 + 4501, {"08 30 00 00", "10 60 00 00", "02 60 A0 32"}},
+        {4 * 32768 + 1, {"08 30 00 00", "10 60 00 00", "10 60 00 00", "10 60 00 00", "00 30 10 00"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        const std::string input = Markup(c.size, 14);
+        const LzxOutput out = LzxEncode(input, LzxMode::Stored);
+        ASSERT_EQ(out.frameOffsets.size(), c.frameHeads.size());
+        std::size_t expectedSize = 0;
+        for (std::size_t f = 0; f < c.frameHeads.size(); ++f) {
+            const std::size_t at = out.frameOffsets[f];
+            EXPECT_EQ(at, expectedSize);
+            EXPECT_EQ(Hex(out.data.substr(at, 4)), c.frameHeads[f]) << "frame " << f;
+            for (int r = 0; r < 3; ++r) EXPECT_EQ(U32At(out.data, at + 4 + 4 * r), 1u) << "R" << r;
+            const std::size_t length = std::min<std::size_t>(32768, c.size - f * 32768);
+            EXPECT_EQ(out.data.substr(at + 16, length), input.substr(f * 32768, length));
+            expectedSize += 16 + length + (length & 1);
+        }
+        EXPECT_EQ(out.data.size(), expectedSize);
+    }
+    EXPECT_TRUE(LzxEncode("", LzxMode::Stored).data.empty());
+}
+
+TEST(LzxTest, ResetTableAndControlData) {
+    const std::string input = Markup(70000, 15);
+    const LzxOutput out = LzxEncode(input, LzxMode::Stored);
+    const std::string table = LzxResetTable(out, input.size());
+    ASSERT_EQ(table.size(), 40u + 3 * 8);
+    EXPECT_EQ(Hex(table.substr(0, 16)), "03 00 00 00 03 00 00 00 08 00 00 00 28 00 00 00");
+    EXPECT_EQ(U64At(table, 16), 70000u);
+    EXPECT_EQ(U64At(table, 24), out.data.size());
+    EXPECT_EQ(U64At(table, 32), 0x8000u);
+    EXPECT_EQ(U64At(table, 40), 0u);
+    EXPECT_EQ(U64At(table, 48), 32768u + 16);
+    EXPECT_EQ(U64At(table, 56), 2 * (32768u + 16));
+
+    EXPECT_TRUE(LzxResetTable(LzxEncode("", LzxMode::Compressed), 0).empty());
+    EXPECT_THROW(LzxResetTable(out, 200000), std::invalid_argument);
+
+    EXPECT_EQ(Hex(LzxControlData()),
+              "07 00 00 00 4C 5A 58 43 03 00 00 00 04 00 00 00 04 00 00 00 02 00 00 00 00 00 00 00 00 00 00 00");
+}
+
+}  // namespace
+}  // namespace quillory::kestrune::lit
