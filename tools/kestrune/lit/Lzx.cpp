@@ -125,7 +125,7 @@ struct Token {
 
 // Rough bit costs that steer the match choice (the real costs come from the block's codes).
 constexpr int kLiteralCost = 6;
-constexpr int kMatchSymbolCost = 8;
+constexpr int kMatchSymbolCost = 10;
 constexpr int kRepeatSymbolCost = 5;
 constexpr int kLengthSymbolCost = 4;
 
