@@ -123,17 +123,34 @@ struct Token {
     std::uint8_t extraBits;
 };
 
-// Rough bit costs that steer the match choice (the real costs come from the block's codes).
-constexpr int kLiteralCost = 6;
-constexpr int kMatchSymbolCost = 10;
-constexpr int kRepeatSymbolCost = 5;
-constexpr int kLengthSymbolCost = 4;
+// Bit costs that steer the choice between literals and matches: the code lengths of an
+// earlier parse of similar text, or a plain guess before there is one.
+struct CostModel {
+    std::uint8_t literal[256];
+    std::uint8_t main[kMainSymbols];  // the match symbols, 256 and up
+    std::uint8_t length[kLengthSymbols];
 
-int MatchScore(std::uint32_t length, int extraBits, bool repeat) {
-    int cost = (repeat ? kRepeatSymbolCost : kMatchSymbolCost) + extraBits;
-    if (length >= 9) cost += kLengthSymbolCost;
-    return static_cast<int>(length) * kLiteralCost - cost;
-}
+    CostModel() {
+        std::fill(std::begin(literal), std::end(literal), 6);
+        for (int s = 256; s < kMainSymbols; ++s) main[s] = (s - 256) / 8 < 3 ? 5 : 10;
+        std::fill(std::begin(length), std::end(length), 4);
+    }
+
+    // Symbols the code left out are possible but rare: price them as long codes.
+    void Learn(const std::uint8_t* mainLengths, const std::uint8_t* lengthLengths) {
+        constexpr std::uint8_t kUnseen = 13;
+        for (int s = 0; s < 256; ++s) literal[s] = mainLengths[s] ? mainLengths[s] : kUnseen;
+        for (int s = 256; s < kMainSymbols; ++s) main[s] = mainLengths[s] ? mainLengths[s] : kUnseen;
+        for (int s = 0; s < kLengthSymbols; ++s) length[s] = lengthLengths[s] ? lengthLengths[s] : kUnseen;
+    }
+
+    int MatchCost(std::uint32_t len, int slot) const {
+        const std::uint32_t header = std::min<std::uint32_t>(len - 2, 7);
+        int cost = main[256 + 8 * slot + header] + ExtraBits(slot);
+        if (header == 7) cost += length[len - 9];
+        return cost;
+    }
+};
 
 // Greedy-with-one-step-lazy parsing of one reset run over hash chains of 3-byte prefixes.
 // Matches never reach before the run, never run past the frame they start in, and the
@@ -141,26 +158,42 @@ int MatchScore(std::uint32_t length, int extraBits, bool repeat) {
 class MatchFinder {
 public:
     static constexpr int kHashBits = 16;
-    static constexpr int kMaxChain = 48;
+    static constexpr int kHash3Bits = 14;
+    static constexpr int kMaxChain = 64;
     static constexpr std::uint32_t kNiceLength = 96;
     static constexpr std::uint32_t kMaxLazyLength = 32;
+    static constexpr std::uint32_t kGoodLength = 8;
 
-    MatchFinder() : head_(std::size_t{1} << kHashBits), prev_(kLzxResetInterval) {}
+    MatchFinder() : head_(std::size_t{1} << kHashBits), head3_(std::size_t{1} << kHash3Bits), prev_(kLzxResetInterval) {}
 
-    void Parse(const std::uint8_t* run, std::uint32_t size, std::vector<Token>& tokens) {
+    void Parse(const std::uint8_t* run, std::uint32_t size, const CostModel& costs, std::vector<Token>& tokens) {
         data_ = run;
         size_ = size;
+        costs_ = &costs;
+        // literalBits_[i]: the bits of coding bytes 0..i-1 as literals.
+        literalBits_.resize(size + 1);
+        literalBits_[0] = 0;
+        for (std::uint32_t i = 0; i < size; ++i) literalBits_[i + 1] = literalBits_[i] + costs.literal[run[i]];
         std::fill(head_.begin(), head_.end(), -1);
+        std::fill(head3_.begin(), head3_.end(), -1);
         inserted_ = 0;
         tokens.clear();
         std::uint32_t repeats[3] = {1, 1, 1};
 
         std::uint32_t pos = 0;
+        Match pending;  // the search result for pos, when the step before already made it
+        bool havePending = false;
         while (pos < size) {
-            Match best = Find(pos, repeats);
+            Match best = havePending ? pending : Find(pos, repeats, kMaxChain);
+            havePending = false;
             if (best.score > 0 && best.length < kMaxLazyLength && pos + 1 < size) {
-                const Match next = Find(pos + 1, repeats);
-                if (next.score > best.score) best.score = 0;  // a literal here, the match after
+                // One step of lazy matching: a better match one byte on wins over this one.
+                // With a good match in hand, the look ahead searches less.
+                pending = Find(pos + 1, repeats, best.length >= kGoodLength ? kMaxChain / 4 : kMaxChain);
+                if (pending.score > best.score) {
+                    best.score = 0;
+                    havePending = true;
+                }
             }
             if (best.score <= 0) {
                 tokens.push_back(Token{1, 0, data_[pos], kNoLengthSymbol, 0});
@@ -180,17 +213,32 @@ private:
         int score = 0;
     };
 
-    std::uint32_t Hash(std::uint32_t pos) const {
-        const std::uint32_t v = (std::uint32_t{data_[pos]} << 16) | (std::uint32_t{data_[pos + 1]} << 8) | data_[pos + 2];
-        return (v * 2654435761u) >> (32 - kHashBits);
+    // The bits a match saves against literals.
+    int Score(std::uint32_t pos, std::uint32_t len, int slot) const {
+        const auto literals = static_cast<int>(literalBits_[pos + len] - literalBits_[pos]);
+        return literals - costs_->MatchCost(len, slot);
+    }
+
+    std::uint32_t Load32(std::uint32_t pos) const {
+        std::uint32_t v;
+        std::memcpy(&v, data_ + pos, 4);
+        return v;
+    }
+
+    // Chains link positions with the same 4 bytes ahead; 3-byte matches, worth taking only
+    // when near, come from a table of the last position of each 3-byte prefix.
+    std::uint32_t Hash4(std::uint32_t pos) const { return (Load32(pos) * 2654435761u) >> (32 - kHashBits); }
+    std::uint32_t Hash3(std::uint32_t pos) const {
+        return ((Load32(pos) & 0xFFFFFF) * 2654435761u) >> (32 - kHash3Bits);
     }
 
     void InsertUpTo(std::uint32_t pos) {
-        const std::uint32_t last = size_ >= 3 ? std::min(pos, size_ - 2) : 0;
+        const std::uint32_t last = size_ >= 4 ? std::min(pos, size_ - 3) : 0;
         for (; inserted_ < last; ++inserted_) {
-            const std::uint32_t h = Hash(inserted_);
+            const std::uint32_t h = Hash4(inserted_);
             prev_[inserted_] = head_[h];
             head_[h] = static_cast<std::int32_t>(inserted_);
+            head3_[Hash3(inserted_)] = static_cast<std::int32_t>(inserted_);
         }
     }
 
@@ -207,7 +255,7 @@ private:
         return n;
     }
 
-    Match Find(std::uint32_t pos, const std::uint32_t repeats[3]) {
+    Match Find(std::uint32_t pos, const std::uint32_t repeats[3], int maxChain) {
         Match best;
         const std::uint32_t frameEnd = std::min<std::uint32_t>(size_, (pos / kLzxFrameSize + 1) * kLzxFrameSize);
         const std::uint32_t limit = std::min(kMaxMatch, frameEnd - pos);
@@ -218,31 +266,42 @@ private:
             if (d > pos || (k > 0 && (d == repeats[0] || (k == 2 && d == repeats[1])))) continue;
             const std::uint32_t len = CommonLength(pos, pos - d, limit);
             if (len < kMinMatch) continue;
-            const int score = MatchScore(len, 0, true);
+            const int score = Score(pos, len, k);
             if (score > best.score) best = Match{len, d, k, score};
         }
         if (best.length >= std::min(kNiceLength, limit)) return best;
 
-        if (limit >= 3) {
-            InsertUpTo(pos);
-            std::int32_t candidate = head_[Hash(pos)];
-            std::uint32_t longest = best.length;
-            for (int chain = kMaxChain; candidate >= 0 && chain > 0; --chain) {
-                const std::uint32_t d = pos - static_cast<std::uint32_t>(candidate);
-                if (d > kMaxDistance) break;
-                const std::uint32_t c = static_cast<std::uint32_t>(candidate);
-                // Only a longer match can score higher than a closer one found before.
-                if (longest < limit && data_[c + longest] == data_[pos + longest]) {
-                    const std::uint32_t len = CommonLength(pos, c, limit);
-                    if (len > longest && len >= 3) {
-                        longest = len;
-                        const int score = MatchScore(len, ExtraBits(SlotOf(d + 2)), false);
-                        if (score > best.score) best = Match{len, d, -1, score};
-                        if (len >= kNiceLength || len == limit) break;
-                    }
-                }
-                candidate = prev_[c];
+        if (limit < 3 || pos + 4 > size_) return best;
+        InsertUpTo(pos);
+        std::uint32_t longest = best.length;
+        const std::int32_t near = head3_[Hash3(pos)];
+        if (near >= 0 && longest < 3) {
+            const std::uint32_t c = static_cast<std::uint32_t>(near);
+            const std::uint32_t d = pos - c;
+            if (d <= kMaxDistance && (Load32(c) & 0xFFFFFF) == (Load32(pos) & 0xFFFFFF)) {
+                const std::uint32_t len = CommonLength(pos, c, limit);
+                const int score = Score(pos, len, SlotOf(d + 2));
+                if (score > best.score) best = Match{len, d, -1, score};
+                longest = std::max(longest, len);
             }
+        }
+        if (limit < 4 || longest >= limit) return best;
+        std::int32_t candidate = head_[Hash4(pos)];
+        for (int chain = maxChain; candidate >= 0 && chain > 0; --chain) {
+            const std::uint32_t c = static_cast<std::uint32_t>(candidate);
+            const std::uint32_t d = pos - c;
+            if (d > kMaxDistance) break;
+            // Only a longer match can score higher than a closer one found before.
+            if (data_[c + longest] == data_[pos + longest] && Load32(c) == Load32(pos)) {
+                const std::uint32_t len = CommonLength(pos, c, limit);
+                if (len > longest) {
+                    longest = len;
+                    const int score = Score(pos, len, SlotOf(d + 2));
+                    if (score > best.score) best = Match{len, d, -1, score};
+                    if (len >= kNiceLength || len == limit) break;
+                }
+            }
+            candidate = prev_[c];
         }
         return best;
     }
@@ -270,8 +329,11 @@ private:
 
     const std::uint8_t* data_ = nullptr;
     std::uint32_t size_ = 0;
+    const CostModel* costs_ = nullptr;
+    std::vector<std::uint32_t> literalBits_;
     std::uint32_t inserted_ = 0;
     std::vector<std::int32_t> head_;
+    std::vector<std::int32_t> head3_;
     std::vector<std::int32_t> prev_;
 };
 
@@ -429,9 +491,10 @@ void WriteTree(BitWriter& bits, const std::uint8_t* lengths, const std::uint8_t*
 
 // Codes one reset run's tokens as verbatim blocks of `blockSpan` output bytes each, starting
 // with the run's E8 header bit; frame starts after the run's first are added to
-// frameStarts (offsets into out).
-void EncodeRun(const std::vector<Token>& tokens, std::uint32_t runSize, std::uint32_t blockSpan, Bytes& out,
-               std::vector<std::uint64_t>& frameStarts) {
+// frameStarts (offsets into out). With countOnly the symbols are only counted, not written:
+// the answer is then the run's size in bits, less the padding at frame ends.
+std::uint64_t EncodeRun(const std::vector<Token>& tokens, std::uint32_t runSize, std::uint32_t blockSpan, Bytes& out,
+                        std::vector<std::uint64_t>& frameStarts, bool countOnly) {
     BitWriter bits(out);
     bits.Put(0, 1);  // no x86 call translation
     std::uint8_t previousMain[kMainSymbols] = {};
@@ -441,6 +504,7 @@ void EncodeRun(const std::vector<Token>& tokens, std::uint32_t runSize, std::uin
     std::uint16_t mainCodes[kMainSymbols] = {};
     std::uint16_t lengthCodes[kLengthSymbols] = {};
 
+    std::uint64_t symbolBits = 0;
     std::size_t t = 0;
     std::uint32_t pos = 0;
     while (pos < runSize) {
@@ -465,6 +529,13 @@ void EncodeRun(const std::vector<Token>& tokens, std::uint32_t runSize, std::uin
         std::copy(mainLengths, mainLengths + kMainSymbols, previousMain);
         std::copy(lengthLengths, lengthLengths + kLengthSymbols, previousLength);
 
+        if (countOnly) {
+            for (int sym = 0; sym < kMainSymbols; ++sym) symbolBits += std::uint64_t{mainFreq[sym]} * mainLengths[sym];
+            for (int sym = 0; sym < kLengthSymbols; ++sym) symbolBits += std::uint64_t{lengthFreq[sym]} * lengthLengths[sym];
+            for (; t < end; ++t) symbolBits += tokens[t].extraBits;
+            pos = blockEnd;
+            continue;
+        }
         for (; t < end; ++t) {
             const Token& token = tokens[t];
             bits.Put(mainCodes[token.mainSymbol], mainLengths[token.mainSymbol]);
@@ -481,6 +552,22 @@ void EncodeRun(const std::vector<Token>& tokens, std::uint32_t runSize, std::uin
         }
     }
     bits.Align();
+    return out.size() * 8 + symbolBits;
+}
+
+// Prices the symbols by the code a block of these tokens would get.
+void LearnCosts(const std::vector<Token>& tokens, CostModel& costs) {
+    std::uint32_t mainFreq[kMainSymbols] = {};
+    std::uint32_t lengthFreq[kLengthSymbols] = {};
+    for (const Token& token : tokens) {
+        ++mainFreq[token.mainSymbol];
+        if (token.lengthSymbol != kNoLengthSymbol) ++lengthFreq[token.lengthSymbol];
+    }
+    std::uint8_t mainLengths[kMainSymbols];
+    std::uint8_t lengthLengths[kLengthSymbols];
+    BuildCodeLengths(mainFreq, kMainSymbols, kMaxCodeLength, mainLengths);
+    BuildCodeLengths(lengthFreq, kLengthSymbols, kMaxCodeLength, lengthLengths);
+    costs.Learn(mainLengths, lengthLengths);
 }
 
 void EncodeCompressed(std::string_view input, LzxOutput& result) {
@@ -489,32 +576,37 @@ void EncodeCompressed(std::string_view input, LzxOutput& result) {
     MatchFinder finder;
     std::vector<Token> tokens;
     tokens.reserve(kLzxResetInterval);
-    Bytes trial;
-    std::vector<std::uint64_t> trialFrames;
-    Bytes best;
-    std::vector<std::uint64_t> bestFrames;
+    Bytes scratch;
+    std::vector<std::uint64_t> scratchFrames;
     const auto* data = reinterpret_cast<const std::uint8_t*>(input.data());
+    CostModel costs;
 
     for (std::size_t start = 0; start < input.size(); start += kLzxResetInterval) {
         const auto runSize = static_cast<std::uint32_t>(std::min(kLzxResetInterval, input.size() - start));
-        finder.Parse(data + start, runSize, tokens);
+        // The first run is parsed twice, the second time with the prices its first parse
+        // showed; later runs start from the prices of the run before.
+        finder.Parse(data + start, runSize, costs, tokens);
+        if (start == 0) {
+            LearnCosts(tokens, costs);
+            finder.Parse(data + start, runSize, costs, tokens);
+        }
 
-        // One block for the run, one per two frames or one per frame: keep the smallest.
-        best.clear();
-        bestFrames.clear();
+        // One block for the run, one per two frames or one per frame: the smallest wins.
+        std::uint32_t bestSpan = 0;
+        std::uint64_t bestBits = 0;
         for (std::uint32_t span : {0x20000u, 0x10000u, 0x8000u}) {
             if (span > runSize && span != 0x20000u) continue;
-            trial.clear();
-            trialFrames.clear();
-            EncodeRun(tokens, runSize, span, trial, trialFrames);
-            if (best.empty() || trial.size() < best.size()) {
-                best.swap(trial);
-                bestFrames.swap(trialFrames);
+            scratch.clear();
+            scratchFrames.clear();
+            const std::uint64_t bits = EncodeRun(tokens, runSize, span, scratch, scratchFrames, true);
+            if (bestSpan == 0 || bits < bestBits) {
+                bestSpan = span;
+                bestBits = bits;
             }
         }
         result.frameOffsets.push_back(out.size());
-        for (std::uint64_t f : bestFrames) result.frameOffsets.push_back(out.size() + f);
-        out += best;
+        EncodeRun(tokens, runSize, bestSpan, out, result.frameOffsets, false);
+        LearnCosts(tokens, costs);
     }
 }
 
