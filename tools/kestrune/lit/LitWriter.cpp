@@ -543,6 +543,10 @@ private:
         // Section 1: the pages, LZX-compressed.
         {
             const std::string root = "::DataSpace/Storage/" + names[1];
+            // calibre's reader decodes a last reset run only when it is shorter than a
+            // whole one: a section of exactly n runs would lose its last run there. One
+            // byte after the last page (outside every page's stream) keeps it whole.
+            if (!section1_.empty() && section1_.size() % kLzxResetInterval == 0) section1_ += '\0';
             const std::uint64_t length = section1_.size();
             LzxOutput lzx = LzxEncode(section1_, options_.lzx);
             std::string().swap(section1_);
