@@ -104,41 +104,51 @@ std::map<std::string, std::string> DecodeWithCalibre(const std::vector<DecodeCas
     return verdicts;
 }
 
-TEST(LzxTest, CalibreDecodesEverySizeAndKindInBothModes) {
-    struct Input {
-        std::string name;
-        std::string bytes;
-    };
-    const std::vector<Input> inputs = {
-        {"empty", ""},
-        {"one-byte", "x"},
-        {"frame-less-one", Markup(32767, 1)},
-        {"one-frame", Markup(32768, 2)},
-        {"frame-plus-one", Markup(32769, 3)},
-        {"run-less-one", Markup(131071, 4)},
-        {"one-run", Markup(131072, 5)},
-        {"run-plus-one", Markup(131073, 6)},
-        {"several-runs", Markup(400001, 7)},
-        {"random", RandomBytes(300000, 8)},
-        {"zeros", std::string(270000, '\0')},
-        {"repeated-phrase", [] {
-             std::string s;
-             while (s.size() < 200000) s += "All work and no play. ";
-             return s;
-         }()},
-        // Text with long-distance repeats: the second half copies the first, 100 KB back.
-        {"far-repeats", [] {
-             const std::string half = Markup(100000, 9);
-             return half + half + RandomBytes(999, 10);
-         }()},
-        {"odd-tail", Markup(3 * 32768 + 4501, 11)},
-    };
-    std::vector<DecodeCase> cases;
-    for (const Input& in : inputs) {
-        cases.push_back({"stored-" + in.name, in.bytes, LzxEncode(in.bytes, LzxMode::Stored)});
-        cases.push_back({"compressed-" + in.name, in.bytes, LzxEncode(in.bytes, LzxMode::Compressed)});
-    }
-    for (const DecodeCase& c : cases) {
+// Every edge of the framing (empty, one byte, around a frame and a reset run, several runs)
+// and every kind of input (markup, noise, one byte repeated, a repeated phrase, repeats a
+// whole window back), each encoded both ways.
+const std::vector<DecodeCase>& EdgeCases() {
+    static const std::vector<DecodeCase> all = [] {
+        struct Input {
+            std::string name;
+            std::string bytes;
+        };
+        const std::vector<Input> inputs = {
+            {"empty", ""},
+            {"one-byte", "x"},
+            {"frame-less-one", Markup(32767, 1)},
+            {"one-frame", Markup(32768, 2)},
+            {"frame-plus-one", Markup(32769, 3)},
+            {"run-less-one", Markup(131071, 4)},
+            {"one-run", Markup(131072, 5)},
+            {"run-plus-one", Markup(131073, 6)},
+            {"several-runs", Markup(400001, 7)},
+            {"random", RandomBytes(300000, 8)},
+            {"zeros", std::string(270000, '\0')},
+            {"repeated-phrase", [] {
+                 std::string s;
+                 while (s.size() < 200000) s += "All work and no play. ";
+                 return s;
+             }()},
+            // Text with long-distance repeats: the second half copies the first, 100 KB back.
+            {"far-repeats", [] {
+                 const std::string half = Markup(100000, 9);
+                 return half + half + RandomBytes(999, 10);
+             }()},
+            {"odd-tail", Markup(3 * 32768 + 4501, 11)},
+        };
+        std::vector<DecodeCase> cases;
+        for (const Input& in : inputs) {
+            cases.push_back({"stored-" + in.name, in.bytes, LzxEncode(in.bytes, LzxMode::Stored)});
+            cases.push_back({"compressed-" + in.name, in.bytes, LzxEncode(in.bytes, LzxMode::Compressed)});
+        }
+        return cases;
+    }();
+    return all;
+}
+
+TEST(LzxTest, EveryEdgeCaseIsFramedAsTheResetTableSays) {
+    for (const DecodeCase& c : EdgeCases()) {
         SCOPED_TRACE(c.name);
         const std::size_t frames = (c.input.size() + 32767) / 32768;
         ASSERT_EQ(c.output.frameOffsets.size(), frames);
@@ -148,12 +158,96 @@ TEST(LzxTest, CalibreDecodesEverySizeAndKindInBothModes) {
         EXPECT_EQ(c.input.empty(), c.output.data.empty());
         EXPECT_EQ(c.output.data.size() % 2, 0u) << "every frame ends on a 16-bit word";
     }
+}
 
+TEST(LzxTest, CalibreDecodesEveryEdgeCase) {
+    const std::vector<DecodeCase>& cases = EdgeCases();
     const std::map<std::string, std::string> verdicts = DecodeWithCalibre(cases);
     for (const DecodeCase& c : cases) {
         const auto it = verdicts.find(c.name);
         ASSERT_NE(it, verdicts.end()) << c.name << ": no verdict from calibre";
         EXPECT_EQ(it->second, "OK") << c.name;
+    }
+}
+
+void Put16(std::string& out, unsigned v) {
+    out += static_cast<char>(v & 0xFF);
+    out += static_cast<char>((v >> 8) & 0xFF);
+}
+
+void Put32(std::string& out, std::uint32_t v) {
+    Put16(out, v & 0xFFFF);
+    Put16(out, v >> 16);
+}
+
+// A cabinet that holds an LZX stream the way the LIT reader sees it: one folder (a fresh
+// decoder) per reset run, one data block per frame with that frame's compressed bytes, and
+// one file per folder. Upstream libmspack (under cabextract) checks the framing more strictly
+// than calibre's copy of the decoder: a match running past its frame is an error there.
+std::string Cabinet(const std::string& input, const LzxOutput& out) {
+    const std::size_t frames = out.frameOffsets.size();
+    const std::size_t folders = (frames + 3) / 4;
+    const std::size_t headerSize = 36 + 8 * folders;
+    std::string files;
+    for (std::size_t f = 0; f < folders; ++f) {
+        Put32(files, static_cast<std::uint32_t>(std::min<std::size_t>(131072, input.size() - f * 131072)));
+        Put32(files, 0);                      // offset in the folder
+        Put16(files, static_cast<unsigned>(f));
+        Put16(files, 0x5921);                 // date
+        Put16(files, 0);                      // time
+        Put16(files, 0x20);                   // attributes
+        char name[32];
+        std::snprintf(name, sizeof name, "run%04zu", f);
+        files += name;
+        files += '\0';
+    }
+    std::string data;
+    std::vector<std::uint32_t> folderStarts;
+    for (std::size_t k = 0; k < frames; ++k) {
+        if (k % 4 == 0) folderStarts.push_back(static_cast<std::uint32_t>(headerSize + files.size() + data.size()));
+        const std::size_t begin = out.frameOffsets[k];
+        const std::size_t end = k + 1 < frames ? out.frameOffsets[k + 1] : out.data.size();
+        Put32(data, 0);  // no checksum
+        Put16(data, static_cast<unsigned>(end - begin));
+        Put16(data, static_cast<unsigned>(std::min<std::size_t>(32768, input.size() - k * 32768)));
+        data.append(out.data, begin, end - begin);
+    }
+    std::string cab = "MSCF";
+    Put32(cab, 0);
+    Put32(cab, static_cast<std::uint32_t>(headerSize + files.size() + data.size()));
+    Put32(cab, 0);
+    Put32(cab, static_cast<std::uint32_t>(headerSize));  // first file entry
+    Put32(cab, 0);
+    cab += '\x03';
+    cab += '\x01';
+    Put16(cab, static_cast<unsigned>(folders));
+    Put16(cab, static_cast<unsigned>(folders));
+    Put16(cab, 0);
+    Put16(cab, 0);
+    Put16(cab, 0);
+    for (std::size_t f = 0; f < folders; ++f) {
+        Put32(cab, folderStarts[f]);
+        Put16(cab, static_cast<unsigned>(std::min<std::size_t>(4, frames - 4 * f)));
+        Put16(cab, 0x1103);  // LZX, window 2^17
+    }
+    return cab + files + data;
+}
+
+TEST(LzxTest, UpstreamLibmspackDecodesEveryEdgeCase) {
+    test::TempDir folder;
+    for (const DecodeCase& c : EdgeCases()) {
+        if (c.input.empty()) continue;  // a cabinet holds at least one folder
+        const std::string path = folder.write(c.name + ".cab", Cabinet(c.input, c.output));
+        const std::string command = "cabextract -q -p '" + path + "' 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_TRUE(pipe);
+        std::string decoded;
+        char buffer[65536];
+        while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) decoded.append(buffer, n);
+        const int status = pclose(pipe);
+        EXPECT_EQ(status, 0) << c.name << " (is cabextract installed?): " << decoded.substr(0, 300);
+        EXPECT_TRUE(decoded == c.input) << c.name << ": decoded " << decoded.size() << " bytes of " << c.input.size()
+                                        << "; " << decoded.substr(0, 200);
     }
 }
 
