@@ -67,36 +67,22 @@ def main():
     w('')
     w('namespace quillory::kestrune::lit {')
     w('')
-    w('const CodeName kPageTags[] = {')
-    for code, name in sorted(tags):
-        w('    {0x%02X, %s},' % (code, q(name)))
-    w('};')
-    w('const std::size_t kPageTagCount = sizeof kPageTags / sizeof kPageTags[0];')
-    w('')
-    w('const CodeName kPageAttributes[] = {')
-    for code, name in sorted(global_attrs, key=lambda p: p[1]):
-        w('    {0x%04X, %s},' % (code, q(name)))
-    w('};')
-    w('const std::size_t kPageAttributeCount = sizeof kPageAttributes / sizeof kPageAttributes[0];')
-    w('')
-    w('const TagAttribute kTagAttributes[] = {')
-    for tag_code, name, code in sorted(specific):
-        w('    {0x%02X, 0x%04X, %s},' % (tag_code, code, q(name)))
-    w('};')
-    w('const std::size_t kTagAttributeCount = sizeof kTagAttributes / sizeof kTagAttributes[0];')
-    w('')
-    w('const CodeName kPackageTags[] = {')
-    for code, name in sorted(package_tags):
-        w('    {0x%02X, %s},' % (code, q(name)))
-    w('};')
-    w('const std::size_t kPackageTagCount = sizeof kPackageTags / sizeof kPackageTags[0];')
-    w('')
-    w('const CodeName kPackageAttributes[] = {')
-    for code, name in sorted(package_attrs):
-        w('    {0x%04X, %s},' % (code, q(name)))
-    w('};')
-    w('const std::size_t kPackageAttributeCount = sizeof kPackageAttributes / sizeof kPackageAttributes[0];')
-    w('')
+    def table(kind, name, rows, row_format):
+        count = name[:-1] + 'Count'  # kPageTags -> kPageTagCount
+        w('const %s %s[] = {' % (kind, name))
+        for row in rows:
+            w('    {' + row_format(row) + '},')
+        w('};')
+        w('const std::size_t %s = sizeof %s / sizeof %s[0];' % (count, name, name))
+        w('')
+
+    table('CodeName', 'kPageTags', sorted(tags), lambda r: '0x%02X, %s' % (r[0], q(r[1])))
+    table('CodeName', 'kPageAttributes', sorted(global_attrs, key=lambda p: p[1]),
+          lambda r: '0x%04X, %s' % (r[0], q(r[1])))
+    table('TagAttribute', 'kTagAttributes', sorted(specific),
+          lambda r: '0x%02X, 0x%04X, %s' % (r[0], r[2], q(r[1])))
+    table('CodeName', 'kPackageTags', sorted(package_tags), lambda r: '0x%02X, %s' % (r[0], q(r[1])))
+    table('CodeName', 'kPackageAttributes', sorted(package_attrs), lambda r: '0x%04X, %s' % (r[0], q(r[1])))
     w('}  // namespace quillory::kestrune::lit')
     sys.stdout.write('\n'.join(out) + '\n')
 
