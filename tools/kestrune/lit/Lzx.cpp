@@ -39,9 +39,6 @@ public:
 
     bool Aligned() const { return used_ == 0; }
 
-    // Byte offset of the next whole word (valid when aligned).
-    std::size_t Offset() const { return out_.size(); }
-
 private:
     void Flush() {
         out_ += static_cast<char>(acc_ & 0xFF);
@@ -132,6 +129,7 @@ struct CostModel {
 
     CostModel() {
         std::fill(std::begin(literal), std::end(literal), 6);
+        std::fill(std::begin(main), std::end(main), 0);  // 0..255 are priced by `literal`
         for (int s = 256; s < kMainSymbols; ++s) main[s] = (s - 256) / 8 < 3 ? 5 : 10;
         std::fill(std::begin(length), std::end(length), 4);
     }
@@ -152,9 +150,10 @@ struct CostModel {
     }
 };
 
-// Greedy-with-one-step-lazy parsing of one reset run over hash chains of 3-byte prefixes.
-// Matches never reach before the run, never run past the frame they start in, and the
-// chain walk is bounded, so the time stays linear in the input.
+// Parsing of one reset run into literals and matches: the repeated offsets first, then the
+// last place of the same 3 bytes, then a bounded walk along the chain of places with the
+// same 4 bytes; one step of lazy matching. Matches never reach before the run and never run
+// past the frame they start in; the bounded walk keeps the time linear in the input.
 class MatchFinder {
 public:
     static constexpr int kHashBits = 16;
