@@ -73,14 +73,15 @@ struct DecodeCase {
     LzxOutput output;
 };
 
-// Writes every case and its reset table to one folder and decodes them all in one calibre
-// run; answers calibre's verdict per case name ("OK" or "FAIL ...").
+// Writes every case with its reset table and control record to one folder and decodes them
+// all in one calibre run; answers calibre's verdict per case name ("OK" or "FAIL ...").
 std::map<std::string, std::string> DecodeWithCalibre(const std::vector<DecodeCase>& cases) {
     test::TempDir folder;
     for (const DecodeCase& c : cases) {
         folder.write(c.name + ".in", c.input);
         folder.write(c.name + ".lzx", c.output.data);
         folder.write(c.name + ".rt", LzxResetTable(c.output, c.input.size()));
+        folder.write(c.name + ".ctl", LzxControlData());
     }
     const std::string script = std::string(QUILLORY_FIXTURES_DIR) + "/kestrune/lit/calibre_lzx_decode.py";
     const std::string command = "calibre-debug -e '" + script + "' '" + folder.path() + "' 2>&1";
