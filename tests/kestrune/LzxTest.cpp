@@ -1,5 +1,6 @@
-// LZX streams of both encoders, read back by calibre's own LZX decoder run by run as its LIT
-// reader does, plus the exact layout of stored frames, the reset table and the control record.
+// LZX streams of both encoders, read back by calibre's own LZX decoder (run by run, and
+// through its LIT reader's section decompression) and by upstream libmspack, plus the exact
+// layout of stored frames, the reset table and the control record.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,13 +15,14 @@
 namespace quillory::kestrune::lit {
 namespace {
 
-std::uint64_t U64At(const std::string& s, std::size_t at) {
+std::uint64_t LittleEndianAt(const std::string& s, std::size_t at, int bytes) {
     std::uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(s.at(at + i));
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(s.at(at + i));
     return v;
 }
 
-std::uint32_t U32At(const std::string& s, std::size_t at) { return static_cast<std::uint32_t>(U64At(s + std::string(4, '\0'), at) & 0xFFFFFFFF); }
+std::uint64_t U64At(const std::string& s, std::size_t at) { return LittleEndianAt(s, at, 8); }
+std::uint64_t U32At(const std::string& s, std::size_t at) { return LittleEndianAt(s, at, 4); }
 
 std::string Hex(const std::string& bytes) {
     static const char digits[] = "0123456789ABCDEF";
