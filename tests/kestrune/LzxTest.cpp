@@ -3,6 +3,7 @@
 // layout of stored frames, the reset table and the control record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -265,6 +266,73 @@ TEST(LzxTest, CompressedSizes) {
     EXPECT_LT(noiseSize, noise.size() + noise.size() / 50) << noiseSize;
 
     EXPECT_LT(LzxEncode(std::string(1 << 20, 'a'), LzxMode::Compressed).data.size(), 2000u);
+}
+
+// Complete (Kraft sum exactly 1), within the limit, every used symbol coded and no unused one.
+void ExpectCompleteCode(const std::vector<std::uint32_t>& freq, const std::vector<std::uint8_t>& lengths, int limit) {
+    ASSERT_EQ(lengths.size(), freq.size());
+    std::uint64_t kraft = 0;
+    int used = 0;
+    for (std::size_t s = 0; s < freq.size(); ++s) {
+        EXPECT_LE(lengths[s], limit) << "symbol " << s;
+        if (freq[s]) {
+            EXPECT_GT(lengths[s], 0) << "symbol " << s;
+            ++used;
+        }
+        if (lengths[s]) kraft += std::uint64_t{1} << (32 - lengths[s]);
+    }
+    if (used == 1) {
+        EXPECT_EQ(std::count(lengths.begin(), lengths.end(), 1), 2) << "a lone symbol gets one partner";
+    } else if (used > 1) {
+        for (std::size_t s = 0; s < freq.size(); ++s) EXPECT_TRUE(freq[s] || !lengths[s]) << "symbol " << s;
+    }
+    EXPECT_EQ(kraft, used ? std::uint64_t{1} << 32 : 0);
+}
+
+TEST(LzxTest, CodeLengthsAreCompleteOptimalAndLimited) {
+    std::vector<std::uint32_t> fibonacci = {1, 1};
+    while (fibonacci.size() < 30) fibonacci.push_back(fibonacci.end()[-1] + fibonacci.end()[-2]);
+    std::vector<std::uint32_t> mainTree(528, 0);
+    std::mt19937 rng(16);
+    for (auto& f : mainTree) f = rng() % 3 ? rng() % 5000 : 0;
+    const std::vector<std::uint32_t> pretree(fibonacci.begin(), fibonacci.begin() + 20);
+
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> freq;
+        int limit;
+        std::vector<std::uint8_t> expected;  // empty: only the code properties are checked
+    };
+    const std::vector<Case> cases = {
+        {"no symbol used", {0, 0, 0, 0, 0}, 16, {0, 0, 0, 0, 0}},
+        {"one symbol used", {0, 0, 7, 0}, 16, {1, 0, 1, 0}},
+        {"only symbol 0 used", {9, 0, 0}, 16, {1, 1, 0}},
+        {"two symbols", {3, 5}, 16, {1, 1}},
+        {"textbook example", {5, 9, 12, 13, 16, 45}, 16, {4, 4, 3, 3, 3, 1}},
+        {"Fibonacci unlimited: depth 29", fibonacci, 32, {}},
+        {"Fibonacci limited to 16", fibonacci, 16, {}},
+        {"pretree limited to 15", pretree, 15, {}},
+        {"main tree, random", mainTree, 16, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::uint8_t> lengths = LzxCodeLengths(c.freq, c.limit);
+        ExpectCompleteCode(c.freq, lengths, c.limit);
+        if (!c.expected.empty()) {
+            EXPECT_EQ(lengths, c.expected);
+        }
+    }
+    const auto unlimited = LzxCodeLengths(fibonacci, 32);
+    EXPECT_EQ(*std::max_element(unlimited.begin(), unlimited.end()), 29);
+    // Limiting costs a little, never more than a flat 5-bit code of the 30 symbols.
+    const auto limited = LzxCodeLengths(fibonacci, 16);
+    std::uint64_t bits = 0, total = 0;
+    for (std::size_t s = 0; s < fibonacci.size(); ++s) {
+        bits += std::uint64_t{fibonacci[s]} * limited[s];
+        total += fibonacci[s];
+    }
+    EXPECT_LT(bits, total * 5);
+    EXPECT_THROW(LzxCodeLengths({1, 2, 3}, 1), std::invalid_argument);
 }
 
 TEST(LzxTest, StoredFramesLayout) {

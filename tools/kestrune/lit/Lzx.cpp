@@ -611,6 +611,15 @@ void EncodeCompressed(std::string_view input, LzxOutput& result) {
 
 }  // namespace
 
+std::vector<std::uint8_t> LzxCodeLengths(const std::vector<std::uint32_t>& frequencies, int maxLength) {
+    if (frequencies.size() < 2 || maxLength < 1 || maxLength > 32 || (std::size_t{1} << maxLength) < frequencies.size()) {
+        throw std::invalid_argument("LZX code lengths: the alphabet does not fit the length limit");
+    }
+    std::vector<std::uint8_t> lengths(frequencies.size());
+    BuildCodeLengths(frequencies.data(), static_cast<int>(frequencies.size()), maxLength, lengths.data());
+    return lengths;
+}
+
 LzxOutput LzxEncode(std::string_view input, LzxMode mode) {
     LzxOutput result;
     switch (mode) {

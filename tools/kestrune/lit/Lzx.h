@@ -28,6 +28,11 @@ Bytes LzxResetTable(const LzxOutput& out, std::uint64_t uncompressedLength);
 // The 32-byte LZXC control record.
 Bytes LzxControlData();
 
+// The Huffman code lengths the compressor gives a tree: at most maxLength bits, a complete
+// code whenever any symbol is used (a lone symbol gets a partner of length 1), all zero
+// when none is. Exposed for its tests.
+std::vector<std::uint8_t> LzxCodeLengths(const std::vector<std::uint32_t>& frequencies, int maxLength);
+
 inline constexpr std::size_t kLzxFrameSize = 0x8000;     // output bytes per frame
 inline constexpr std::size_t kLzxResetInterval = 0x20000;  // output bytes per reset run (= window)
 
