@@ -615,6 +615,9 @@ std::vector<std::uint8_t> LzxCodeLengths(const std::vector<std::uint32_t>& frequ
     if (frequencies.size() < 2 || maxLength < 1 || maxLength > 32 || (std::size_t{1} << maxLength) < frequencies.size()) {
         throw std::invalid_argument("LZX code lengths: the alphabet does not fit the length limit");
     }
+    std::uint64_t total = 0;
+    for (std::uint32_t f : frequencies) total += f;
+    if (total > 0xFFFFFFFFu) throw std::invalid_argument("LZX code lengths: the counts add up past 32 bits");
     std::vector<std::uint8_t> lengths(frequencies.size());
     BuildCodeLengths(frequencies.data(), static_cast<int>(frequencies.size()), maxLength, lengths.data());
     return lengths;
