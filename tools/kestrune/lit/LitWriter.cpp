@@ -437,7 +437,8 @@ private:
             for (const xmlAttr* a = n->properties; a; a = a->next) {
                 std::string name = Str(a->name);
                 if (a->ns && a->ns->prefix && Str(a->ns->prefix) == "xml") name = "xml:" + name;
-                else if (a->ns) continue;  // namespaced attributes of other vocabularies
+                // Later packages put role, file-as and scheme in the package namespace.
+                else if (a->ns && Str(a->ns->href) != "http://www.idpf.org/2007/opf") continue;
                 e.attrs.push_back({name, Attr(n, reinterpret_cast<const char*>(a->name))});
             }
             e.text = TextOf(n);
