@@ -305,6 +305,27 @@ TEST(LitBook, EdgeSizesInStoredAndCompressedLzxReadBackWhole) {
     }
 }
 
+TEST(LitBook, MetadataOfALaterPackageVocabularyKeepsItsFileAs) {
+    CompilerCopy compiler;
+    TempDir work;
+    WriteText(work.path() + "p.xhtml", "<html><body><p>Text</p></body></html>");
+    // calibre's metadata reader of LIT books wants a cover.
+    WriteText(work.path() + "c.jpg", ReadText(TinyFixture() + "Cover Image Desktop.jpg"));
+    WriteText(work.path() + "book.opf",
+              "<package xmlns=\"http://www.idpf.org/2007/opf\" unique-identifier=\"id\" version=\"2.0\">"
+              "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:opf=\"http://www.idpf.org/2007/opf\">"
+              "<dc:title>Later</dc:title><dc:creator opf:role=\"aut\" opf:file-as=\"Doe, Jane\">Jane Doe</dc:creator>"
+              "<dc:identifier id=\"id\" opf:scheme=\"ISBN\">9780306406157</dc:identifier></metadata>"
+              "<manifest><item id=\"p\" href=\"p.xhtml\" media-type=\"text/x-oeb1-document\"/>"
+              "<item id=\"c\" href=\"c.jpg\" media-type=\"image/jpeg\"/></manifest>"
+              "<spine><itemref idref=\"p\"/></spine><guide><reference type=\"other.ms-thumbimage-standard\" "
+              "title=\"Cover\" href=\"c.jpg\"/></guide></package>");
+    const std::string lit = Compile(compiler, work.path() + "book.opf", {});
+    const std::string meta = Calibre({"ebook-meta", lit});
+    EXPECT_NE(meta.find("Jane Doe [Doe, Jane]"), std::string::npos) << meta;
+    EXPECT_NE(meta.find("Later"), std::string::npos) << meta;
+}
+
 TEST(LitBook, WhatTheFormatCannotHoldFailsNamingThePageAndKeepsTheEarlierBook) {
     CompilerCopy compiler;
     TempDir work;
