@@ -1,14 +1,19 @@
 // The whole publication of a book as the Publishing page runs it: the assembly run, then
-// the publication run with the real compiler (its checks and calibre's encoding) and the
+// the publication run with the real compiler (its checks and its encoding) and the
 // copies into the book folder. Books: the fixture book of the tests and a generated book
 // of 250 chapters (bench_assembly --write-book makes it). Each run takes seconds to
 // minutes, so each is timed once; the counters split it:
 //   assembly_s   AssemblePackage
 //   checks_s     the compiler's checks of the package (from its log's summary)
-//   encoding_s   calibre's encoding (from the same summary)
+//   encoding_s   the encoding (from the same summary)
 //   publish_s    Publish as a whole: compiler process, log, copies
 //
-// Needs build/bin/Kestrune (the compiler) and calibre's ebook-convert.
+// Needs build/bin/Kestrune (the compiler); calibre's ebook-convert only with
+// KESTRUNE_ENCODER=calibre.
+//
+//   bench_publish --write-package FOLDER fixture|N   assembles the fixture book or the
+//   generated book of N chapters and leaves the package in FOLDER (for
+//   compare-encoders.sh)
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -48,44 +53,55 @@ struct Book {
     std::string title;
 };
 
+// Assembles book into a fresh program folder (the compiler copied beside it); false
+// with a reason when the compiler is not built.
+bool Assemble(const Book& book, const std::string& program, Globals& globals, TPackageFileInfo& info,
+              std::string* problem) {
+    fs::remove_all(program);
+    globals.ProgramFolder = program;
+    globals.WorkFolder = program + kWorkFolderName + "/";
+    globals.DocumentsFolder = program + "Documents/";
+    globals.SourceFolder = book.sourceFolder;
+    globals.ExLibrisImageShown = true;
+    CreateFolder(globals.WorkFolder);
+    CreateFolder(globals.DocumentsFolder);
+    if (!CopyFileReplacing(BuildFolder() + "bin/" + kCompilerFileName, program + kCompilerFileName)) {
+        *problem = "the compiler is not built (build/bin/Kestrune)";
+        return false;
+    }
+    fs::permissions(program + kCompilerFileName, fs::perms::owner_exec, fs::perm_options::add);
+
+    info.Title = book.title;
+    info.AuthorFirstName = "Bench";
+    info.AuthorLastName = "Mark";
+    info.BaseName = "Bench";
+    info.PackageFileName = "Bench.opf";
+    info.LitFileName = "Bench.lit";
+    info.IdentifierScheme = "Quillory";
+    info.IdentifierValue = "1";
+    info.Language = "en-us";
+    info.PublicationDate = TodayText();
+    AssemblyInput input;
+    input.DocumentList = book.documents;
+    input.CreateToc = true;
+    input.ExLibrisImageJpeg = ReadFileBytes(FixturesFolder() + "book/ferry.jpg");
+    BuildTocEntries(info, input.DocumentList, globals.SourceFolder);
+    AssemblePackage(info, globals, input);
+    return true;
+}
+
 void PublishBook(benchmark::State& state, const Book& book) {
     const std::string program = (fs::temp_directory_path() / "quillory-bench-publish").string() + "/";
     for (auto _ : state) {
-        fs::remove_all(program);
         Globals globals;
-        globals.ProgramFolder = program;
-        globals.WorkFolder = program + kWorkFolderName + "/";
-        globals.DocumentsFolder = program + "Documents/";
-        globals.SourceFolder = book.sourceFolder;
-        globals.ExLibrisImageShown = true;
-        CreateFolder(globals.WorkFolder);
-        CreateFolder(globals.DocumentsFolder);
-        if (!CopyFileReplacing(BuildFolder() + "bin/" + kCompilerFileName, program + kCompilerFileName)) {
-            state.SkipWithError("the compiler is not built (build/bin/Kestrune)");
-            return;
-        }
-        fs::permissions(program + kCompilerFileName, fs::perms::owner_exec, fs::perm_options::add);
-
         TPackageFileInfo info;
-        info.Title = book.title;
-        info.AuthorFirstName = "Bench";
-        info.AuthorLastName = "Mark";
-        info.BaseName = "Bench";
-        info.PackageFileName = "Bench.opf";
-        info.LitFileName = "Bench.lit";
-        info.IdentifierScheme = "Quillory";
-        info.IdentifierValue = "1";
-        info.Language = "en-us";
-        info.PublicationDate = TodayText();
-        AssemblyInput input;
-        input.DocumentList = book.documents;
-        input.CreateToc = true;
-        input.ExLibrisImageJpeg = ReadFileBytes(FixturesFolder() + "book/ferry.jpg");
-        BuildTocEntries(info, input.DocumentList, globals.SourceFolder);
-
+        std::string problem;
         using Clock = std::chrono::steady_clock;
         const auto t0 = Clock::now();
-        AssemblePackage(info, globals, input);
+        if (!Assemble(book, program, globals, info, &problem)) {
+            state.SkipWithError(problem.c_str());
+            return;
+        }
         const auto t1 = Clock::now();
         PublishOptions options;
         options.SourceNew = true;
@@ -104,34 +120,80 @@ void PublishBook(benchmark::State& state, const Book& book) {
     fs::remove_all(program);
 }
 
-void BM_PublishFixtureBook(benchmark::State& state) {
-    PublishBook(state, {FixturesFolder() + "book/", {"chapter1.htm", "chapter2.html", "epilogue.txt", "afterword.xhtml"},
-                        "The Crossing"});
+Book FixtureBook() {
+    return {FixturesFolder() + "book/", {"chapter1.htm", "chapter2.html", "epilogue.txt", "afterword.xhtml"},
+            "The Crossing"};
 }
+
+// The generated book of the assembly benchmark, written into folder.
+bool GeneratedBook(int chapters, const std::string& folder, Book* book) {
+    fs::remove_all(folder);
+    std::string command = "'";
+    command += ExecutableFolder() + "bench_assembly' --write-book '" + folder + "' " + std::to_string(chapters);
+    if (std::system(command.c_str()) != 0) return false;
+    *book = Book{folder, {}, "Generated"};
+    for (int n = 1; n <= chapters; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "ch%04d.htm", n);
+        book->documents.Add(name);
+    }
+    return true;
+}
+
+void BM_PublishFixtureBook(benchmark::State& state) { PublishBook(state, FixtureBook()); }
 BENCHMARK(BM_PublishFixtureBook)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 void BM_PublishGeneratedBook(benchmark::State& state) {
     const int chapters = static_cast<int>(state.range(0));
     const std::string folder = (fs::temp_directory_path() / ("quillory-bench-publish-book-" + std::to_string(chapters))).string() + "/";
-    fs::remove_all(folder);
     // The generator of the assembly benchmark, so both measure the same book.
-    std::string command = "'";
-    command += ExecutableFolder() + "bench_assembly' --write-book '" + folder + "' " + std::to_string(chapters);
-    if (std::system(command.c_str()) != 0) {
+    Book book;
+    if (!GeneratedBook(chapters, folder, &book)) {
         state.SkipWithError("bench_assembly --write-book failed");
         return;
-    }
-    Book book{folder, {}, "Generated"};
-    for (int n = 1; n <= chapters; ++n) {
-        char name[32];
-        std::snprintf(name, sizeof name, "ch%04d.htm", n);
-        book.documents.Add(name);
     }
     PublishBook(state, book);
     fs::remove_all(folder);
 }
 BENCHMARK(BM_PublishGeneratedBook)->Arg(250)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
+// bench_publish --write-package FOLDER fixture|N: assembles the fixture book or the
+// generated book of N chapters and leaves its package (the compiler's input) in FOLDER.
+int WritePackage(const std::string& folder, const std::string& which) {
+    Book book;
+    const std::string sources = folder + ".sources/";
+    if (which == "fixture") {
+        book = FixtureBook();
+    } else if (!GeneratedBook(std::atoi(which.c_str()), sources, &book)) {
+        std::fprintf(stderr, "bench_assembly --write-book failed\n");
+        return 1;
+    }
+    const std::string program = IncludeTrailingSlash(folder) + ".program/";
+    Globals globals;
+    TPackageFileInfo info;
+    std::string problem;
+    if (!Assemble(book, program, globals, info, &problem)) {
+        std::fprintf(stderr, "%s\n", problem.c_str());
+        return 1;
+    }
+    for (const auto& e : fs::directory_iterator(globals.WorkFolder))
+        fs::rename(e.path(), fs::path(folder) / e.path().filename());
+    fs::remove_all(program);
+    fs::remove_all(sources);
+    std::printf("%s%s\n", IncludeTrailingSlash(folder).c_str(), info.PackageFileName.c_str());
+    return 0;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--write-package") {
+        fs::create_directories(argv[2]);
+        return WritePackage(fs::absolute(argv[2]).string() + "/", argv[3]);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

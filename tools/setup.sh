@@ -8,7 +8,7 @@ QUILLORY_PACKAGES=(
   qt6-base-dev libjpeg62-turbo-dev libxml2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2
-  calibre
+  calibre unzip cabextract
   clang
 )
 

@@ -127,6 +127,8 @@ CompilerRun RunCompiler(const std::string& compilerPath, const std::string& pack
         return run;
     }
     run.Started = true;
+    // The window repaints at least once while the compiler runs, however soon it ends.
+    if (whileWaiting) whileWaiting();
     while (!process.waitForFinished(100)) {
         if (process.state() == QProcess::NotRunning) break;
         if (whileWaiting) whileWaiting();

@@ -24,8 +24,8 @@ const char* const CreditsText =
     "BSD-style licences.\r\n"
     "\r\n"
     "The package compiler Kestrune checks packages with libxml2, used under the MIT License, "
-    "and encodes the .lit ebook with calibre's ebook-convert, used under the GNU General "
-    "Public License version 3.\r\n"
+    "and writes the .lit ebook itself; on request it encodes with calibre's ebook-convert "
+    "instead, used under the GNU General Public License version 3.\r\n"
     "\r\n"
     "The wizard's pictures were made for Quillory.";
 

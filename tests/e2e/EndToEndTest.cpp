@@ -1,8 +1,8 @@
 // The wizard end to end through its window: a new e-book made from the fixture book's
 // documents and an imported package, each walked page by page with Next and published by
-// the real package compiler (which encodes the book with calibre); a book whose picture
-// is broken, which the compiler refuses; an assembly run that cannot write its page.
-// The user's documents folder, the reading application and calibre's settings live in
+// the real package compiler (which encodes the book with its own LIT writer); a book whose
+// picture is broken, which the compiler refuses; an assembly run that cannot write its
+// page. The user's documents folder, the reading application and calibre's settings live in
 // temporary folders; the compiler is linked into the wizard's program folder.
 #include <QProcess>
 #include <QProgressBar>

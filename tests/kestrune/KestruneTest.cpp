@@ -32,60 +32,71 @@ bool HiddenLeftovers(const std::string& folder) {
 // ---- the clean book, encoded for real --------------------------------------------------
 
 TEST(Kestrune, CleanPackageInAFolderWithBlanksBecomesALitBookThatCalibreReadsBack) {
-    CompilerCopy compiler;
-    TempDir work;
-    const std::string folder = work.path() + "My Books/";
-    CopyFixture(TinyFixture(), folder);
-    // The path arrives in three pieces, as an unquoting caller would pass it.
-    const auto run = compiler.Run({work.path() + "My", "Books/Tiny", "Book.opf"});
-    ASSERT_TRUE(run.started);
-    const std::string log = compiler.Log();
-    EXPECT_EQ(run.exitCode, 0) << log;
-    const auto lines = Lines(log);
-    ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[0], "[ERROR_NONE]");
-    EXPECT_EQ(lines[1], "");
-    EXPECT_TRUE(EntriesStartingWith(log, "ERROR: ").empty()) << log;
-    const auto entries = Entries(log);
-    ASSERT_FALSE(entries.empty());
-    EXPECT_EQ(entries.back().rfind("Summary: 4 documents, 1 picture, 1 style sheet; 0 errors", 0), 0u)
-        << entries.back();
-    EXPECT_NE(entries.back().find("Tiny Book.lit"), std::string::npos);
-    EXPECT_NE(entries.back().find(" seconds"), std::string::npos);
+    // Kestrune's own writer (the default) and the calibre path.
+    for (const std::string encoder : {"", "calibre"}) {
+        SCOPED_TRACE("encoder: " + encoder);
+        CompilerCopy compiler;
+        TempDir work;
+        const std::string folder = work.path() + "My Books/";
+        CopyFixture(TinyFixture(), folder);
+        // The path arrives in three pieces, as an unquoting caller would pass it.
+        const auto run = compiler.Run({work.path() + "My", "Books/Tiny", "Book.opf"}, {"KESTRUNE_ENCODER=" + encoder});
+        ASSERT_TRUE(run.started);
+        const std::string log = compiler.Log();
+        EXPECT_EQ(run.exitCode, 0) << log;
+        const auto lines = Lines(log);
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ(lines[0], "[ERROR_NONE]");
+        EXPECT_EQ(lines[1], "");
+        EXPECT_TRUE(EntriesStartingWith(log, "ERROR: ").empty()) << log;
+        const auto entries = Entries(log);
+        ASSERT_FALSE(entries.empty());
+        EXPECT_EQ(entries.back().rfind("Summary: 4 documents, 1 picture, 1 style sheet; 0 errors", 0), 0u)
+            << entries.back();
+        EXPECT_NE(entries.back().find("Tiny Book.lit"), std::string::npos);
+        EXPECT_NE(entries.back().find(encoder.empty() ? "; encoder Kestrune LIT writer, checks "
+                                                      : "; encoder calibre ebook-convert, checks "),
+                  std::string::npos)
+            << entries.back();
+        EXPECT_NE(entries.back().find(" s, encoding "), std::string::npos);
+        EXPECT_NE(entries.back().find(" seconds"), std::string::npos);
 
-    const std::string book = folder + "Tiny Book.lit";
-    ASSERT_TRUE(fs::exists(book));
-    EXPECT_EQ(ReadText(book).substr(0, 8), "ITOLITLS");
-    EXPECT_FALSE(HiddenLeftovers(folder));
+        const std::string book = folder + "Tiny Book.lit";
+        ASSERT_TRUE(fs::exists(book));
+        EXPECT_EQ(ReadText(book).substr(0, 8), "ITOLITLS");
+        EXPECT_FALSE(HiddenLeftovers(folder));
 
-    // Read the book back with calibre: the text of every chapter, and the metadata.
-    const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen"};
-    const auto toText = kestrune::RunProcess("/usr/bin/env", {"ebook-convert", book, work.path() + "back.txt"}, env, 300);
-    ASSERT_EQ(toText.exitCode, 0) << toText.output;
-    const std::string text = ReadText(work.path() + "back.txt");
-    for (const char* expected : {"From the library of Ann", "Chapter 1: Beginning",
-                                 "It was a dark and stormy night in Z\xC3\xBCrich.",
-                                 "The middle part, where \xE2\x80\x9Cthings\xE2\x80\x9D happen.",
-                                 "Second half of the middle."})
-        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+        // Read the book back with calibre: the text of every chapter, and the metadata.
+        const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen"};
+        const auto toText =
+            kestrune::RunProcess("/usr/bin/env", {"ebook-convert", book, work.path() + "back.txt"}, env, 300);
+        ASSERT_EQ(toText.exitCode, 0) << toText.output;
+        const std::string text = ReadText(work.path() + "back.txt");
+        for (const char* expected : {"From the library of Ann", "Chapter 1: Beginning",
+                                     "It was a dark and stormy night in Z\xC3\xBCrich.",
+                                     "The middle part, where \xE2\x80\x9Cthings\xE2\x80\x9D happen.",
+                                     "Second half of the middle."})
+            EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 
-    const auto toEpub = kestrune::RunProcess("/usr/bin/env", {"ebook-convert", book, work.path() + "back.epub"}, env, 300);
-    ASSERT_EQ(toEpub.exitCode, 0) << toEpub.output;
-    const auto meta = kestrune::RunProcess("/usr/bin/env", {"ebook-meta", work.path() + "back.epub"}, env, 300);
-    ASSERT_EQ(meta.exitCode, 0) << meta.output;
-    std::map<std::string, std::string> fields;
-    for (const std::string& line : Lines(meta.output)) {
-        const std::size_t colon = line.find(" : ");
-        if (colon == std::string::npos) continue;
-        std::string name = line.substr(0, colon);
-        name.erase(name.find_last_not_of(' ') + 1);
-        fields[name] = line.substr(colon + 3);
+        const auto toEpub =
+            kestrune::RunProcess("/usr/bin/env", {"ebook-convert", book, work.path() + "back.epub"}, env, 300);
+        ASSERT_EQ(toEpub.exitCode, 0) << toEpub.output;
+        const auto meta = kestrune::RunProcess("/usr/bin/env", {"ebook-meta", work.path() + "back.epub"}, env, 300);
+        ASSERT_EQ(meta.exitCode, 0) << meta.output;
+        std::map<std::string, std::string> fields;
+        for (const std::string& line : Lines(meta.output)) {
+            const std::size_t colon = line.find(" : ");
+            if (colon == std::string::npos) continue;
+            std::string name = line.substr(0, colon);
+            name.erase(name.find_last_not_of(' ') + 1);
+            fields[name] = line.substr(colon + 3);
+        }
+        EXPECT_EQ(fields["Title"], "Stormy Nights & Days");
+        EXPECT_EQ(fields["Author(s)"], "Jane Doe [Doe, Jane]");  // with its file-as
+        EXPECT_EQ(fields["Languages"], "eng");
+        EXPECT_EQ(fields["Tags"], "Fiction, Weather");
+        EXPECT_EQ(fields["Identifiers"], "isbn:9780306406157");
     }
-    EXPECT_EQ(fields["Title"], "Stormy Nights & Days");
-    EXPECT_EQ(fields["Author(s)"], "Jane Doe [Doe, Jane]");  // with its file-as
-    EXPECT_EQ(fields["Languages"], "eng");
-    EXPECT_EQ(fields["Tags"], "Fiction, Weather");
-    EXPECT_EQ(fields["Identifiers"], "isbn:9780306406157");
 }
 
 // ---- errors in the package: no encoder runs, no book ---------------------------------
@@ -174,29 +185,33 @@ std::vector<ErrorCase> ErrorCases() {
     };
 }
 
-TEST(Kestrune, EveryKindOfPackageErrorIsLoggedAndLeavesNoBook) {
+TEST(Kestrune, EveryKindOfPackageErrorIsLoggedAndLeavesTheEarlierBookAlone) {
     CompilerCopy compiler;
     TempDir work;
     for (const ErrorCase& c : ErrorCases()) {
-        SCOPED_TRACE(c.name);
-        const std::string folder = work.path() + c.name + "/";
-        CopyFixture(TinyFixture(), folder);
-        // A book left by an earlier run must not survive a failed one.
-        WriteText(folder + "Tiny Book.lit", "ITOLITLS old book");
-        c.spoil(folder);
-        // The encoder must never be reached: make it one that would fail loudly.
-        const auto run = compiler.Run({folder + kPackage}, {"KESTRUNE_EBOOK_CONVERT=/nonexistent/ebook-convert"});
-        const std::string log = compiler.Log();
-        EXPECT_EQ(run.exitCode, 2) << log;
-        EXPECT_EQ(Lines(log).at(0), "[ERROR_PACKAGE]");
-        const auto errors = EntriesStartingWith(log, "ERROR: ");
-        ASSERT_FALSE(errors.empty()) << log;
-        bool found = false;
-        for (const std::string& e : errors) found = found || e.find(c.expected) != std::string::npos;
-        EXPECT_TRUE(found) << "expected: " << c.expected << "\n" << log;
-        EXPECT_EQ(log.find("Encoder"), std::string::npos) << log;
-        EXPECT_FALSE(fs::exists(folder + "Tiny Book.lit"));
-        EXPECT_NE(Entries(log).back().find("no book was made"), std::string::npos);
+        for (const std::string encoder : {"", "calibre"}) {
+            SCOPED_TRACE(std::string(c.name) + ", encoder: " + encoder);
+            const std::string folder = work.path() + c.name + encoder + "/";
+            CopyFixture(TinyFixture(), folder);
+            // The book of an earlier run stays as it was: only a whole new one replaces it.
+            WriteText(folder + "Tiny Book.lit", "ITOLITLS old book");
+            c.spoil(folder);
+            // The encoder must never be reached: make calibre's one that would fail loudly.
+            const auto run = compiler.Run({folder + kPackage}, {"KESTRUNE_ENCODER=" + encoder,
+                                                                "KESTRUNE_EBOOK_CONVERT=/nonexistent/ebook-convert"});
+            const std::string log = compiler.Log();
+            EXPECT_EQ(run.exitCode, 2) << log;
+            EXPECT_EQ(Lines(log).at(0), "[ERROR_PACKAGE]");
+            const auto errors = EntriesStartingWith(log, "ERROR: ");
+            ASSERT_FALSE(errors.empty()) << log;
+            bool found = false;
+            for (const std::string& e : errors) found = found || e.find(c.expected) != std::string::npos;
+            EXPECT_TRUE(found) << "expected: " << c.expected << "\n" << log;
+            EXPECT_EQ(log.find("Encoder"), std::string::npos) << log;
+            EXPECT_EQ(ReadText(folder + "Tiny Book.lit"), "ITOLITLS old book");
+            EXPECT_FALSE(HiddenLeftovers(folder));
+            EXPECT_NE(Entries(log).back().find("no book was made"), std::string::npos);
+        }
     }
 }
 
@@ -218,10 +233,8 @@ TEST(Kestrune, WarningsAloneDoNotStopTheBook) {
     TempDir work;
     CopyFixture(TinyFixture(), work.path());
     Replace(work.path() + "b.xhtml", "</body>", "<p><img src=\"missing.jpg\" /></body>");
-    // A stand-in encoder that writes a book-shaped file: the checks are under test here.
-    TempDir tools;
-    const std::string encoder = WriteScript(tools, "encoder", "printf 'ITOLITLS' > \"$2\"");
-    const auto run = compiler.Run({work.path() + kPackage}, {"KESTRUNE_EBOOK_CONVERT=" + encoder});
+    // The page that is not well-formed XML is encoded as HTML.
+    const auto run = compiler.Run({work.path() + kPackage});
     const std::string log = compiler.Log();
     EXPECT_EQ(run.exitCode, 0) << log;
     EXPECT_EQ(Lines(log).at(0), "[ERROR_NONE]");
@@ -264,8 +277,9 @@ TEST(Kestrune, EncoderFailuresGiveTheirOwnCodes) {
         SCOPED_TRACE(c.name);
         const std::string encoder = WriteScript(tools, c.name, c.script);
         const auto started = std::chrono::steady_clock::now();
-        const auto run = compiler.Run({work.path() + kPackage},
-                                      {"KESTRUNE_EBOOK_CONVERT=" + encoder, std::string("KESTRUNE_ENCODER_TIMEOUT=") + c.timeout});
+        WriteText(work.path() + "Tiny Book.lit", "ITOLITLS old book");
+        const auto run = compiler.Run({work.path() + kPackage}, {"KESTRUNE_ENCODER=calibre", "KESTRUNE_EBOOK_CONVERT=" + encoder,
+                                                                 std::string("KESTRUNE_ENCODER_TIMEOUT=") + c.timeout});
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         const std::string log = compiler.Log();
         EXPECT_EQ(run.exitCode, c.exitCode) << log;
@@ -273,13 +287,13 @@ TEST(Kestrune, EncoderFailuresGiveTheirOwnCodes) {
         const auto errors = EntriesStartingWith(log, "ERROR: ");
         ASSERT_EQ(errors.size(), 1u) << log;
         EXPECT_NE(errors[0].find(c.expected), std::string::npos) << log;
-        EXPECT_FALSE(fs::exists(work.path() + "Tiny Book.lit"));
+        EXPECT_EQ(ReadText(work.path() + "Tiny Book.lit"), "ITOLITLS old book");  // not replaced
         EXPECT_FALSE(HiddenLeftovers(work.path()));
         EXPECT_LT(seconds, 30.0) << "the time limit did not stop the encoder";
     }
     // The encoder's own words are kept for the author.
     const std::string encoder = WriteScript(tools, "talks", "echo 'Traceback: the book is broken' >&2; exit 1");
-    compiler.Run({work.path() + kPackage}, {"KESTRUNE_EBOOK_CONVERT=" + encoder});
+    compiler.Run({work.path() + kPackage}, {"KESTRUNE_ENCODER=calibre", "KESTRUNE_EBOOK_CONVERT=" + encoder});
     EXPECT_NE(compiler.Log().find("Encoder output:\n  Traceback: the book is broken"), std::string::npos)
         << compiler.Log();
 }
@@ -292,8 +306,8 @@ TEST(Kestrune, MissingEncoderSaysHowToGetOne) {
         std::vector<std::string> env;
         const char* expected;
     } cases[] = {
-        {{"PATH=/nonexistent-folder", "KESTRUNE_EBOOK_CONVERT="}, "Install calibre"},
-        {{"KESTRUNE_EBOOK_CONVERT=/nonexistent/ebook-convert"}, "KESTRUNE_EBOOK_CONVERT names \"/nonexistent/ebook-convert\""},
+        {{"KESTRUNE_ENCODER=calibre", "PATH=/nonexistent-folder", "KESTRUNE_EBOOK_CONVERT="}, "Install calibre"},
+        {{"KESTRUNE_ENCODER=calibre", "KESTRUNE_EBOOK_CONVERT=/nonexistent/ebook-convert"}, "KESTRUNE_EBOOK_CONVERT names \"/nonexistent/ebook-convert\""},
     };
     for (const auto& c : cases) {
         const auto run = compiler.Run({work.path() + kPackage}, c.env);

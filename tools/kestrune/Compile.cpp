@@ -10,6 +10,7 @@
 #include "Encoder.h"
 #include "KestruneLog.h"
 #include "PackageCheck.h"
+#include "lit/LitWriter.h"
 
 namespace quillory::kestrune {
 
@@ -34,6 +35,8 @@ std::string Seconds(double s) {
 }
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+bool IsCalibreChoice(const char* choice) { return choice && std::strcmp(choice, "calibre") == 0; }
 
 std::string Plural(int n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -102,6 +105,7 @@ int Compile(const std::vector<std::string>& args, const CompileSettings& setting
     std::string outputPath;
     PackageCheck check;
     double checkSeconds = 0, encodeSeconds = 0;
+    const bool useCalibre = IsCalibreChoice(settings.encoderChoice);
 
     if (packagePath.find_first_not_of(' ') == std::string::npos) {
         fail("USAGE", kExitUsage, "Kestrune: no package file was given. Usage: Kestrune <package file>");
@@ -118,9 +122,7 @@ int Compile(const std::vector<std::string>& args, const CompileSettings& setting
         if (outputPath == packagePath) {
             fail("PACKAGE", kExitPackage, name + ": the package file must not have the extension .lit.");
         } else {
-            // A book left by an earlier run must not pass for the result of this one.
-            if (SizeOf(outputPath) >= 0) std::remove(outputPath.c_str());
-
+            // A book left by an earlier run stays as it is until a whole new one replaces it.
             const auto checkStart = Clock::now();
             check = CheckPackage(packagePath);
             checkSeconds = SecondsSince(checkStart);
@@ -131,12 +133,36 @@ int Compile(const std::vector<std::string>& args, const CompileSettings& setting
             }
         }
 
-        if (exitCode == kExitNone) {
+        const std::string temp = folder + ".kestrune-" + std::to_string(getpid()) + "-" + stem + ".lit";
+        auto placeBook = [&] {
+            if (std::rename(temp.c_str(), outputPath.c_str()) != 0)
+                fail("OUTPUT", kExitOutput,
+                     "The book could not be saved as " + Quoted(outputPath) + ": " + std::strerror(errno) + ".");
+        };
+        if (exitCode == kExitNone && !useCalibre) {
+            lit::LitBookOptions options;
+            const bool stored = settings.lzxSetting && std::strcmp(settings.lzxSetting, "stored") == 0;
+            options.lzx = stored ? lit::LzxMode::Stored : lit::LzxMode::Compressed;
+            log.Add(std::string("Encoder: Kestrune's own LIT writer, ") +
+                    (stored ? "uncompressed (stored) LZX blocks." : "LZX-compressed."));
+            std::remove(temp.c_str());
+            const auto encodeStart = Clock::now();
+            const lit::LitBookResult result = lit::WriteLitBook(packagePath, temp, options);
+            encodeSeconds = SecondsSince(encodeStart);
+            if (!result.ok) {
+                fail("ENCODER", kExitEncoder,
+                     result.file + ": The book could not be encoded: " + result.message);
+            } else if (SizeOf(temp) <= 0 || !StartsWithLitMagic(temp)) {
+                fail("OUTPUT", kExitOutput, "The encoder ended without writing the book " + Quoted(outputPath) + ".");
+            } else {
+                placeBook();
+            }
+            std::remove(temp.c_str());
+        } else if (exitCode == kExitNone) {
             const EncoderLookup encoder = FindEncoder(settings.encoderOverride, settings.searchPath);
             if (encoder.path.empty()) {
                 fail("ENCODER_MISSING", kExitEncoderMissing, encoder.problem);
             } else {
-                const std::string temp = folder + ".kestrune-" + std::to_string(getpid()) + "-" + stem + ".lit";
                 std::remove(temp.c_str());
                 const std::vector<std::string> encoderArgs = EncoderArguments(packagePath, temp, check.metadata);
                 const int timeout = EncoderTimeoutSeconds(settings.timeoutSetting);
@@ -165,9 +191,8 @@ int Compile(const std::vector<std::string>& args, const CompileSettings& setting
                 } else if (SizeOf(temp) <= 0 || !StartsWithLitMagic(temp)) {
                     fail("OUTPUT", kExitOutput,
                          "The encoder ended without writing the book " + Quoted(outputPath) + ".");
-                } else if (std::rename(temp.c_str(), outputPath.c_str()) != 0) {
-                    fail("OUTPUT", kExitOutput,
-                         "The book could not be saved as " + Quoted(outputPath) + ": " + std::strerror(errno) + ".");
+                } else {
+                    placeBook();
                 }
                 std::remove(temp.c_str());
                 if (run.started) log.Add(OutputEntry(run.output));
@@ -185,7 +210,7 @@ int Compile(const std::vector<std::string>& args, const CompileSettings& setting
         summary += "book " + Quoted(outputPath) + " (" + std::to_string(SizeOf(outputPath)) + " bytes)";
     else
         summary += "no book was made";
-    summary += "; checks " + Seconds(checkSeconds) + " s, encoding " + Seconds(encodeSeconds) + " s, " +
+    summary += std::string("; encoder ") + (useCalibre ? "calibre ebook-convert" : "Kestrune LIT writer") + ", checks " + Seconds(checkSeconds) + " s, encoding " + Seconds(encodeSeconds) + " s, " +
                Seconds(SecondsSince(started)) + " seconds in all.";
     log.Add(summary);
 

@@ -26,10 +26,16 @@ struct CompileSettings {
     const char* encoderOverride = nullptr;  // KESTRUNE_EBOOK_CONVERT
     const char* searchPath = nullptr;       // PATH
     const char* timeoutSetting = nullptr;   // KESTRUNE_ENCODER_TIMEOUT
+    const char* encoderChoice = nullptr;    // KESTRUNE_ENCODER: "calibre" runs ebook-convert
+    const char* lzxSetting = nullptr;       // KESTRUNE_LZX: "stored" writes uncompressed blocks
 };
 
 // Compiles the package named by args (joined with single blanks, so a path with blanks
-// arrives whole whether or not it was quoted) into a .lit book beside it, writes the
+// arrives whole whether or not it was quoted) into a .lit book beside it, with the
+// compiler's own LIT writer or, when settings.encoderChoice is "calibre", with calibre's
+// ebook-convert. The book is written under a temporary name and renamed over the
+// earlier one only when it came out whole, so a failed run leaves the last good book
+// as it was. Writes the
 // log to settings.logFolder + "Kestrune.log" (replacing an earlier one) and answers the
 // exit code. The log's text is also returned through logText when given.
 int Compile(const std::vector<std::string>& args, const CompileSettings& settings, std::string* logText);

@@ -52,6 +52,8 @@ int main(int argc, char** argv) {
     settings.encoderOverride = std::getenv("KESTRUNE_EBOOK_CONVERT");
     settings.searchPath = std::getenv("PATH");
     settings.timeoutSetting = std::getenv("KESTRUNE_ENCODER_TIMEOUT");
+    settings.encoderChoice = std::getenv("KESTRUNE_ENCODER");
+    settings.lzxSetting = std::getenv("KESTRUNE_LZX");
 
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     std::string log;

@@ -1,0 +1,392 @@
+#include "BinaryMarkup.h"
+
+#include <libxml/HTMLparser.h>
+#include <libxml/entities.h>
+#include <libxml/parser.h>
+
+#include <cctype>
+
+#include "CodeTables.h"
+#include "CssDisplay.h"
+#include "LitBytes.h"
+
+namespace quillory::kestrune::lit {
+
+namespace {
+
+constexpr std::uint32_t kCustomName = 0x8000;
+constexpr std::uint32_t kNumberMarker = 0xFFFF;
+// cp(n + 1) must stay below the surrogates.
+constexpr std::size_t kLongestValue = 0xD7FE;
+// Deeper nesting than this is not a page anyone wrote by hand.
+constexpr int kDeepestElement = 1000;
+
+const char* const kXhtmlNamespace = "http://www.w3.org/1999/xhtml";
+
+std::string Str(const xmlChar* s) { return s ? reinterpret_cast<const char*>(s) : ""; }
+
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+bool AllBlank(std::string_view s) {
+    for (char c : s)
+        if (!IsBlank(c)) return false;
+    return true;
+}
+
+std::string Collapsed(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    bool inRun = false;
+    for (char c : s) {
+        if (IsBlank(c)) {
+            if (!inRun) out += ' ';
+            inRun = true;
+        } else {
+            out += c;
+            inRun = false;
+        }
+    }
+    return out;
+}
+
+// The text a text-like node stands for (text, CDATA, or an internal entity's
+// replacement text taken as it is, never expanded further).
+bool AppendNodeText(const xmlNode* n, std::string& out) {
+    switch (n->type) {
+    case XML_TEXT_NODE:
+    case XML_CDATA_SECTION_NODE:
+        out += Str(n->content);
+        return true;
+    case XML_ENTITY_REF_NODE: {
+        const xmlEntity* e = n->doc ? xmlGetDocEntity(n->doc, n->name) : nullptr;
+        if (e && e->etype == XML_INTERNAL_GENERAL_ENTITY) out += Str(e->content);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+std::string AttributeText(const xmlAttr* a) {
+    std::string out;
+    for (const xmlNode* n = a->children; n; n = n->next) AppendNodeText(n, out);
+    return out;
+}
+
+bool IsHtmlElement(const xmlNode* n) {
+    return !n->ns || !n->ns->href || Str(n->ns->href) == kXhtmlNamespace;
+}
+
+std::string QualifiedName(const xmlNode* n) {
+    std::string name = Str(n->name);
+    if (n->ns && n->ns->prefix) name = Str(n->ns->prefix) + ":" + name;
+    return name;
+}
+
+std::string AttributeName(const xmlAttr* a) {
+    std::string name = Str(a->name);
+    if (a->ns && a->ns->prefix) name = Str(a->ns->prefix) + ":" + name;
+    return name;
+}
+
+std::string UrlDecoded(std::string_view s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+            out += static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16));
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+void RefuseError(void*, xmlErrorPtr) {}
+
+xmlParserInputPtr RefuseEntity(const char*, const char*, xmlParserCtxtPtr) { return nullptr; }
+
+// One element's content: text runs and child elements, in order.
+struct Content {
+    std::string leading;                   // text before the first child element
+    bool hasLeading = false;
+    std::vector<const xmlNode*> children;  // elements
+    std::vector<std::string> tails;        // text after each child
+};
+
+Content ContentOf(const xmlNode* element) {
+    Content c;
+    std::string* run = &c.leading;
+    for (const xmlNode* n = element->children; n; n = n->next) {
+        if (n->type == XML_ELEMENT_NODE) {
+            c.children.push_back(n);
+            c.tails.emplace_back();
+            run = &c.tails.back();
+        } else if (AppendNodeText(n, *run) && run == &c.leading) {
+            c.hasLeading = true;
+        }
+    }
+    if (!c.leading.empty()) c.hasLeading = true;
+    return c;
+}
+
+class PageEncoder {
+public:
+    PageEncoder(const std::string& ownId, const BookLinks& links, std::size_t sizeLimit)
+        : ownId_(ownId), links_(links), sizeLimit_(sizeLimit) {}
+
+    EncodedPage Encode(const xmlDoc* doc) {
+        const xmlNode* root = xmlDocGetRootElement(const_cast<xmlDoc*>(doc));
+        if (root) {
+            GatherStyleSheets(root, 0);
+            std::vector<std::uint32_t> ancestors;
+            const ComputedStyle style = StyleOf(root, nullptr);
+            Element(root, style, false, false, ancestors, 0);
+        }
+        page_.markup = std::move(writer_.Bytes());
+        return std::move(page_);
+    }
+
+private:
+    // The page's style sheets in document order: linked ones of the book and its own
+    // style elements.
+    void GatherStyleSheets(const xmlNode* n, int depth) {
+        if (depth > kDeepestElement) return;
+        for (; n; n = n->next) {
+            if (n->type != XML_ELEMENT_NODE) continue;
+            const std::string tag = Lower(Str(n->name));
+            if (tag == "link") {
+                const std::string rel = Lower(Attr(n, "rel"));
+                const std::string href = UrlDecoded(Attr(n, "href"));
+                const auto it = links_.styleSheetByHref.find(href.substr(0, href.find('#')));
+                if (rel.find("stylesheet") != std::string::npos && rel.find("alternate") == std::string::npos &&
+                    it != links_.styleSheetByHref.end())
+                    rules_.AddStyleSheet(it->second);
+            } else if (tag == "style") {
+                std::string css;
+                for (const xmlNode* t = n->children; t; t = t->next) AppendNodeText(t, css);
+                rules_.AddStyleSheet(css);
+            }
+            GatherStyleSheets(n->children, depth + 1);
+        }
+    }
+
+    static std::string Attr(const xmlNode* n, const char* name) {
+        for (const xmlAttr* a = n->properties; a; a = a->next)
+            if (!a->ns && Lower(Str(a->name)) == name) return AttributeText(a);
+        return {};
+    }
+
+    ComputedStyle StyleOf(const xmlNode* n, const ComputedStyle* parent) const {
+        std::string tag = IsHtmlElement(n) ? Lower(Str(n->name)) : QualifiedName(n);
+        ComputedStyle style = rules_.Compute(tag, Attr(n, "class"), Attr(n, "id"), Attr(n, "style"), parent);
+        const xmlChar* space = xmlGetNsProp(n, BAD_CAST "space", XML_XML_NAMESPACE);
+        if (space) {
+            if (Str(space) == "preserve") style.whiteSpace = "pre";
+            xmlFree(const_cast<xmlChar*>(space));
+        }
+        return style;
+    }
+
+    void CheckSize() const {
+        if (writer_.Size() > sizeLimit_)
+            throw MarkupError("The page grows beyond " + std::to_string(sizeLimit_ >> 20) +
+                              " MB in the book's form; its entities or markup expand without end.");
+    }
+
+    void Element(const xmlNode* n, const ComputedStyle& style, bool inHead, bool keepBlanksAbove,
+                 std::vector<std::uint32_t>& ancestors, int depth) {
+        if (depth > kDeepestElement)
+            throw MarkupError("The page nests its elements more than " + std::to_string(kDeepestElement) +
+                              " deep.");
+        CheckSize();
+        const bool html = IsHtmlElement(n);
+        const std::string name = html ? Lower(Str(n->name)) : QualifiedName(n);
+        const std::uint16_t code = html ? PageTagCode(name) : 0;
+        const bool head = inHead || name == "head";
+        const bool keepBlanks = keepBlanksAbove || style.KeepsBlanks();
+        const Content content = ContentOf(n);
+        const bool empty = content.leading.empty() && content.children.empty();
+
+        std::uint32_t flags = kFlagOpen;
+        if (empty) flags |= kFlagClose;
+        if (style.IsBlock()) flags |= kFlagBlock;
+        if (head) flags |= kFlagHead;
+
+        const auto offset = static_cast<std::uint32_t>(writer_.Size());
+        if (style.BreaksBefore() && (page_.breaks.empty() || page_.breaks.back().offset != offset))
+            page_.breaks.push_back({offset, ancestors});
+
+        writer_.Open(flags, code, name);
+        for (const xmlNs* ns = n->nsDef; ns; ns = ns->next) {
+            const std::string attr = ns->prefix ? "xmlns:" + Str(ns->prefix) : std::string("xmlns");
+            writer_.Attribute(0, attr, Str(ns->href));
+        }
+        for (const xmlAttr* a = n->properties; a; a = a->next) {
+            const std::string attrName = html && !a->ns ? Lower(AttributeName(a)) : AttributeName(a);
+            std::string value = AttributeText(a);
+            if (attrName == "id" || attrName == "name") page_.anchors.emplace_back(value, offset);
+            const std::uint16_t attrCode = html && !a->ns ? PageAttributeCode(code, attrName) : 0;
+            if (attrName == "href" || attrName == "src") {
+                writer_.Attribute(attrCode, attrName, LinkValue(value, ownId_, links_));
+                continue;
+            }
+            if (name == "link" && attrName == "type" && value == "text/x-oeb1-css") value = "text/css";
+            unsigned number = 0;
+            if (MarkupWriter::IsNumber(value, &number)) writer_.NumberAttribute(attrCode, attrName, number);
+            else writer_.Attribute(attrCode, attrName, value);
+        }
+        writer_.EndAttributes();
+
+        if (!content.leading.empty()) {
+            if (keepBlanks) writer_.Text(content.leading);
+            else if (content.children.empty() || !AllBlank(content.leading)) writer_.Text(Collapsed(content.leading));
+            CheckSize();
+        }
+
+        std::vector<ComputedStyle> styles;
+        styles.reserve(content.children.size());
+        for (const xmlNode* child : content.children) styles.push_back(StyleOf(child, &style));
+        ancestors.push_back(offset);
+        for (std::size_t i = 0; i < content.children.size(); ++i) {
+            Element(content.children[i], styles[i], head, keepBlanks, ancestors, depth + 1);
+            const std::string& tail = content.tails[i];
+            if (!tail.empty()) {
+                if (keepBlanks) {
+                    writer_.Text(tail);
+                } else {
+                    const bool last = i + 1 == content.children.size();
+                    const bool drop = AllBlank(tail) && (head || last || styles[i].IsBlock() ||
+                                                         (!last && styles[i + 1].IsBlock()));
+                    if (!drop) writer_.Text(Collapsed(tail));
+                }
+                CheckSize();
+            }
+            if (styles[i].BreaksAfter()) {
+                ancestors.pop_back();
+                page_.breaks.push_back({static_cast<std::uint32_t>(writer_.Size()), ancestors});
+                ancestors.push_back(offset);
+            }
+        }
+        ancestors.pop_back();
+        if (!empty) writer_.Close(flags);
+    }
+
+    const std::string& ownId_;
+    const BookLinks& links_;
+    std::size_t sizeLimit_;
+    StyleRules rules_;
+    MarkupWriter writer_;
+    EncodedPage page_;
+};
+
+}  // namespace
+
+void MarkupWriter::Name(std::uint16_t code, std::string_view name) {
+    if (code != 0) {
+        PutCodePoint(out_, code);
+        return;
+    }
+    const std::size_t length = CodePointCount(name);
+    if (length > kLongestValue) throw MarkupError("A tag or attribute name is too long for the book's form.");
+    PutCodePoint(out_, kCustomName);
+    PutCodePoint(out_, static_cast<std::uint32_t>(length + 1));
+    out_ += name;
+}
+
+void MarkupWriter::Open(std::uint32_t flags, std::uint16_t code, std::string_view name) {
+    out_ += '\0';
+    PutCodePoint(out_, flags);
+    Name(code, name);
+}
+
+void MarkupWriter::Attribute(std::uint16_t code, std::string_view name, std::string_view value) {
+    Name(code, name);
+    const std::size_t length = CodePointCount(value);
+    if (length > kLongestValue)
+        throw MarkupError("The value of the attribute \"" + std::string(name) + "\" is longer than the " +
+                          std::to_string(kLongestValue) + " characters the book's form can hold.");
+    PutCodePoint(out_, static_cast<std::uint32_t>(length + 1));
+    out_ += value;
+}
+
+void MarkupWriter::NumberAttribute(std::uint16_t code, std::string_view name, unsigned number) {
+    Name(code, name);
+    PutCodePoint(out_, kNumberMarker);
+    PutCodePoint(out_, number + 1);
+}
+
+void MarkupWriter::Text(std::string_view utf8) {
+    // U+0000 would read as the start of a tag.
+    for (char c : utf8)
+        if (c != '\0') out_ += c;
+}
+
+void MarkupWriter::Close(std::uint32_t flags) {
+    out_ += '\0';
+    PutCodePoint(out_, (flags & ~kFlagOpen) | kFlagClose);
+    out_ += '\0';
+}
+
+bool MarkupWriter::IsNumber(std::string_view value, unsigned* number) {
+    if (value.empty() || value.size() > 5 || (value.size() > 1 && value[0] == '0')) return false;
+    unsigned n = 0;
+    for (char c : value) {
+        if (c < '0' || c > '9') return false;
+        n = n * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (n >= 0xD000) return false;
+    *number = n;
+    return true;
+}
+
+std::string LinkValue(std::string_view value, const std::string& ownId, const BookLinks& links) {
+    const std::string external = "\x03" + std::string(value);
+    if (value.empty()) return external;
+    if (value[0] == '#') return "\x02" + ownId + std::string(value);
+    std::size_t i = 0;
+    while (i < value.size() && (std::isalnum(static_cast<unsigned char>(value[i])) || value[i] == '+' ||
+                                value[i] == '-' || value[i] == '.'))
+        ++i;
+    if (i > 0 && i < value.size() && value[i] == ':' && std::isalpha(static_cast<unsigned char>(value[0])))
+        return external;  // another scheme: not a file of the book
+    const std::size_t hash = value.find('#');
+    std::string path = UrlDecoded(value.substr(0, std::min(hash, value.find('?'))));
+    while (path.rfind("./", 0) == 0) path.erase(0, 2);
+    const auto it = links.idByHref.find(path);
+    if (it == links.idByHref.end()) return external;
+    std::string out = "\x02" + it->second;
+    if (hash != std::string_view::npos && hash + 1 < value.size()) out += std::string(value.substr(hash));
+    return out;
+}
+
+DocPtr ParsePage(const std::string& bytes, const std::string& url, bool* parsedAsHtml) {
+    *parsedAsHtml = false;
+    const int size = bytes.size() > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(bytes.size());
+    xmlSetExternalEntityLoader(RefuseEntity);
+    xmlSetStructuredErrorFunc(nullptr, RefuseError);
+    DocPtr doc(xmlReadMemory(bytes.data(), size, url.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOWARNING |
+                                                                            XML_PARSE_NOERROR));
+    if (!doc) {
+        *parsedAsHtml = true;
+        doc.reset(htmlReadMemory(bytes.data(), size, url.c_str(), nullptr,
+                                 HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING));
+    }
+    xmlSetStructuredErrorFunc(nullptr, nullptr);
+    return doc;
+}
+
+EncodedPage EncodePage(const xmlDoc* doc, bool /*parsedAsHtml*/, const std::string& ownId, const BookLinks& links,
+                       std::size_t sizeLimit) {
+    PageEncoder encoder(ownId, links, sizeLimit);
+    return encoder.Encode(doc);
+}
+
+}  // namespace quillory::kestrune::lit

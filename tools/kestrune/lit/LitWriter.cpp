@@ -1,0 +1,679 @@
+#include "LitWriter.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <unordered_map>
+
+#include "BinaryMarkup.h"
+#include "CodeTables.h"
+#include "LitBytes.h"
+#include "LitCrypto.h"
+#include "LitDirectory.h"
+
+namespace quillory::kestrune::lit {
+
+namespace {
+
+// Two letters the format fixes inside some of its names.
+const std::string kVendor = "\x4D\x53";
+const std::string kVendorLower = "\x6D\x73";
+
+const char* const kOebDocument = "text/x-oeb1-document";
+
+enum class Kind { Page, StyleSheet, Picture, Other };
+
+struct Item {
+    std::string id;  // as in the package
+    std::string href;
+    std::string mediaType;
+    Kind kind = Kind::Other;
+    std::string internal;  // our own id; empty for items that are not stored
+    std::string bookHref;  // the file name inside the book
+};
+
+struct Reference {
+    std::string type, title, href;
+};
+
+// What the book takes from the package document.
+struct Package {
+    std::string uniqueIdentifier;
+    std::vector<const xmlNode*> dublinCore;  // in document order
+    std::vector<std::pair<std::string, std::string>> metas;  // x-metadata name/content
+    std::vector<Item> items;
+    std::vector<std::string> spine;  // package ids, in reading order
+    std::vector<bool> linear;
+    std::vector<Reference> guide;
+    const xmlNode* tours = nullptr;
+};
+
+// A small tree for /meta, written once it is complete (an element's flags depend on
+// whether it has content).
+struct MetaNode {
+    struct Attr {
+        std::string name, value;
+        bool number = false;
+    };
+    explicit MetaNode(std::string n, std::vector<Attr> a = {}) : name(std::move(n)), attrs(std::move(a)) {}
+    std::string name;
+    std::vector<Attr> attrs;
+    std::string text;
+    std::vector<MetaNode> children;
+};
+
+struct Failure {
+    std::string file, message;
+};
+
+std::string Str(const xmlChar* s) { return s ? reinterpret_cast<const char*>(s) : ""; }
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string LocalName(const xmlNode* n) {
+    const std::string name = Str(n->name);
+    const std::size_t colon = name.find(':');
+    return colon == std::string::npos ? name : name.substr(colon + 1);
+}
+
+bool IsDublinCore(const xmlNode* n) {
+    if (n->type != XML_ELEMENT_NODE) return false;
+    if (n->ns && n->ns->href && Str(n->ns->href).rfind("http://purl.org/dc/elements/", 0) == 0) return true;
+    const std::string prefix = n->ns && n->ns->prefix ? Str(n->ns->prefix) : Str(n->name).substr(0, Str(n->name).find(':'));
+    return Lower(prefix) == "dc" && Str(n->name) != prefix;
+}
+
+std::string Attr(const xmlNode* n, const char* name) {
+    for (const xmlAttr* a = n->properties; a; a = a->next)
+        if (Str(a->name) == name && a->children) {
+            std::string out;
+            for (const xmlNode* t = a->children; t; t = t->next)
+                if (t->type == XML_TEXT_NODE) out += Str(t->content);
+            return out;
+        }
+    return {};
+}
+
+std::string TextOf(const xmlNode* n) {
+    std::string out;
+    for (const xmlNode* t = n->children; t; t = t->next)
+        if (t->type == XML_TEXT_NODE || t->type == XML_CDATA_SECTION_NODE) out += Str(t->content);
+    const std::size_t a = out.find_first_not_of(" \t\r\n");
+    if (a == std::string::npos) return {};
+    return out.substr(a, out.find_last_not_of(" \t\r\n") - a + 1);
+}
+
+bool ReadFile(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad()) return false;
+    out = std::move(buffer).str();
+    return true;
+}
+
+// A file name every reader takes as it is: ASCII letters, digits, ".", "_" and "-".
+bool IsPlainAsciiName(const std::string& name) {
+    if (name.empty() || name.size() > 100 || name[0] == '.') return false;
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_' && c != '-') return false;
+    return true;
+}
+
+Kind KindOf(const std::string& mediaType) {
+    if (mediaType == kOebDocument) return Kind::Page;
+    if (mediaType == "text/css" || mediaType == "text/x-oeb1-css") return Kind::StyleSheet;
+    if (mediaType == "image/jpeg" || mediaType == "image/png" || mediaType == "image/gif") return Kind::Picture;
+    return Kind::Other;
+}
+
+void CollectPackage(const xmlNode* n, Package& p, bool inMetadata) {
+    for (; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE) continue;
+        const std::string name = LocalName(n);
+        if (inMetadata && IsDublinCore(n)) {
+            p.dublinCore.push_back(n);
+            continue;
+        }
+        if (inMetadata && name == "meta") {
+            p.metas.emplace_back(Attr(n, "name"), Attr(n, "content"));
+            continue;
+        }
+        if (name == "item") {
+            Item item;
+            item.id = Attr(n, "id");
+            item.href = Attr(n, "href");
+            item.mediaType = Attr(n, "media-type");
+            item.kind = KindOf(item.mediaType);
+            p.items.push_back(std::move(item));
+        } else if (name == "itemref") {
+            p.spine.push_back(Attr(n, "idref"));
+            p.linear.push_back(Attr(n, "linear") != "no");
+        } else if (name == "reference") {
+            p.guide.push_back({Attr(n, "type"), Attr(n, "title"), Attr(n, "href")});
+        } else if (name == "tours") {
+            p.tours = n;
+            continue;
+        }
+        CollectPackage(n->children, p, inMetadata || name == "metadata");
+    }
+}
+
+// The name a Dublin Core element has in the package vocabulary (dc:Title), found
+// regardless of case; custom when the vocabulary has no such element.
+std::string DublinCoreName(const xmlNode* n) {
+    const std::string wanted = "dc:" + Lower(LocalName(n));
+    for (std::size_t i = 0; i < kPackageTagCount; ++i)
+        if (Lower(kPackageTags[i].name) == wanted) return kPackageTags[i].name;
+    return "dc:" + LocalName(n);
+}
+
+void WriteMeta(const MetaNode& node, MarkupWriter& w) {
+    const bool empty = node.text.empty() && node.children.empty();
+    const std::uint32_t flags = kFlagOpen | (empty ? kFlagClose : 0);
+    w.Open(flags, PackageTagCode(node.name), node.name);
+    for (const MetaNode::Attr& a : node.attrs) {
+        const std::uint16_t code = PackageAttributeCode(a.name);
+        unsigned number = 0;
+        if (a.number && MarkupWriter::IsNumber(a.value, &number)) w.NumberAttribute(code, a.name, number);
+        else w.Attribute(code, a.name, a.value);
+    }
+    w.EndAttributes();
+    w.Text(node.text);
+    for (const MetaNode& c : node.children) WriteMeta(c, w);
+    if (!empty) w.Close(kFlagOpen);
+}
+
+std::uint64_t Fnv(const std::string& s, std::uint64_t seed) {
+    std::uint64_t h = seed;
+    for (unsigned char c : s) h = (h ^ c) * 0x100000001B3ULL;
+    return h;
+}
+
+// A GUID of the book, the same for every encoding of the same identifier and title.
+std::string BookGuid(const std::string& identifier, const std::string& title) {
+    const std::uint64_t a = Fnv(identifier + '\n' + title, 0xCBF29CE484222325ULL);
+    const std::uint64_t b = Fnv(title + '\n' + identifier, 0x84222325CBF29CE4ULL);
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "{%08X-%04X-4%03X-%04X-%012llX}", static_cast<unsigned>(a >> 32),
+                  static_cast<unsigned>((a >> 16) & 0xFFFF), static_cast<unsigned>(a & 0xFFF),
+                  static_cast<unsigned>(0x8000 | ((b >> 48) & 0x3FFF)),
+                  static_cast<unsigned long long>(b & 0xFFFFFFFFFFFFULL));
+    return buf;
+}
+
+const char* MetaMediaType(const Item& item) {
+    switch (item.kind) {
+    case Kind::Page: return kOebDocument;
+    case Kind::StyleSheet: return "text/x-oeb1-css";
+    default: return nullptr;
+    }
+}
+
+class BookBuilder {
+public:
+    BookBuilder(const std::string& packagePath, const LitBookOptions& options)
+        : packagePath_(packagePath), options_(options) {
+        const std::size_t slash = packagePath.rfind('/');
+        folder_ = packagePath.substr(0, slash + 1);
+        packageName_ = packagePath.substr(slash + 1);
+    }
+
+    std::uint64_t Build(const std::string& outputPath) {
+        ReadPackage();
+        AssignIds();
+        EncodePages();
+        AddResources();
+        AddManifest();
+        AddPageBreaks();
+        const std::string meta = BuildMeta();
+        AddStream("/meta", meta);
+        AddSealedStorage(meta);
+        AddStorage();
+        return WriteBook(outputPath);
+    }
+
+private:
+    [[noreturn]] void Fail(const std::string& file, const std::string& message) { throw Failure{file, message}; }
+
+    void ReadPackage() {
+        std::string bytes;
+        if (!ReadFile(packagePath_, bytes)) Fail(packageName_, "The package file cannot be read.");
+        xmlSetStructuredErrorFunc(nullptr, [](void*, xmlErrorPtr) {});
+        package_.reset(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), packagePath_.c_str(), nullptr,
+                                     XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+        xmlSetStructuredErrorFunc(nullptr, nullptr);
+        if (!package_) Fail(packageName_, "The package file is not well-formed XML.");
+        const xmlNode* root = xmlDocGetRootElement(package_.get());
+        book_.uniqueIdentifier = Attr(root, "unique-identifier");
+        CollectPackage(root->children, book_, false);
+    }
+
+    void AssignIds() {
+        std::set<std::string> taken, names;
+        for (Item& item : book_.items) {
+            if (item.kind == Kind::Other) continue;
+            item.internal = InternalId(item.id, taken);
+            taken.insert(item.internal);
+            links_.idByHref[item.href] = item.internal;
+            byId_[item.id] = &item;
+            if (IsPlainAsciiName(item.href)) names.insert(Lower(item.href));
+        }
+        for (Item& item : book_.items) {
+            if (item.kind == Kind::Other) continue;
+            item.bookHref = item.href;
+            if (IsPlainAsciiName(item.href)) continue;
+            // Readers quote such names in one place and not in another (a cover named
+            // with blanks is then not found), and long ones overflow the manifest's
+            // sized strings: inside the book the file takes its internal id.
+            const std::size_t dot = item.href.rfind('.');
+            std::string extension = dot == std::string::npos ? "" : Lower(item.href.substr(dot));
+            if (!IsPlainAsciiName("x" + extension) || extension.size() > 6) extension.clear();
+            std::string name = item.internal + extension;
+            for (int n = 2; names.count(name); ++n) name = item.internal + "_" + std::to_string(n) + extension;
+            names.insert(name);
+            item.bookHref = name;
+        }
+        // Pages in the order of the manifest's groups: the spine's linear pages, then
+        // the others (non-linear ones and pages outside the spine).
+        std::set<std::string> placed;
+        for (int pass = 0; pass < 2; ++pass)
+            for (std::size_t i = 0; i < book_.spine.size(); ++i) {
+                const auto it = byId_.find(book_.spine[i]);
+                if (it == byId_.end() || it->second->kind != Kind::Page || book_.linear[i] != (pass == 0) ||
+                    !placed.insert(it->second->id).second)
+                    continue;
+                (pass == 0 ? linearPages_ : otherPages_).push_back(it->second);
+            }
+        for (Item& item : book_.items)
+            if (item.kind == Kind::Page && placed.insert(item.id).second) otherPages_.push_back(&item);
+        for (Item& item : book_.items)
+            if (item.kind == Kind::StyleSheet) {
+                std::string css;
+                if (!ReadFile(folder_ + item.href, css)) Fail(item.href, "The style sheet cannot be read.");
+                links_.styleSheetByHref[item.href] = std::move(css);
+            }
+    }
+
+    void EncodePages() {
+        std::vector<Item*> pages = linearPages_;
+        pages.insert(pages.end(), otherPages_.begin(), otherPages_.end());
+        for (Item* page : pages) {
+            std::string bytes;
+            if (!ReadFile(folder_ + page->href, bytes)) Fail(page->href, "The document cannot be read.");
+            bool asHtml = false;
+            DocPtr doc;
+            if (bytes.find_first_not_of(" \t\r\n") == std::string::npos) {
+                bytes = "<html><body></body></html>";
+            }
+            doc = ParsePage(bytes, folder_ + page->href, &asHtml);
+            if (!doc || !xmlDocGetRootElement(doc.get()))
+                Fail(page->href, "The document cannot be read as XML or as HTML.");
+            EncodedPage encoded;
+            try {
+                encoded = EncodePage(doc.get(), asHtml, page->internal, links_, 16 * bytes.size() + (16u << 20));
+            } catch (const MarkupError& e) {
+                Fail(page->href, e.what());
+            }
+            doc.reset();
+            if (section1_.size() + encoded.markup.size() > 0xFFFFFFFFULL)
+                Fail(page->href, "The book's text grows beyond the 4 GB a LIT book can hold.");
+            const auto offset = static_cast<std::uint32_t>(section1_.size());
+            pageOffsets_[page] = offset;
+            section1Entries_.push_back({"/data/" + page->internal + "/content", 1, offset, encoded.markup.size()});
+            section1_ += encoded.markup;
+
+            std::string ahc;
+            const std::size_t anchors = std::min<std::size_t>(encoded.anchors.size(), 0xD7FF);
+            PutCodePoint(ahc, static_cast<std::uint32_t>(anchors));
+            for (std::size_t i = 0; i < anchors; ++i) {
+                const std::string& name = encoded.anchors[i].first;
+                PutCodePoint(ahc, static_cast<std::uint32_t>(std::min<std::size_t>(CodePointCount(name), 0xD7FF)));
+                ahc += name;
+                PutU32(ahc, encoded.anchors[i].second);
+            }
+            AddFolder("/data/" + page->internal + "/");
+            AddStream("/data/" + page->internal + "/ahc", ahc);
+            AddStream("/data/" + page->internal + "/aht", std::string(4, '\0'));
+
+            const bool linear = pageOffsets_.size() <= linearPages_.size();
+            if (!linear && (encoded.breaks.empty() || encoded.breaks.front().offset != 0))
+                breaks_.push_back({offset, {}});
+            for (PageBreak& b : encoded.breaks) breaks_.push_back({offset + b.offset, std::move(b.ancestors)});
+        }
+    }
+
+    void AddResources() {
+        AddFolder("/data/");
+        for (const Item& item : book_.items) {
+            if (item.kind == Kind::StyleSheet) {
+                AddStream("/data/" + item.internal, links_.styleSheetByHref[item.href]);
+            } else if (item.kind == Kind::Picture) {
+                std::string bytes;
+                if (!ReadFile(folder_ + item.href, bytes)) Fail(item.href, "The picture cannot be read.");
+                AddStream("/data/" + item.internal, std::move(bytes));
+            }
+        }
+    }
+
+    void AddManifest() {
+        std::string m;
+        m += '\x01';
+        m += '\\';
+        auto group = [&](const std::vector<const Item*>& items) {
+            PutU32(m, static_cast<std::uint32_t>(items.size()));
+            for (const Item* item : items) {
+                const auto at = pageOffsets_.find(item);
+                PutU32(m, at == pageOffsets_.end() ? 0 : at->second);
+                PutSizedString(m, item->internal);
+                PutSizedString(m, item->bookHref);
+                PutSizedString(m, item->kind == Kind::Page         ? std::string("application/xhtml+xml")
+                                  : item->kind == Kind::StyleSheet ? std::string("text/css")
+                                                                   : item->mediaType);
+                m += '\0';
+            }
+        };
+        std::vector<const Item*> linear(linearPages_.begin(), linearPages_.end());
+        std::vector<const Item*> other(otherPages_.begin(), otherPages_.end());
+        std::vector<const Item*> sheets, pictures;
+        for (const Item& item : book_.items) {
+            if (item.kind == Kind::StyleSheet) sheets.push_back(&item);
+            if (item.kind == Kind::Picture) pictures.push_back(&item);
+        }
+        group(linear);
+        group(other);
+        group(sheets);
+        group(pictures);
+        AddStream("/manifest", m);
+    }
+
+    void AddPageBreaks() {
+        std::string pb1, pb2, pb3;
+        for (std::size_t i = 0; i < breaks_.size(); ++i) {
+            const PageBreak& b = breaks_[i];
+            PutU32(pb1, b.offset);
+            PutU32(pb1, static_cast<std::uint32_t>(pb2.size()));
+            PutU32(pb2, static_cast<std::uint32_t>(b.ancestors.size()));
+            for (std::uint32_t a : b.ancestors) PutU32(pb2, a);
+            if (i % 4 == 0) pb3 += '\0';
+            const unsigned bits = b.ancestors.size() > 1 ? 3 : 1;
+            pb3.back() = static_cast<char>(static_cast<unsigned char>(pb3.back()) | (bits << (6 - 2 * (i % 4))));
+        }
+        AddStream("/pb1", pb1);
+        AddStream("/pb2", pb2);
+        AddStream("/pb3", pb3);
+    }
+
+    std::string Link(const std::string& href) const { return LinkValue(href, std::string(), links_); }
+
+    std::string BuildMeta() {
+        MetaNode package{"package"};
+        std::string title;
+        for (const xmlNode* n : book_.dublinCore)
+            if (Lower(LocalName(n)) == "title" && title.empty()) title = TextOf(n);
+        package.attrs = {{"unique-identifier", book_.uniqueIdentifier},
+                         {"%minimum_level", "0", true},
+                         {"%attr5", "1", true},
+                         {"%guid", BookGuid(book_.uniqueIdentifier, title)}};
+        MetaNode metadata{"metadata"};
+        MetaNode dc{"dc-metadata"};
+        dc.attrs = {{"xmlns:dc", "http://purl.org/dc/elements/1.0/"},
+                    {"xmlns:oebpackage", "http://openebook.org/namespaces/oeb-package/1.0/"}};
+        for (const xmlNode* n : book_.dublinCore) {
+            MetaNode e{DublinCoreName(n)};
+            for (const xmlAttr* a = n->properties; a; a = a->next) {
+                std::string name = Str(a->name);
+                if (a->ns && a->ns->prefix && Str(a->ns->prefix) == "xml") name = "xml:" + name;
+                // Later packages put role, file-as and scheme in the package namespace.
+                else if (a->ns && Str(a->ns->href) != "http://www.idpf.org/2007/opf") continue;
+                e.attrs.push_back({name, Attr(n, reinterpret_cast<const char*>(a->name))});
+            }
+            e.text = TextOf(n);
+            dc.children.push_back(std::move(e));
+        }
+        metadata.children.push_back(std::move(dc));
+        MetaNode x{"x-metadata"};
+        for (const auto& [name, content] : book_.metas) x.children.push_back(MetaNode{"meta", {{"name", name}, {"content", content}}});
+        x.children.push_back(MetaNode{"meta", {{"name", kVendorLower + "-chaptertour"}, {"content", "chaptertour"}}});
+        metadata.children.push_back(std::move(x));
+        package.children.push_back(std::move(metadata));
+
+        MetaNode manifest{"manifest"};
+        for (const Item& item : book_.items) {
+            if (item.internal.empty()) continue;
+            const char* type = MetaMediaType(item);
+            manifest.children.push_back(
+                MetaNode{"item", {{"id", item.internal}, {"href", "\x02" + item.internal}, {"media-type", type ? type : item.mediaType}}});
+        }
+        package.children.push_back(std::move(manifest));
+        MetaNode spine{"spine"};
+        for (const Item* page : linearPages_) spine.children.push_back(MetaNode{"itemref", {{"idref", page->internal}}});
+        for (const Item* page : otherPages_) spine.children.push_back(MetaNode{"itemref", {{"idref", page->internal}}});
+        package.children.push_back(std::move(spine));
+
+        if (book_.tours) {
+            MetaNode tours{"tours"};
+            for (const xmlNode* t = book_.tours->children; t; t = t->next) {
+                if (t->type != XML_ELEMENT_NODE || LocalName(t) != "tour") continue;
+                MetaNode tour{"tour", {{"id", Attr(t, "id")}, {"title", Attr(t, "title")}}};
+                for (const xmlNode* s = t->children; s; s = s->next)
+                    if (s->type == XML_ELEMENT_NODE && LocalName(s) == "site")
+                        tour.children.push_back(MetaNode{"site", {{"title", Attr(s, "title")}, {"href", Link(Attr(s, "href"))}}});
+                tours.children.push_back(std::move(tour));
+            }
+            if (!tours.children.empty()) package.children.push_back(std::move(tours));
+        }
+
+        MetaNode guide{"guide"};
+        std::string coverHref;
+        bool hasCover = false;
+        for (const Reference& r : book_.guide) {
+            guide.children.push_back(MetaNode{"reference", {{"type", r.type}, {"title", r.title}, {"href", Link(r.href)}}});
+            const std::string type = Lower(r.type);
+            if (type.find("coverimage") != std::string::npos) hasCover = true;
+            if (type.find("image") != std::string::npos && (coverHref.empty() || type.find("standard") != std::string::npos)) {
+                const auto it = links_.idByHref.find(r.href);
+                if (it != links_.idByHref.end()) coverHref = r.href;
+            }
+        }
+        // Readers look for the cover under the cover-image type; the package names it
+        // as the thumbnail.
+        if (!hasCover && !coverHref.empty())
+            guide.children.push_back(
+                MetaNode{"reference", {{"type", "other." + kVendorLower + "-coverimage-standard"}, {"title", "Cover Image"}, {"href", Link(coverHref)}}});
+        if (!guide.children.empty()) package.children.push_back(std::move(guide));
+
+        MarkupWriter w;
+        try {
+            WriteMeta(package, w);
+        } catch (const MarkupError& e) {
+            Fail(packageName_, e.what());
+        }
+        return std::move(w.Bytes());
+    }
+
+    void AddSealedStorage(const std::string& meta) {
+        std::string source;
+        for (char c : std::string("Kestrune")) {
+            source += c;
+            source += '\0';
+        }
+        source.append(2, '\0');
+        const std::array<std::uint8_t, 8> key = DeriveSealKey(meta, source);
+        // A zero check byte and an all-zero book key: the book is sealed, not locked.
+        AddStream("/DRMStorage/DRMSealed", LitDes(key).Encrypt(std::string(16, '\0')));
+        AddStream("/DRMStorage/DRMSource", source);
+        const std::array<std::uint8_t, 8> bookKey{};
+        validation_ = LitDes(bookKey).Encrypt(kVendor + "Reader");
+        section3Entries_.push_back({"/DRMStorage/ValidationStream", 3, 0, 8});
+        AddStream("/Version", std::string("\x08\x00\x01\x00", 4));
+    }
+
+    void AddStorage() {
+        const std::string names[4] = {"Uncompressed", kVendor + "Compressed", "EbEncryptDS", "EbEncryptOnlyDS"};
+        std::string nameList;
+        PutU16(nameList, 0x3C);
+        PutU16(nameList, 4);
+        for (const std::string& name : names) {
+            PutU16(nameList, static_cast<std::uint16_t>(name.size()));
+            for (char c : name) PutU16(nameList, static_cast<unsigned char>(c));
+            PutU16(nameList, 0);
+        }
+        AddStream("::DataSpace/NameList", nameList);
+
+        const std::string lzxGuid = GuidBytes(kLzxGuid), desGuid = GuidBytes(kDesGuid);
+        std::string desControl;
+        for (std::uint32_t v : {3u, 0x1729u, 1u, 0xA5A5u}) PutU32(desControl, v);
+        const std::string lzxControl = LzxControlData();
+        const std::string lzxFolder = "/Transform/" + std::string(kLzxGuid) + "/InstanceData/";
+        const std::string desFolder = "/Transform/" + std::string(kDesGuid) + "/InstanceData/";
+
+        // Section 1: the pages, LZX-compressed.
+        {
+            const std::string root = "::DataSpace/Storage/" + names[1];
+            // calibre's reader decodes a last reset run only when it is shorter than a
+            // whole one: a section of exactly n runs would lose its last run there. One
+            // byte after the last page (outside every page's stream) keeps it whole.
+            if (!section1_.empty() && section1_.size() % kLzxResetInterval == 0) section1_ += '\0';
+            const std::uint64_t length = section1_.size();
+            LzxOutput lzx = LzxEncode(section1_, options_.lzx);
+            std::string().swap(section1_);
+            const std::string reset = LzxResetTable(lzx, length);
+            std::string span;
+            PutU64(span, length);
+            AddStream(root + "/Content", std::move(lzx.data));
+            AddStream(root + "/ControlData", lzxControl);
+            AddStream(root + "/SpanInfo", span);
+            AddStream(root + "/Transform/List", lzxGuid);
+            AddFolder(root + lzxFolder);
+            AddStream(root + lzxFolder + "ResetTable", reset);
+        }
+        // Section 2: encrypted and compressed, unused.
+        {
+            const std::string root = "::DataSpace/Storage/" + names[2];
+            AddStream(root + "/Content", "");
+            AddStream(root + "/ControlData", desControl + lzxControl);
+            AddStream(root + "/SpanInfo", std::string(16, '\0'));
+            AddStream(root + "/Transform/List", desGuid + lzxGuid);
+            AddFolder(root + desFolder);
+            AddFolder(root + lzxFolder);
+            AddStream(root + lzxFolder + "ResetTable", "");
+        }
+        // Section 3: encrypted only; holds the validation stream.
+        {
+            const std::string root = "::DataSpace/Storage/" + names[3];
+            std::string span;
+            PutU64(span, 8);
+            AddStream(root + "/Content", validation_);
+            AddStream(root + "/ControlData", desControl);
+            AddStream(root + "/SpanInfo", span);
+            AddStream(root + "/Transform/List", desGuid);
+            AddFolder(root + desFolder);
+        }
+        AddFolder("::Transform/" + std::string(kLzxGuid) + "/");
+        AddFolder("::Transform/" + std::string(kDesGuid) + "/");
+    }
+
+    void AddFolder(const std::string& name) { entries_.push_back({name, 0, 0, 0}); }
+
+    void AddStream(const std::string& name, std::string data) {
+        if (data.empty()) {
+            entries_.push_back({name, 0, 0, 0});
+            return;
+        }
+        entries_.push_back({name, 0, section0Size_, data.size()});
+        section0Size_ += data.size();
+        section0_.push_back(std::move(data));
+    }
+
+    std::uint64_t WriteBook(const std::string& outputPath) {
+        std::vector<DirectoryEntry> entries = entries_;
+        entries.insert(entries.end(), section1Entries_.begin(), section1Entries_.end());
+        entries.insert(entries.end(), section3Entries_.begin(), section3Entries_.end());
+        const std::uint32_t timestamp =
+            options_.timestamp ? options_.timestamp : static_cast<std::uint32_t>(std::time(nullptr));
+        std::string head;
+        try {
+            head = ContainerHead(std::move(entries), section0Size_, timestamp);
+        } catch (const std::length_error& e) {
+            Fail(packageName_, e.what());
+        }
+        const std::string name = outputPath.substr(outputPath.rfind('/') + 1);
+        std::FILE* f = std::fopen(outputPath.c_str(), "wb");
+        if (!f) Fail(packageName_, "The book cannot be written in the package's folder.");
+        bool ok = std::fwrite(head.data(), 1, head.size(), f) == head.size();
+        for (const std::string& s : section0_) ok = ok && std::fwrite(s.data(), 1, s.size(), f) == s.size();
+        ok = std::fflush(f) == 0 && ok;
+        ok = std::fclose(f) == 0 && ok;
+        if (!ok) Fail(packageName_, "The book could not be written completely (is the disk full?).");
+        return head.size() + section0Size_;
+    }
+
+    std::string packagePath_, folder_, packageName_;
+    LitBookOptions options_;
+    DocPtr package_;
+    Package book_;
+    BookLinks links_;
+    std::map<std::string, Item*> byId_;
+    std::vector<Item*> linearPages_, otherPages_;
+    std::map<const Item*, std::uint32_t> pageOffsets_;
+    std::string section1_;
+    std::vector<DirectoryEntry> section1Entries_, section3Entries_;
+    std::vector<PageBreak> breaks_;
+    std::string validation_;
+    std::vector<DirectoryEntry> entries_;
+    std::vector<std::string> section0_;
+    std::uint64_t section0Size_ = 0;
+};
+
+}  // namespace
+
+std::string InternalId(const std::string& packageId, const std::set<std::string>& taken) {
+    std::string base;
+    for (char c : packageId) {
+        const char l = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if ((l >= 'a' && l <= 'z') || (l >= '0' && l <= '9')) base += l;
+        else if (!base.empty() && base.back() != '_') base += '_';
+        if (base.size() >= 20) break;
+    }
+    while (!base.empty() && base.back() == '_') base.pop_back();
+    if (base.empty() || (base[0] >= '0' && base[0] <= '9')) base = "i" + base;
+    std::string id = base;
+    for (int n = 2; taken.count(id); ++n) id = base + "_" + std::to_string(n);
+    return id;
+}
+
+LitBookResult WriteLitBook(const std::string& packagePath, const std::string& outputPath,
+                           const LitBookOptions& options) {
+    LitBookResult result;
+    try {
+        BookBuilder builder(packagePath, options);
+        result.bytes = builder.Build(outputPath);
+        result.ok = true;
+    } catch (const Failure& f) {
+        result.file = f.file;
+        result.message = f.message;
+    } catch (const std::bad_alloc&) {
+        result.file = packagePath.substr(packagePath.rfind('/') + 1);
+        result.message = "There was not enough memory to encode the book.";
+    } catch (const std::exception& e) {
+        result.file = packagePath.substr(packagePath.rfind('/') + 1);
+        result.message = std::string("The encoder stopped: ") + e.what() + ".";
+    }
+    return result;
+}
+
+}  // namespace quillory::kestrune::lit
