@@ -16,8 +16,8 @@
 #include <memory>
 #include <string>
 
-#include "app/Globals.h"
-#include "app/PackageFileInfo.h"
+#include "book/Globals.h"
+#include "book/PackageFileInfo.h"
 #include "frontmatter/TOCPage01.h"
 #include "package/Assembly.h"
 #include "package/RenameRules.h"

@@ -9,8 +9,9 @@
 
 #include "FuzzCheck.h"
 #include "FuzzFolder.h"
-#include "app/Globals.h"
-#include "app/PackageFileInfo.h"
+#include "book/Globals.h"
+#include "book/PackageFileInfo.h"
+#include "markup/TagScan.h"
 #include "package/LinkDiscovery.h"
 #include "package/PackageImport.h"
 #include "text/StringList.h"

@@ -4,7 +4,7 @@
 
 #include "FuzzCheck.h"
 #include "convert/OptimizeXHTML.h"
-#include "convert/RuleTables.h"
+#include "markup/RuleTables.h"
 #include "text/TextUtils.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

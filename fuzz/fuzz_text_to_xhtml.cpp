@@ -3,7 +3,7 @@
 #include <string>
 
 #include "FuzzCheck.h"
-#include "convert/RuleTables.h"
+#include "markup/RuleTables.h"
 #include "convert/TextToXhtml.h"
 #include "text/TextUtils.h"
 

@@ -2,7 +2,7 @@
 #include <QMetaObject>
 #include <QValidator>
 
-#include "app/Metadata.h"
+#include "book/Metadata.h"
 #include "app/TForm1.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBoxes.h"

@@ -1,5 +1,5 @@
 // The Content Type page: content type, language and identifier.
-#include "app/Metadata.h"
+#include "book/Metadata.h"
 #include "app/TForm1.h"
 #include "platform/QtText.h"
 #include "text/TextUtils.h"

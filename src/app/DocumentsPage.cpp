@@ -6,6 +6,7 @@
 #include "platform/MessageBoxes.h"
 #include "platform/PlatformError.h"
 #include "platform/QtText.h"
+#include "platform/TextFiles.h"
 #include "text/Encodings.h"
 #include "text/TextUtils.h"
 #include "widgets/ShellDialogs.h"

@@ -3,7 +3,7 @@
 // page (ShowPublicationOutcome) before it is shown.
 #include <algorithm>
 
-#include "app/Config.h"
+#include "book/Config.h"
 #include "app/TForm1.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBoxes.h"

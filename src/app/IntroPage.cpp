@@ -1,6 +1,6 @@
 // The Intro page: the welcome, and the link to the reading application when it is
 // missing.
-#include "app/Config.h"
+#include "book/Config.h"
 #include "app/TForm1.h"
 #include "platform/Shell.h"
 #include "widgets/EventHooks.h"

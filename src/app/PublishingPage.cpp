@@ -8,7 +8,7 @@
 #include "package/Assembly.h"
 #include "platform/MessageBoxes.h"
 #include "platform/PlatformError.h"
-#include "text/Encodings.h"
+#include "platform/TextFiles.h"
 
 namespace quillory {
 

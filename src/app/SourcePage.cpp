@@ -1,6 +1,6 @@
 // The Ebook Source page: a new e-book or an existing package file, and the licence
 // links. Browse imports the chosen package file into the work folder at once.
-#include "app/Config.h"
+#include "book/Config.h"
 #include "app/TForm1.h"
 #include "package/PackageImport.h"
 #include "platform/MessageBoxes.h"

@@ -4,7 +4,7 @@
 #include <QCloseEvent>
 #include <QScreen>
 
-#include "app/Settings.h"
+#include "book/Settings.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBoxes.h"
 #include "platform/PlatformError.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <utility>
 
-#include "app/Globals.h"
-#include "app/PackageFileInfo.h"
+#include "book/Globals.h"
+#include "book/PackageFileInfo.h"
 #include "frontmatter/CoverImages.h"
 #include "platform/ColorDialog.h"
 #include "publish/Publication.h"

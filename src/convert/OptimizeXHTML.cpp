@@ -4,7 +4,7 @@
 #include <array>
 
 #include "convert/PageText.h"
-#include "convert/RuleTables.h"
+#include "markup/RuleTables.h"
 #include "text/TextUtils.h"
 
 namespace quillory {

@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "convert/PageText.h"
-#include "convert/RuleTables.h"
+#include "markup/RuleTables.h"
 #include "text/TextUtils.h"
 
 namespace quillory {

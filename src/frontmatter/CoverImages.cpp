@@ -5,7 +5,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
-#include "text/Encodings.h"
+#include "platform/TextFiles.h"
 
 namespace quillory {
 

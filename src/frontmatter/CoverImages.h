@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "app/Globals.h"
+#include "book/Globals.h"
 #include "frontmatter/Pictures.h"
 
 // The cover and Ex Libris pictures: the three picture files of the work folder, how a

@@ -1,9 +1,10 @@
 #include "frontmatter/ExLibris01.h"
 
-#include "app/Config.h"
-#include "convert/RuleTables.h"
+#include "book/Config.h"
+#include "markup/RuleTables.h"
 #include "frontmatter/CoverImages.h"
 #include "platform/FileSystem.h"
+#include "platform/TextFiles.h"
 #include "text/Encodings.h"
 #include "text/StringList.h"
 

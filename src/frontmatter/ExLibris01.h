@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "app/Globals.h"
+#include "book/Globals.h"
 
 namespace quillory {
 

@@ -4,9 +4,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "convert/RuleTables.h"
-#include "package/LinkDiscovery.h"
-#include "package/NameIndex.h"
+#include "markup/RuleTables.h"
+#include "markup/TagScan.h"
+#include "names/NameIndex.h"
+#include "platform/TextFiles.h"
 #include "text/Encodings.h"
 #include "text/StringList.h"
 #include "text/TextUtils.h"

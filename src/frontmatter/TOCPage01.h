@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "app/PackageFileInfo.h"
+#include "book/PackageFileInfo.h"
 #include "text/StringList.h"
 
 namespace quillory {

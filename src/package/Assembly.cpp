@@ -3,17 +3,18 @@
 #include <unordered_map>
 
 #include "convert/OptimizeXHTML.h"
-#include "convert/RuleTables.h"
+#include "markup/RuleTables.h"
 #include "convert/TextToXhtml.h"
 #include "frontmatter/CoverImages.h"
 #include "frontmatter/ExLibris01.h"
 #include "frontmatter/TOCPage01.h"
 #include "package/LinkDiscovery.h"
-#include "package/NameIndex.h"
+#include "names/NameIndex.h"
 #include "package/PackageFile.h"
 #include "package/RenameRules.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
+#include "platform/TextFiles.h"
 #include "text/Encodings.h"
 #include "text/TextUtils.h"
 

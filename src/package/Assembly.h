@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
-#include "app/Globals.h"
-#include "app/PackageFileInfo.h"
+#include "book/Globals.h"
+#include "book/PackageFileInfo.h"
 #include "text/StringList.h"
 
 namespace quillory {

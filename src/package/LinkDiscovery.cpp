@@ -4,81 +4,17 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "package/XmlEscape.h"
+#include "markup/TagScan.h"
+#include "markup/XmlEscape.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
-#include "text/Encodings.h"
+#include "platform/TextFiles.h"
 #include "text/StringList.h"
 #include "text/TextUtils.h"
 
 namespace quillory {
 
 namespace {
-
-// The next occurrence of a fixed needle at or after a position, ignoring ASCII case.
-// The scans below ask for ever later positions, so the last answer is reused while it
-// still lies ahead: each needle costs about one pass over the page however many tags
-// the page has.
-class NextFinder {
-public:
-    NextFinder(const std::string& text, std::string needle) : text_(text), needle_(std::move(needle)) {}
-    // One-based position of the first occurrence at or after from (one-based), 0 if none.
-    int At(int from) {
-        if (known_ && askedFrom_ <= from && (hit_ == 0 || hit_ >= from)) return hit_;
-        known_ = true;
-        askedFrom_ = from;
-        const long long lastStart = static_cast<long long>(text_.size()) - static_cast<long long>(needle_.size()) + 1;
-        hit_ = from > lastStart ? 0 : FindText(needle_, text_, from, 0);
-        return hit_;
-    }
-
-private:
-    const std::string& text_;
-    std::string needle_;
-    bool known_ = false;
-    int askedFrom_ = 0;
-    int hit_ = 0;
-};
-
-// One attribute of the form name="value" searched inside tag bodies.
-class QuotedAttribute {
-public:
-    QuotedAttribute(const std::string& text, const char* nameAndQuote)
-        : text_(text), attr_(text, nameAndQuote), quote_(text, "\""),
-          length_(static_cast<int>(std::char_traits<char>::length(nameAndQuote))) {}
-    // The value inside the body [bodyFirst, bodyEnd) (one-based): false when the
-    // attribute or its closing quote is not inside the body.
-    bool Find(int bodyFirst, int bodyEnd, std::string& value) {
-        const int a = attr_.At(bodyFirst);
-        if (a == 0 || a + length_ > bodyEnd) return false;
-        const int first = a + length_;
-        const int q = quote_.At(first);
-        if (q == 0 || q >= bodyEnd) return false;
-        value = text_.substr(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(q - first));
-        return true;
-    }
-
-private:
-    const std::string& text_;
-    NextFinder attr_, quote_;
-    int length_;
-};
-
-// One scan over a page: for every occurrence of opening ("<a", "<img", "<link"), the
-// quoted value of the attribute inside the tag body goes to take(value). The body runs
-// to the next ">"; the next search starts one character after the previous opening.
-template <typename Take>
-void ScanTags(const std::string& page, const char* opening, const char* attribute, Take take) {
-    NextFinder open(page, opening), close(page, ">");
-    QuotedAttribute attr(page, attribute);
-    const int openLength = static_cast<int>(std::char_traits<char>::length(opening));
-    std::string value;
-    for (int at = open.At(1); at > 0; at = open.At(at + 1)) {
-        const int bodyFirst = at + openLength;
-        const int gt = close.At(bodyFirst);
-        if (gt > 0 && attr.Find(bodyFirst, gt, value)) take(std::move(value));
-    }
-}
 
 bool HasExtension(const std::string& name, std::initializer_list<const char*> extensions) {
     const std::string ext = ExtractExtensionLower(name);
@@ -155,11 +91,6 @@ std::string DiscoverLinkedFiles(const std::string& spineText, const std::string&
     return merged.Text();
 }
 
-void FillSpineDocuments(TPackageFileInfo& info, const StringList& documentList) {
-    for (const std::string& name : documentList)
-        if (LowerCase(name) != "toc.xhtml") info.SpineDocuments.Add(name);
-}
-
 void CollectSources(TPackageFileInfo& info, const Globals& globals) {
     std::vector<std::string>& files = info.ManifestFiles.Lines();
     bool lastSeen = false, lastCopied = false;  // the entry that stays last, and its copy
@@ -174,28 +105,6 @@ void CollectSources(TPackageFileInfo& info, const Globals& globals) {
         }
     }
     if (lastCopied) WaitForFile(globals.WorkFolder + files.back());
-}
-
-std::string ListNamedAnchors(const std::string& path) {
-    if (!FileExists(path)) return {};
-    const std::string text = ReadDocumentText(path);
-    const std::string page = ExtractFileName(path);
-    StringList result;
-    std::unordered_set<std::string> seen;
-    NextFinder open(text, "<a"), close(text, ">");
-    QuotedAttribute attr(text, "name=\"");
-    std::string name;
-    int at = open.At(1);
-    while (at > 0) {
-        const int gt = close.At(at + 2);
-        if (gt == 0) break;
-        if (attr.Find(at + 2, gt, name) && name.find_first_of("=\r\n") == std::string::npos) {
-            std::string entry = page + "#" + name;
-            if (seen.insert(LowerCase(entry)).second) result.Add(std::move(entry));
-        }
-        at = open.At(gt + 1);
-    }
-    return result.Text();
 }
 
 }  // namespace quillory

@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
-#include "app/Globals.h"
-#include "app/PackageFileInfo.h"
+#include "book/Globals.h"
+#include "book/PackageFileInfo.h"
 #include "text/StringList.h"
 
 namespace quillory {
@@ -26,20 +26,12 @@ std::string DiscoverLinkedFiles(const std::string& spineText, const std::string&
 // The message that refuses the second of two names that differ only in letter case.
 std::string CaseClashMessage(const std::string& first, const std::string& second);
 
-// Fills info.SpineDocuments from the Documents page's list: every entry but "toc.xhtml"
-// (any letter case), in order.
-void FillSpineDocuments(TPackageFileInfo& info, const StringList& documentList);
-
 // Copies every file of info.ManifestFiles from the source folder into the work folder;
 // names whose source file is missing leave the list.
 void CollectSources(TPackageFileInfo& info, const Globals& globals);
 
-// The named anchors of the page at path as "page#anchor" lines, in order of first
-// appearance, each name once (ignoring case). Only name="..." attributes of tags that
-// begin with "<a" count. Anchor names holding "=" are left out: they could not be told
-// apart from their values in the table of contents' name=value lists. Names holding a
-// line break are left out too: the list travels as lines. Empty for a missing file.
-std::string ListNamedAnchors(const std::string& path);
+// The named anchors of a page (ListNamedAnchors) are read in markup/TagScan.h; the
+// spine is filled from the Documents page's list in book/PackageFileInfo.h.
 
 // Is name a bare file name (no "/", backslash, ":" or "..")?
 bool IsPlainFileName(const std::string& name);

@@ -1,9 +1,10 @@
 #include "package/PackageFile.h"
 
 #include "frontmatter/CoverImages.h"
-#include "package/NameIndex.h"
-#include "package/XmlEscape.h"
+#include "names/NameIndex.h"
+#include "markup/XmlEscape.h"
 #include "platform/FileSystem.h"
+#include "platform/TextFiles.h"
 #include "text/Encodings.h"
 #include "text/StringList.h"
 #include "text/TextUtils.h"

@@ -1,9 +1,10 @@
 #include "package/PackageImport.h"
 
 #include "package/LinkDiscovery.h"
-#include "package/XmlEscape.h"
+#include "markup/XmlEscape.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
+#include "platform/TextFiles.h"
 #include "text/Encodings.h"
 #include "text/StringList.h"
 #include "text/TextUtils.h"

@@ -14,6 +14,7 @@
 #include "package/PackageFile.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
+#include "platform/TextFiles.h"
 #include "text/Encodings.h"
 #include "text/StringList.h"
 #include "text/TextUtils.h"

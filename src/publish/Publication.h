@@ -2,8 +2,8 @@
 #include <functional>
 #include <string>
 
-#include "app/Globals.h"
-#include "app/PackageFileInfo.h"
+#include "book/Globals.h"
+#include "book/PackageFileInfo.h"
 
 namespace quillory {
 

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <functional>
 
-#include "app/Metadata.h"
+#include "book/Metadata.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBoxes.h"
 #include "platform/QtText.h"

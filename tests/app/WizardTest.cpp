@@ -14,8 +14,8 @@
 #include <QStackedWidget>
 #include <memory>
 
-#include "app/Config.h"
-#include "app/Globals.h"
+#include "book/Config.h"
+#include "book/Globals.h"
 #include "app/TForm1.h"
 #include "app/PlatformDoubles.h"
 #include "platform/FileSystem.h"

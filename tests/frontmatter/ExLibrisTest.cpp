@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/Config.h"
-#include "app/Globals.h"
+#include "book/Config.h"
+#include "book/Globals.h"
 #include "frontmatter/ExLibris01.h"
 #include "support/TempDir.h"
 #include "text/Encodings.h"

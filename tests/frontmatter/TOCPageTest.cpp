@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 
-#include "app/PackageFileInfo.h"
+#include "book/PackageFileInfo.h"
 #include "frontmatter/TOCPage01.h"
 #include "package/TestSupport.h"
 #include "support/TempDir.h"

@@ -11,7 +11,7 @@
 #include <QRadioButton>
 #include <memory>
 
-#include "app/Globals.h"
+#include "book/Globals.h"
 #include "app/PlatformDoubles.h"
 #include "app/TForm1.h"
 #include "platform/FileSystem.h"

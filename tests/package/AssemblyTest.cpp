@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <sstream>
 
-#include "app/Globals.h"
-#include "app/PackageFileInfo.h"
+#include "book/Globals.h"
+#include "book/PackageFileInfo.h"
 #include "frontmatter/TOCPage01.h"
 #include "package/Assembly.h"
 #include "platform/FileSystem.h"

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "app/Globals.h"
-#include "app/PackageFileInfo.h"
+#include "book/Globals.h"
+#include "book/PackageFileInfo.h"
 #include "frontmatter/TOCPage01.h"
 #include "package/Assembly.h"
 #include "package/PackageImport.h"

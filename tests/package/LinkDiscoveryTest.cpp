@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/Globals.h"
-#include "app/PackageFileInfo.h"
+#include "book/Globals.h"
+#include "book/PackageFileInfo.h"
+#include "markup/TagScan.h"
 #include "package/LinkDiscovery.h"
 #include "package/TestSupport.h"
 #include "support/TempDir.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 
-#include "app/Globals.h"
-#include "app/PackageFileInfo.h"
+#include "book/Globals.h"
+#include "book/PackageFileInfo.h"
 #include "package/PackageFile.h"
 #include "package/TestSupport.h"
 #include "support/TempDir.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/Globals.h"
-#include "app/PackageFileInfo.h"
+#include "book/Globals.h"
+#include "book/PackageFileInfo.h"
 #include "package/PackageFile.h"
 #include "package/PackageImport.h"
 #include "platform/FileSystem.h"

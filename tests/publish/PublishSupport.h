@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Globals.h"
-#include "app/PackageFileInfo.h"
+#include "book/Globals.h"
+#include "book/PackageFileInfo.h"
 #include "platform/FileSystem.h"
 #include "publish/Publication.h"
 #include "support/TempDir.h"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/PlatformError.h"
+#include "platform/TextFiles.h"
 #include "support/TempDir.h"
 #include "text/Encodings.h"
 

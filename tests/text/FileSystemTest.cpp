@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/Globals.h"
+#include "book/Globals.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
 #include "support/FileSizeLimit.h"

@@ -1,4 +1,6 @@
 #pragma once
+// The markup vocabulary, shared by the conversion, the package file and the generated
+// pages: the tag and entity tables and the reference and escaping helpers built on them.
 #include <string>
 #include <string_view>
 

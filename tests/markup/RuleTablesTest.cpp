@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "convert/RuleTables.h"
+#include "markup/RuleTables.h"
 
 namespace quillory {
 namespace {

@@ -1,8 +1,8 @@
-#include "package/XmlEscape.h"
+#include "markup/XmlEscape.h"
 
 #include <string_view>
 
-#include "convert/RuleTables.h"
+#include "markup/RuleTables.h"
 #include "text/Encodings.h"
 
 namespace quillory {

@@ -1,4 +1,4 @@
-#include "app/Metadata.h"
+#include "book/Metadata.h"
 
 #include <algorithm>
 

@@ -1,4 +1,5 @@
 #pragma once
+// The book's state (src/book): the metadata lists.
 #include <string>
 
 namespace quillory {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "package/XmlEscape.h"
+#include "markup/XmlEscape.h"
 
 using namespace quillory;
 

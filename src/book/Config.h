@@ -1,4 +1,5 @@
 #pragma once
+// The book's state (src/book): the web addresses.
 
 namespace quillory {
 

@@ -1,4 +1,4 @@
-#include "app/Globals.h"
+#include "book/Globals.h"
 
 #include <chrono>
 #include <ctime>

@@ -1,4 +1,4 @@
-#include "app/Settings.h"
+#include "book/Settings.h"
 
 #include "platform/FileSystem.h"
 #include "text/StringList.h"

@@ -1,4 +1,4 @@
-#include "package/NameIndex.h"
+#include "names/NameIndex.h"
 
 #include "text/TextUtils.h"
 

@@ -1,4 +1,5 @@
 #pragma once
+// The book's state (src/book): the publication record the wizard fills in.
 #include <string>
 
 #include "text/StringList.h"
@@ -31,5 +32,9 @@ struct TPackageFileInfo {
     StringList TocTitles;          // target=title
     StringList TocDescriptions;    // target=description
 };
+
+// Fills info.SpineDocuments from the Documents page's list: every entry but "toc.xhtml"
+// (any letter case), in order.
+void FillSpineDocuments(TPackageFileInfo& info, const StringList& documentList);
 
 }  // namespace quillory

@@ -1,4 +1,5 @@
 #pragma once
+// Shared name helpers (src/names): lookup in a name list ignoring ASCII case.
 #include <string>
 #include <string_view>
 #include <unordered_map>

@@ -1,4 +1,4 @@
-#include "convert/RuleTables.h"
+#include "markup/RuleTables.h"
 
 #include <unordered_map>
 #include <unordered_set>

@@ -1,4 +1,5 @@
 #pragma once
+// The book's state (src/book): the globals shared by the core and the window.
 #include <string>
 
 namespace quillory {

@@ -1,11 +1,12 @@
 #pragma once
+// Shared markup helpers (src/markup): escaping for XML content and attributes.
 #include <string>
 
 namespace quillory {
 
 // Escaping for the package file the wizard writes. A character or entity reference
 // already in the text ("&#8217;", "&amp;") is kept as it stands; what counts as one is
-// what the document conversion counts (convert/RuleTables.h, ReferenceLengthAt). The
+// what the document conversion counts (markup/RuleTables.h, ReferenceLengthAt). The
 // generated pages use the conversion's EscapeLooseAmpersands, as the converted pages'
 // titles do.
 

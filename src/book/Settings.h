@@ -1,7 +1,8 @@
 #pragma once
+// The book's state (src/book): the settings file.
 #include <string>
 
-#include "app/Globals.h"
+#include "book/Globals.h"
 
 namespace quillory {
 

@@ -1,0 +1,12 @@
+#include "book/PackageFileInfo.h"
+
+#include "text/TextUtils.h"
+
+namespace quillory {
+
+void FillSpineDocuments(TPackageFileInfo& info, const StringList& documentList) {
+    for (const std::string& name : documentList)
+        if (LowerCase(name) != "toc.xhtml") info.SpineDocuments.Add(name);
+}
+
+}  // namespace quillory
