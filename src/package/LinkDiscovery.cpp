@@ -92,6 +92,10 @@ bool IsPlainFileName(const std::string& name) {
            name.find(':') == std::string::npos && name.find("..") == std::string::npos;
 }
 
+bool StaysInFolder(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
 std::string DiscoverLinkedFiles(const std::string& spineText, const std::string& sourceFolder,
                                 bool createToc) {
     if (Trim(spineText).empty()) return {};

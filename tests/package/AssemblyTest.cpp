@@ -5,6 +5,7 @@
 #include "frontmatter/TOCPage01.h"
 #include "package/Assembly.h"
 #include "platform/FileSystem.h"
+#include "platform/PlatformError.h"
 #include "package/TestSupport.h"
 #include "support/TempDir.h"
 #include "text/Encodings.h"
@@ -211,4 +212,51 @@ TEST(AssemblePackage, BlankPagesAndAMissingWorkFolderEndTheRunWithoutWaitingFore
     gone.Assemble();
     EXPECT_FALSE(DirectoryExists(gone.globals.WorkFolder));
     EXPECT_EQ(gone.info.ItemIds, (StringList{"a.xhtml=document_1"}));
+}
+
+// Names that would lead out of the source, work or program folder are refused before
+// the run writes anything; a name with dots inside it is an ordinary name.
+TEST(AssemblePackage, NamesThatLeaveTheFoldersAreRefusedBeforeAnythingIsWritten) {
+    struct Case {
+        const char* what;
+        StringList documents;
+        std::string baseName;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"document up one folder", {"a.htm", "../outside.htm"}, "Book", "\"../outside.htm\""},
+        {"document in a sub-folder", {"sub/x.htm"}, "Book", "\"sub/x.htm\""},
+        {"document named ..", {".."}, "Book", "\"..\""},
+        {"book name up one folder", {"a.htm"}, "../evil", "\"../evil\""},
+        {"book name with a backslash", {"a.htm"}, "..\\evil", "\"..\\evil\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Book b;
+        b.globals.SourceFolder = b.source.path() + "src/";
+        CreateFolder(b.globals.SourceFolder);
+        CreateFolder(b.globals.SourceFolder + "sub");
+        b.source.write("outside.htm", "<p>outside</p>");
+        b.source.write("src/a.htm", "<p>a</p>");
+        b.source.write("src/sub/x.htm", "<p>x</p>");
+        b.input.DocumentList = c.documents;
+        b.info.BaseName = c.baseName;
+        b.info.PackageFileName = c.baseName + ".opf";
+        b.info.LitFileName = c.baseName + ".lit";
+        try {
+            b.Assemble();
+            ADD_FAILURE() << "no error";
+        } catch (const PlatformError& e) {
+            EXPECT_TRUE(Has(e.what(), c.named)) << e.what();
+            EXPECT_TRUE(Has(e.what(), "is not a plain file name")) << e.what();
+        }
+        EXPECT_TRUE(b.WorkFiles().Empty());
+        EXPECT_EQ(ListFiles(b.program.path()).size(), 0u);  // the program folder holds only the work folder
+        EXPECT_EQ(ListFiles(b.source.path()), std::vector<std::string>{"outside.htm"});
+    }
+    Book dots;
+    dots.source.write("Wait... the end.htm", "<p>w</p>");
+    dots.input.DocumentList = {"Wait... the end.htm"};
+    dots.Assemble();
+    EXPECT_TRUE(FileExists(dots.globals.WorkFolder + "Wait... the end.htm.xhtml"));
 }
