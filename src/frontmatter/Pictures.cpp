@@ -29,6 +29,10 @@ void Bitmap24::Reset(int width, int height, RgbColor fill) {
 }
 
 void Bitmap24::Fill(RgbColor colour) {
+    if (colour.Red == colour.Green && colour.Green == colour.Blue) {  // white, black, greys
+        std::fill(data_.begin(), data_.end(), colour.Red);
+        return;
+    }
     for (std::size_t i = 0; i + 2 < data_.size(); i += 3) {
         data_[i] = colour.Red;
         data_[i + 1] = colour.Green;
@@ -330,8 +334,13 @@ Bitmap24 LoadJpegFile(const std::string& path) {
     JpegReader reader(path);
     const long long w = reader.Width(), h = reader.Height();
     if (w * h * 3 + reader.DecodingMemory() > kJpegMemoryBudget) throw PlatformError(TooLargeError(path, w, h));
+    // The first row before the bitmap: a progressive picture's scans are all read for it,
+    // so a damaged file is refused before the whole picture is allocated.
+    std::vector<std::uint8_t> first(static_cast<std::size_t>(w) * 3);
+    reader.ReadRow(first.data());
     Bitmap24 bitmap(reader.Width(), reader.Height());
-    for (int y = 0; y < bitmap.Height(); ++y) reader.ReadRow(bitmap.Row(y));
+    std::memcpy(bitmap.Row(0), first.data(), first.size());
+    for (int y = 1; y < bitmap.Height(); ++y) reader.ReadRow(bitmap.Row(y));
     reader.Finish();
     return bitmap;
 }

@@ -209,6 +209,17 @@ TEST(Containment, EntityDeclarationsAreRefusedBeforeTheyMultiply) {
     EXPECT_LT(log.size(), 4000u);
 }
 
+// A title of 100,000 characters (written out, no entity) would overflow the encoder's
+// command line: refused by the check, which says what is too long.
+TEST(Containment, MetadataTooLongForTheEncodersCommandLineIsAnError) {
+    Neighbourhood n;
+    WriteText(n.Opf(), Package(std::string(100000, 't')));
+    const auto errors = Errors(CheckPackage(n.Opf()));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "ERROR: book.opf, line 3: The dc:Title is 100,000 bytes long; a text of the book's metadata "
+                         "may hold at most 65,536 bytes.");
+}
+
 // Thousands of faults of one kind: the first few are written, the rest summed up; a
 // reference thousands of characters long is quoted cut short.
 TEST(Containment, RepeatedEntriesAreSummedUpAndQuotesAreCut) {

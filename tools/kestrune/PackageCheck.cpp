@@ -25,6 +25,8 @@ namespace {
 const char* const kOebDocument = "text/x-oeb1-document";
 const char* const kMediaTypes[] = {"text/x-oeb1-document", "text/css", "text/xml",
                                    "image/gif", "image/jpeg", "image/png"};
+// The longest text of the metadata (title, description, subjects together...).
+constexpr std::size_t kMaxMetadataBytes = 64 * 1024;
 // A document with more markup faults than this has the rest summed up in one line.
 constexpr int kMaxDocumentFaults = 10;
 
@@ -656,6 +658,26 @@ private:
                 Warning(LineOf(date), "The date " + Quoted(value) +
                                           " is not of the form YYYY-MM-DD; the book is made without it.");
         }
+
+        // Each text goes to the encoder as one argument of its command line, which the
+        // system bounds; a longer one could only fail there, misreported as a start failure.
+        const int line = metadata ? LineOf(metadata) : LineOf(root);
+        std::string subjects, authors;
+        for (const std::string& t : meta.subjects) subjects += t + ", ";
+        for (const std::string& a : meta.authors) authors += a + " & ";
+        for (const auto& [what, text] : {std::pair<const char*, const std::string*>{"dc:Title", &meta.title},
+                                         {"list of dc:Creator authors", &authors},
+                                         {"file-as of the first author", &meta.authorSort},
+                                         {"dc:Contributor", &meta.bookProducer},
+                                         {"dc:Language", &meta.language},
+                                         {"dc:Publisher", &meta.publisher},
+                                         {"list of dc:Subject", &subjects},
+                                         {"dc:Description", &meta.description},
+                                         {"ISBN", &meta.isbn}})
+            if (text->size() > kMaxMetadataBytes)
+                Error(line, std::string("The ") + what + " is " + WithThousands(static_cast<long long>(text->size())) +
+                                " bytes long; a text of the book's metadata may hold at most " +
+                                WithThousands(static_cast<long long>(kMaxMetadataBytes)) + " bytes.");
     }
 
     void CheckPresent(const std::vector<const xmlNode*>& nodes, const char* what, int line) {
