@@ -1,9 +1,10 @@
 // The JPEG reader of the cover and Ex Libris pictures on any bytes held in a file: the
 // header alone, the whole picture, the picture fitted while decoding, and a reader left
 // half-way. Every refusal must be a PlatformError; libjpeg must never print, exit or
-// crash. Pictures whose header claims more than kMaxPixels are only sized, not decoded:
-// a few bytes of a progressive file can describe a picture of gigapixels, and the
-// decoding time, not a fault, would end the run.
+// crash. Large pictures are decoded like any other, under the reader's own bounds: a few
+// bytes of a progressive file can claim a picture of gigapixels, and the reader must
+// refuse it from its header (or libjpeg's memory limit stop it) instead of allocating
+// what it claims.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,8 +15,11 @@
 #include "platform/PlatformError.h"
 
 namespace {
-constexpr long long kMaxPixels = 1LL << 20;
+bool IsRefusal(const std::string& message) {
+    return message.find("could not be read as a JPEG picture") != std::string::npos ||
+           message.find("more than Quillory decodes") != std::string::npos;
 }
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace quillory;
@@ -26,17 +30,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         ReadJpegSize(path, width, height);
     } catch (const PlatformError& e) {
-        FUZZ_CHECK(std::string(e.what()).find("could not be read as a JPEG picture") != std::string::npos);
+        FUZZ_CHECK(IsRefusal(e.what()));
         return 0;
     }
     FUZZ_CHECK(width > 0 && height > 0);
-    if (static_cast<long long>(width) * height > kMaxPixels) return 0;
+    FUZZ_CHECK(static_cast<long long>(width) * height <= kMaxJpegPixels);
 
     Bitmap24 whole;
     try {
         whole = LoadJpegFile(path);
     } catch (const PlatformError& e) {
-        FUZZ_CHECK(std::string(e.what()).find("could not be read as a JPEG picture") != std::string::npos);
+        FUZZ_CHECK(IsRefusal(e.what()));
     }
     if (!whole.Empty()) {
         FUZZ_CHECK(whole.Width() == width && whole.Height() == height);

@@ -117,6 +117,9 @@ void TForm1::ShowPicturePreview(PictureKind kind) {
     std::string jpeg;
     if (FileExists(path)) {
         try {
+            // The preview is decoded by Qt; our reader first holds the file's header to
+            // the decoding bounds (a picture brought from the source folder is unchecked).
+            JpegReader bounds(path);
             jpeg = ReadFileBytes(path);
         } catch (const PlatformError& e) {
             ShowMessage(MessageKind::Error, e.what());

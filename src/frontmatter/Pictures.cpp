@@ -29,6 +29,10 @@ void Bitmap24::Reset(int width, int height, RgbColor fill) {
 }
 
 void Bitmap24::Fill(RgbColor colour) {
+    if (colour.Red == colour.Green && colour.Green == colour.Blue) {  // white, black, greys
+        std::fill(data_.begin(), data_.end(), colour.Red);
+        return;
+    }
     for (std::size_t i = 0; i + 2 < data_.size(); i += 3) {
         data_[i] = colour.Red;
         data_[i + 1] = colour.Green;
@@ -113,6 +117,32 @@ template <typename Call>
 
 std::string ReadError(const std::string& name, const std::string& reason) {
     return "The file \"" + name + "\" could not be read as a JPEG picture (" + reason + ").";
+}
+
+std::string TooLargeError(const std::string& name, long long width, long long height) {
+    const long long megapixels = (width * height + 500'000) / 1'000'000;
+    return "The file \"" + name + "\" claims to hold a picture of " + std::to_string(width) + " x " +
+           std::to_string(height) + " pixels (" + std::to_string(megapixels) +
+           " megapixels), more than Quillory decodes: at most " + std::to_string(kMaxJpegPixels / 1'000'000) +
+           " megapixels and " + std::to_string(kJpegMemoryBudget >> 20) +
+           " MB of memory for one picture. Choose a smaller picture.";
+}
+
+// What libjpeg allocates for a picture beyond a few rows: a progressive picture, or one
+// whose first scan does not hold every component, keeps every coefficient of every
+// component (two bytes each, blocks rounded up to whole sampling units) until its last
+// scan has been read. Known once jpeg_read_header has seen the first scan.
+long long CoefficientMemory(const jpeg_decompress_struct& cinfo) {
+    if (!cinfo.progressive_mode && cinfo.comps_in_scan >= cinfo.num_components) return 0;
+    long long bytes = 0;
+    for (int i = 0; i < cinfo.num_components; ++i) {
+        const jpeg_component_info& c = cinfo.comp_info[i];
+        const long long h = std::max(c.h_samp_factor, 1), v = std::max(c.v_samp_factor, 1);
+        const long long across = (static_cast<long long>(c.width_in_blocks) + h - 1) / h * h;
+        const long long down = (static_cast<long long>(c.height_in_blocks) + v - 1) / v * v;
+        bytes += across * down * DCTSIZE2 * static_cast<long long>(sizeof(JCOEF));
+    }
+    return bytes;
 }
 
 // A destination that appends the compressed data to a text in blocks.
@@ -214,9 +244,15 @@ JpegReader::JpegReader(const std::string& path, const std::string& displayName)
         if (!s.file) throw PlatformError(ReadError(s.name, std::strerror(errno)));
         s.Run([&s] {
             jpeg_create_decompress(&s.cinfo);
+            // Whatever the header says, libjpeg's memory manager refuses to go beyond the
+            // budget (it has no backing store, so that is an error, not a slow decode).
+            s.cinfo.mem->max_memory_to_use = static_cast<long>(kJpegMemoryBudget);
             jpeg_stdio_src(&s.cinfo, s.file);
             jpeg_read_header(&s.cinfo, TRUE);
         });
+        const long long w = s.cinfo.image_width, h = s.cinfo.image_height;
+        if (w * h > kMaxJpegPixels || CoefficientMemory(s.cinfo) > kJpegMemoryBudget)
+            throw PlatformError(TooLargeError(s.name, w, h));
         switch (s.cinfo.jpeg_color_space) {
         case JCS_GRAYSCALE:
             s.cinfo.out_color_space = JCS_GRAYSCALE;
@@ -250,6 +286,7 @@ JpegReader::~JpegReader() {
 
 int JpegReader::Width() const { return static_cast<int>(state_->cinfo.image_width); }
 int JpegReader::Height() const { return static_cast<int>(state_->cinfo.image_height); }
+long long JpegReader::DecodingMemory() const { return CoefficientMemory(state_->cinfo); }
 int JpegReader::RowsRead() const { return static_cast<int>(state_->cinfo.output_scanline); }
 
 void JpegReader::ReadRow(std::uint8_t* rgb) {
@@ -295,8 +332,15 @@ void JpegReader::Finish() {
 
 Bitmap24 LoadJpegFile(const std::string& path) {
     JpegReader reader(path);
+    const long long w = reader.Width(), h = reader.Height();
+    if (w * h * 3 + reader.DecodingMemory() > kJpegMemoryBudget) throw PlatformError(TooLargeError(path, w, h));
+    // The first row before the bitmap: a progressive picture's scans are all read for it,
+    // so a damaged file is refused before the whole picture is allocated.
+    std::vector<std::uint8_t> first(static_cast<std::size_t>(w) * 3);
+    reader.ReadRow(first.data());
     Bitmap24 bitmap(reader.Width(), reader.Height());
-    for (int y = 0; y < bitmap.Height(); ++y) reader.ReadRow(bitmap.Row(y));
+    std::memcpy(bitmap.Row(0), first.data(), first.size());
+    for (int y = 1; y < bitmap.Height(); ++y) reader.ReadRow(bitmap.Row(y));
     reader.Finish();
     return bitmap;
 }

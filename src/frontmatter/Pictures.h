@@ -55,6 +55,8 @@ private:
 // Data that libjpeg finds corrupt or truncated is refused like any other error: the
 // reader throws PlatformError "The file "<name>" could not be read as a JPEG picture
 // (<reason>)." The name in the message is displayName, or the path when it is empty.
+// A picture beyond the bounds below is refused by the constructor, from its header, with
+// a message naming the file and the size it claims.
 class JpegReader {
 public:
     explicit JpegReader(const std::string& path, const std::string& displayName = {});
@@ -64,6 +66,9 @@ public:
 
     int Width() const;
     int Height() const;
+    // What decoding the picture needs in memory, from its header: the coefficients of a
+    // progressive picture, nothing large for a sequential one (it is decoded row by row).
+    long long DecodingMemory() const;
     // Rows read so far.
     int RowsRead() const;
     // Reads the next row into rgb (Width() * 3 bytes).
@@ -76,7 +81,15 @@ private:
     State* state_;
 };
 
-// The whole picture of a JPEG file.
+// The bounds of decoding. A header costs a few bytes and can claim a picture of 65535 x
+// 65535 pixels; before anything large is allocated, the reader refuses a picture with
+// more pixels than any camera makes, or one whose decoding would need more memory than
+// the budget (a progressive picture holds all its coefficients while it is decoded).
+// libjpeg's own memory manager is held to the same budget.
+inline constexpr long long kMaxJpegPixels = 200'000'000;
+inline constexpr long long kJpegMemoryBudget = 256LL << 20;
+
+// The whole picture of a JPEG file; the bitmap counts against the memory budget too.
 Bitmap24 LoadJpegFile(const std::string& path);
 // A JPEG picture's width and height from its header.
 void ReadJpegSize(const std::string& path, int& width, int& height);

@@ -133,7 +133,29 @@ void AssignItemIds(TPackageFileInfo& info) {
     }
 }
 
+namespace {
+
+// The run writes "<work folder><name>" for every document and for the book's own files;
+// a name that leaves the folder ("../outside.htm", a book named "../evil") is refused
+// before anything is written.
+void RefuseNamesOutsideTheFolders(const TPackageFileInfo& info, const AssemblyInput& input) {
+    for (const StringList* documents : {&input.DocumentList, &info.SpineDocuments})
+        for (const std::string& name : *documents)
+            if (!StaysInFolder(name))
+                throw PlatformError("The document name \"" + name +
+                                    "\" is not a plain file name: a document must lie in the source folder itself. "
+                                    "Nothing was written.");
+    for (const std::string* name : {&info.BaseName, &info.PackageFileName, &info.LitFileName})
+        if (!name->empty() && !StaysInFolder(*name))
+            throw PlatformError("The ebook file name \"" + *name +
+                                "\" is not a plain file name: it may hold no \"/\" or \"\\\" and cannot be \".\" or "
+                                "\"..\". Nothing was written.");
+}
+
+}  // namespace
+
 void AssemblePackage(TPackageFileInfo& info, const Globals& globals, const AssemblyInput& input) {
+    RefuseNamesOutsideTheFolders(info, input);
     // 1-3: the spine, the files it brings along, their copies in the work folder.
     if (info.SpineDocuments.Empty()) FillSpineDocuments(info, input.DocumentList);
     RefuseMissingDocuments(info, globals);

@@ -36,6 +36,10 @@ bool IsPlainFileName(const std::string& name) {
            name.find(':') == std::string::npos && name.find("..") == std::string::npos;
 }
 
+bool StaysInFolder(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
 std::string DiscoverLinkedFiles(const std::string& spineText, const std::string& sourceFolder,
                                 bool createToc) {
     if (Trim(spineText).empty()) return {};
@@ -93,17 +97,25 @@ std::string DiscoverLinkedFiles(const std::string& spineText, const std::string&
 
 void CollectSources(TPackageFileInfo& info, const Globals& globals) {
     std::vector<std::string>& files = info.ManifestFiles.Lines();
-    bool lastSeen = false, lastCopied = false;  // the entry that stays last, and its copy
+    // A name listed many times is looked up and copied once: a package may name one file
+    // in hundreds of thousands of items.
+    std::unordered_map<std::string, bool> present;  // name -> its source exists
+    std::vector<std::string> kept;                   // last entry first
+    kept.reserve(files.size());
+    bool lastCopied = false;                         // the copy of the entry that stays last
     for (std::size_t i = files.size(); i-- > 0;) {
-        const std::string source = globals.SourceFolder + files[i];
-        if (FileExists(source)) {
-            const bool copied = CopyFileReplacing(source, globals.WorkFolder + files[i]);
-            if (!lastSeen) lastCopied = copied;
-            lastSeen = true;
-        } else {
-            files.erase(files.begin() + static_cast<std::ptrdiff_t>(i));
+        auto [known, fresh] = present.try_emplace(files[i], false);
+        if (fresh) {
+            const std::string source = globals.SourceFolder + files[i];
+            known->second = FileExists(source);
+            if (known->second) {
+                const bool copied = CopyFileReplacing(source, globals.WorkFolder + files[i]);
+                if (kept.empty()) lastCopied = copied;
+            }
         }
+        if (known->second) kept.push_back(std::move(files[i]));
     }
+    files.assign(std::make_move_iterator(kept.rbegin()), std::make_move_iterator(kept.rend()));
     if (lastCopied) WaitForFile(globals.WorkFolder + files.back());
 }
 

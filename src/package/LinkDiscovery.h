@@ -36,4 +36,9 @@ void CollectSources(TPackageFileInfo& info, const Globals& globals);
 // Is name a bare file name (no "/", backslash, ":" or "..")?
 bool IsPlainFileName(const std::string& name);
 
+// Does name, put after a folder, name a file directly inside it? Not empty, not "." or
+// "..", no "/", backslash or null character. Looser than IsPlainFileName: "Wait...htm"
+// and "a:b.htm" stay in the folder.
+bool StaysInFolder(const std::string& name);
+
 }  // namespace quillory

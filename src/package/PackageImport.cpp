@@ -1,5 +1,7 @@
 #include "package/PackageImport.h"
 
+#include <unordered_map>
+
 #include "package/LinkDiscovery.h"
 #include "markup/XmlEscape.h"
 #include "platform/FileSystem.h"
@@ -82,8 +84,12 @@ ImportResult ImportPackageFile(TPackageFileInfo& info, const Globals& globals, c
     if (!unsupported.Empty()) return {false, "The following sources are unsupported:\r\n\r\n" + QuotedLines(unsupported)};
 
     StringList missing;
-    for (const std::string& entry : info.ManifestFiles)
-        if (!FileExists(globals.SourceFolder + entry)) missing.Add(entry);
+    std::unordered_map<std::string, bool> present;  // each distinct name looked up once
+    for (const std::string& entry : info.ManifestFiles) {
+        auto [known, fresh] = present.try_emplace(entry, false);
+        if (fresh) known->second = FileExists(globals.SourceFolder + entry);
+        if (!known->second) missing.Add(entry);
+    }
     if (!missing.Empty())
         return {false, "The following sources listed in the manifest could\r\nnot be found in the source folder:\r\n\r\n" +
                            QuotedLines(missing)};

@@ -186,16 +186,22 @@ bool SetCurrentDirectory(const std::string& path) {
     return !ec;
 }
 
-std::string ReadFileBytes(const std::string& path) {
+std::string ReadFileBytes(const std::string& path) { return ReadFileStart(path, std::string::npos); }
+
+std::string ReadFileStart(const std::string& path, std::size_t maxBytes, bool* cut) {
     std::FILE* f = std::fopen(ToNativePath(path).c_str(), "rb");
     if (!f) throw PlatformError("Cannot open file \"" + path + "\". " + SystemReason(errno));
     std::string data;
     char buf[65536];
     std::size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, got);
+    while (data.size() < maxBytes && (got = std::fread(buf, 1, std::min(sizeof buf, maxBytes - data.size()), f)) > 0)
+        data.append(buf, got);
+    // One byte more tells whether anything was left unread.
+    const bool more = data.size() >= maxBytes && std::fgetc(f) != EOF;
     const bool failed = std::ferror(f) != 0;
     std::fclose(f);
     if (failed) throw PlatformError("Cannot read file \"" + path + "\".");
+    if (cut) *cut = more;
     return data;
 }
 

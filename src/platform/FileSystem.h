@@ -55,6 +55,9 @@ bool SetCurrentDirectory(const std::string& path);
 
 // Whole-file reads and writes; both throw PlatformError naming the file on failure.
 std::string ReadFileBytes(const std::string& path);
+// At most maxBytes from the start of the file; cut (when given) tells whether more
+// followed. Throws like ReadFileBytes.
+std::string ReadFileStart(const std::string& path, std::size_t maxBytes, bool* cut = nullptr);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 // Writes the pieces one after the other into one new file (replacing it).
 void WriteFileParts(const std::string& path, std::initializer_list<std::string_view> parts);

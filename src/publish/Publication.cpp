@@ -85,9 +85,14 @@ std::string NowText() {
 // A log in the compiler's layout, written by the wizard when the compiler left none for
 // this run, so that the log viewer explains what happened instead of showing an old
 // log. Its first line is never "[ERROR_NONE]"; like the compiler's, it is UTF-8.
-std::string ExplanationLog(const std::string& code, const std::string& error) {
+std::string ExplanationLog(const std::string& code, const std::string& error,
+                           const std::string& because = "the package compiler left no log of this publication") {
     return ReferencesToUtf8("[ERROR_" + code + "]\n\nERROR: " + error + "\n\nThis log was written by Quillory on " +
-                      NowText() + " because the package compiler left no log of this publication.\n");
+                      NowText() + " because " + because + ".\n");
+}
+
+std::string Plural(long long n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 // Collects the publication's file problems; the first one is named on the Finished page.
@@ -110,6 +115,22 @@ private:
 };
 
 }  // namespace
+
+std::string ReadLogHead(const std::string& logPath) {
+    bool cut = false;
+    std::string head = ReadFileStart(logPath, kLogShownBytes, &cut);
+    if (!cut) return head;
+    // Not half a character at the cut: the log stays valid UTF-8.
+    std::size_t start = head.size();
+    while (start > 0 && head.size() - start < 4 && (static_cast<unsigned char>(head[start - 1]) & 0xC0) == 0x80) --start;
+    if (start > 0) {
+        const unsigned char lead = static_cast<unsigned char>(head[start - 1]);
+        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        if (head.size() - (start - 1) < length) head.resize(start - 1);
+    }
+    return head + "\n\n\xE2\x80\xA6 The log is longer than " + std::to_string(kLogShownBytes >> 20) +
+           " MB; only its beginning is shown here. The whole log is " + ReferencesToUtf8(Quoted(logPath)) + ".\n";
+}
 
 CompilerRun RunCompiler(const std::string& compilerPath, const std::string& packagePath,
                         const std::string& workFolder, const std::function<void()>& whileWaiting) {
@@ -156,6 +177,26 @@ PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOp
     const std::string logPath = globals.ProgramFolder + kCompilerLogName;
     const std::string packagePath = globals.WorkFolder + info.PackageFileName;
 
+    // The compiler writes the book beside the package and the run saves into the book
+    // folder: a name that leaves those folders ("../evil") is refused before anything runs.
+    for (const std::string* name : {&info.BaseName, &info.PackageFileName, &info.LitFileName})
+        if (!StaysInFolder(*name)) {
+            const std::string error = "The ebook file name " + Quoted(*name) +
+                                      " is not a plain file name, so the ebook was not compiled and nothing was saved.";
+            outcome.LogText = ExplanationLog("BOOK_NAME", error);
+            try {
+                WriteFileBytes(logPath, outcome.LogText);
+            } catch (const PlatformError&) {
+                // The outcome still carries the explanation for the log viewer.
+            }
+            outcome.PageTitle = kPublicationFailed;
+            outcome.Picture = FinishedPicture::PublicationFailed;
+            outcome.FinishedText = "A problem occurred during ebook publication. " + error;
+            outcome.FinishedAction = kViewErrorLog;
+            globals.CurrentPage = "finished";
+            return outcome;
+        }
+
     // 1-3: compile. The exit code is not judged: the log is.
     processMessages();
     const FileStamp logBefore = StampOf(logPath);
@@ -168,7 +209,7 @@ PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOp
     bool compiled = false;
     if (run.Started && WrittenSince(logBefore, logAfter, startedAt)) {
         try {
-            outcome.LogText = ReadFileBytes(logPath);
+            outcome.LogText = ReadLogHead(logPath);
         } catch (const PlatformError&) {
             outcome.LogText.clear();  // gone again: explained below like a missing log
         }
@@ -243,9 +284,12 @@ PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOp
         const std::string book = globals.WorkFolder + info.LitFileName;
         bookArrived = WaitForFile(book, options.BookWaitMilliseconds);
         if (!bookArrived) {
+            const int seconds = options.BookWaitMilliseconds / 1000;
             problems.Add("The compiler reported success, but the ebook " + Quoted(info.LitFileName) +
-                         " did not appear within " + std::to_string(options.BookWaitMilliseconds / 1000) +
-                         " seconds.");
+                         " did not appear within " +
+                         (seconds >= 1 ? Plural(seconds, "second", "seconds")
+                                       : Plural(options.BookWaitMilliseconds, "millisecond", "milliseconds")) +
+                         ".");
         } else if (folderReady) {
             processMessages();
             if (!CopyFileReplacing(book, outcome.SavedBook))
@@ -255,6 +299,19 @@ PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOp
     }
 
     outcome.Completed = compiled && bookArrived && !problems.Any();
+    if (compiled && !outcome.Completed) {
+        // The compiler's log says "[ERROR_NONE]": what failed afterwards goes first, marked
+        // as the error, with the compiler's own log below it.
+        outcome.LogText = ExplanationLog("PUBLICATION", problems.Text(),
+                                         "the publication failed after the package compiler reported success. "
+                                         "The compiler's own log follows") +
+                          "\n" + outcome.LogText;
+        try {
+            WriteFileBytes(logPath, outcome.LogText);
+        } catch (const PlatformError&) {
+            // The outcome still carries the explanation for the log viewer.
+        }
+    }
     if (outcome.Completed) {
         outcome.PageTitle = kPublicationCompleted;
         outcome.Picture = FinishedPicture::PublishedRead;

@@ -18,6 +18,13 @@ inline constexpr const char* kCompilerFileName = "Kestrune";
 inline constexpr const char* kCompilerLogName = "Kestrune.log";
 // How long the run waits for the compiled book once the compiler has ended.
 inline constexpr int kBookWaitMilliseconds = 60000;
+// How much of a log the wizard reads and shows: its first megabyte (a log the size of
+// the disk is never read whole).
+inline constexpr std::size_t kLogShownBytes = 1 << 20;
+// The first kLogShownBytes of the log at logPath (never ending inside a UTF-8
+// character), followed by a notice that names the log when it is longer. Throws
+// PlatformError when the log cannot be read.
+std::string ReadLogHead(const std::string& logPath);
 
 // The outcome of starting the compiler and waiting for it.
 struct CompilerRun {
@@ -47,8 +54,10 @@ struct PublishOutcome {
     FinishedPicture Picture = FinishedPicture::PublicationFailed;  // sbiPublishedRead / sbiPublicationFailed
     std::string BookFolder;       // DocumentsFolder + BaseName, without "/" at its end
     std::string SavedBook;        // BookFolder + "/" + LitFileName
-    std::string LogText;          // the log of this run as it lies in the program folder (UTF-8):
-                                  // the compiler's, or the wizard's explanation when it left none
+    std::string LogText;          // the log of this run as it lies in the program folder (UTF-8, at
+                                  // most kLogShownBytes and a notice): the compiler's, or the
+                                  // wizard's explanation when it left none or the run failed
+                                  // after it reported success
 };
 
 // The fixed texts of the Finished page.

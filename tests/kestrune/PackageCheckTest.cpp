@@ -71,7 +71,7 @@ TEST(PackageCheck, DocumentFaultsAndStrayLinksAreWarningsWithTheirPlace) {
                                       "<a href=\"http://example.org/c.xhtml\">web</a> <a href=\"mailto:a@b.c\">mail</a>\n"
                                       "<a href=\"p%2Epng\">encoded</a> <img src=\"p.png\"/></p>\n"
                                       "<p><a href=\"c.xhtml\">gone</a> <img src=\"pics/q.jpg\"/>\n"
-                                      "<a href=\"file:///etc/passwd\">file</a> <a href=\"../b.xhtml\">up</a></p>\n"
+                                      "<a href=\"../b.xhtml\">up</a></p>\n"
                                       "<link rel=\"stylesheet\" href=\"style.css\"/>");
     const auto check = CheckPackage(book);
     EXPECT_EQ(check.ErrorCount(), 0);
@@ -82,7 +82,6 @@ TEST(PackageCheck, DocumentFaultsAndStrayLinksAreWarningsWithTheirPlace) {
     const std::vector<std::string> expectedLinks = {
         "WARNING: a.xhtml, line 9: The link \"c.xhtml\" names a file that is not in the manifest.",
         "WARNING: a.xhtml, line 9: The picture \"pics/q.jpg\" names a file that is not in the manifest.",
-        "WARNING: a.xhtml, line 10: The link \"file:///etc/passwd\" names a file that is not in the manifest.",
         "WARNING: a.xhtml, line 10: The link \"../b.xhtml\" names a file that is not in the manifest.",
         "WARNING: a.xhtml, line 11: The style sheet \"style.css\" names a file that is not in the manifest.",
     };
@@ -114,7 +113,9 @@ TEST(PackageCheck, NoExternalDtdOrEntityIsRead) {
     WriteText(book, text);
     const auto check = CheckPackage(book);
     EXPECT_EQ(check.metadata.title.find("SECRET"), std::string::npos);
-    EXPECT_FALSE(Formatted(check, Problem::Kind::Error).empty());  // the title is empty without it
+    const auto errors = Formatted(check, Problem::Kind::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("ERROR: book.opf, line 1: The package file declares the entity \"s\"", 0), 0u) << errors[0];
 }
 
 TEST(PackageCheck, ManyMarkupFaultsInOneDocumentAreSummedUp) {

@@ -365,3 +365,50 @@ TEST(AssemblePackage, MissingDocumentsAndCaseClashesStopTheRun) {
         EXPECT_FALSE(FileExists(b.globals.WorkFolder + "Book.opf")) << c.what;
     }
 }
+
+// Names that would lead out of the source, work or program folder are refused before
+// the run writes anything; a name with dots inside it is an ordinary name.
+TEST(AssemblePackage, NamesThatLeaveTheFoldersAreRefusedBeforeAnythingIsWritten) {
+    struct Case {
+        const char* what;
+        StringList documents;
+        std::string baseName;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"document up one folder", {"a.htm", "../outside.htm"}, "Book", "\"../outside.htm\""},
+        {"document in a sub-folder", {"sub/x.htm"}, "Book", "\"sub/x.htm\""},
+        {"document named ..", {".."}, "Book", "\"..\""},
+        {"book name up one folder", {"a.htm"}, "../evil", "\"../evil\""},
+        {"book name with a backslash", {"a.htm"}, "..\\evil", "\"..\\evil\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Book b;
+        b.globals.SourceFolder = b.source.path() + "src/";
+        CreateFolder(b.globals.SourceFolder);
+        CreateFolder(b.globals.SourceFolder + "sub");
+        b.source.write("outside.htm", "<p>outside</p>");
+        b.source.write("src/a.htm", "<p>a</p>");
+        b.source.write("src/sub/x.htm", "<p>x</p>");
+        b.input.DocumentList = c.documents;
+        b.info.BaseName = c.baseName;
+        b.info.PackageFileName = c.baseName + ".opf";
+        b.info.LitFileName = c.baseName + ".lit";
+        try {
+            b.Assemble();
+            ADD_FAILURE() << "no error";
+        } catch (const PlatformError& e) {
+            EXPECT_TRUE(Has(e.what(), c.named)) << e.what();
+            EXPECT_TRUE(Has(e.what(), "is not a plain file name")) << e.what();
+        }
+        EXPECT_TRUE(b.WorkFiles().Empty());
+        EXPECT_EQ(ListFiles(b.program.path()).size(), 0u);  // the program folder holds only the work folder
+        EXPECT_EQ(ListFiles(b.source.path()), std::vector<std::string>{"outside.htm"});
+    }
+    Book dots;
+    dots.source.write("Wait... the end.htm", "<p>w</p>");
+    dots.input.DocumentList = {"Wait... the end.htm"};
+    dots.Assemble();
+    EXPECT_TRUE(FileExists(dots.globals.WorkFolder + "Wait... the end.htm.xhtml"));
+}

@@ -102,6 +102,12 @@ TEST(CollectSources, CopiesPresentFilesAndDropsMissingOnes) {
 
     CollectSources(info, g);  // all present: unchanged
     EXPECT_EQ(info.ManifestFiles, (StringList{"a.htm", "s.css"}));
+
+    // A name listed again and again: each listing stays (or goes) with its file, in order.
+    info.ManifestFiles = {"a.htm", "gone.jpg", "a.htm", "s.css", "gone.jpg", "a.htm"};
+    CollectSources(info, g);
+    EXPECT_EQ(info.ManifestFiles, (StringList{"a.htm", "a.htm", "s.css", "a.htm"}));
+    EXPECT_EQ(TempDir::read(work.path() + "a.htm"), "A");
 }
 
 TEST(LinkDiscovery, NamesHoldingLineBreaksStayOutOfTheLineLists) {

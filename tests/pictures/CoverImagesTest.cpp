@@ -2,7 +2,13 @@
 // rules of the Images page's buttons, swatches and quality list.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
 
 #include "frontmatter/CoverImages.h"
@@ -117,6 +123,124 @@ TEST(PrepareImageFile, ADamagedFileIsRefusedAndItsCopyRemoved) {
         PrepareImageFile(source, kPocketPCCoverPicture.FileName, 480, 240, kWhite, f.globals.WorkFolder, 76),
         PlatformError);
     EXPECT_FALSE(FileExists(f.Work(kPocketPCCoverPicture)));
+}
+
+// A real picture made by libjpeg whose frame header is made to claim width x height,
+// optionally cut `cutInScan` bytes after the start of its first scan's data.
+std::string ForgedJpeg(test::JpegKind kind, int width, int height, int cutInScan) {
+    test::JpegRecipe r;
+    r.Kind = kind;
+    r.Width = 64;
+    r.Height = 48;
+    r.Rgb = test::NoisePixel;
+    std::string jpeg = test::MakeJpeg(r);
+    const std::size_t sof = jpeg.find(kind == test::JpegKind::Progressive ? "\xFF\xC2" : "\xFF\xC0");
+    if (sof == std::string::npos) throw std::runtime_error("no frame header");
+    jpeg[sof + 5] = static_cast<char>(height >> 8);
+    jpeg[sof + 6] = static_cast<char>(height & 0xFF);
+    jpeg[sof + 7] = static_cast<char>(width >> 8);
+    jpeg[sof + 8] = static_cast<char>(width & 0xFF);
+    if (cutInScan > 0) {
+        const std::size_t sos = jpeg.find("\xFF\xDA");
+        const std::size_t length = (static_cast<unsigned char>(jpeg[sos + 2]) << 8) | static_cast<unsigned char>(jpeg[sos + 3]);
+        jpeg.resize(sos + 2 + length + static_cast<std::size_t>(cutInScan));
+    }
+    return jpeg;
+}
+
+// The virtual memory the process holds now, in bytes.
+long long VirtualMemory() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmSize:", 0) == 0) return std::atoll(line.c_str() + 7) * 1024;
+    return 0;
+}
+
+// What PrepareImageFile did in a child process held to the decoding budget plus some room
+// (address space) and a minute of processor time: a regression that allocates what the
+// header claims, or decodes for ages, kills the child and fails the test, not the machine.
+struct ChildOutcome {
+    bool exited = false;  // ended by itself, not by a signal
+    int code = -1;        // 0: PlatformError, 1: no error, 2: another exception
+    std::string message;
+};
+
+ChildOutcome PrepareInBoundedChild(const std::string& source, const std::string& workFolder) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const rlim_t room = static_cast<rlim_t>(VirtualMemory() + kJpegMemoryBudget + (192LL << 20));
+        const rlimit memory{room, room};
+        const rlimit cpu{60, 60};
+        setrlimit(RLIMIT_AS, &memory);
+        setrlimit(RLIMIT_CPU, &cpu);
+        int code = 1;
+        std::string message;
+        try {
+            PrepareImageFile(source, kDesktopCoverPicture.FileName, 510, 680, kWhite, workFolder, 76);
+        } catch (const PlatformError& e) {
+            code = 0;
+            message = e.what();
+        } catch (const std::exception& e) {
+            code = 2;
+            message = e.what();
+        }
+        if (write(fds[1], message.data(), message.size()) < 0) code = 3;
+        _exit(code);
+    }
+    close(fds[1]);
+    ChildOutcome outcome;
+    char buf[4096];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) outcome.message.append(buf, static_cast<std::size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return outcome;
+    outcome.exited = WIFEXITED(status);
+    outcome.code = outcome.exited ? WEXITSTATUS(status) : -WTERMSIG(status);
+    return outcome;
+}
+
+// Tiny files whose headers claim huge pictures are refused from the header, naming the
+// file and the claimed size; pictures within the bounds that are cut short are decoded as
+// far as they go and refused as damaged. Either way the memory stays within the budget
+// and the work folder keeps no copy.
+TEST(PrepareImageFile, ForgedHugePicturesAreRefusedWithinTheBudget) {
+    using test::JpegKind;
+    struct Case {
+        const char* what;
+        JpegKind kind;
+        int width, height, cut;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"progressive 65500 x 65500, cut in its first scan", JpegKind::Progressive, 65500, 65500, 64,
+         "claims to hold a picture of 65500 x 65500 pixels (4290 megapixels)"},
+        {"progressive 16000 x 16000, cut", JpegKind::Progressive, 16000, 16000, 64,
+         "claims to hold a picture of 16000 x 16000 pixels"},
+        {"baseline 65500 x 65500, whole", JpegKind::Baseline, 65500, 65500, 0,
+         "claims to hold a picture of 65500 x 65500 pixels"},
+        {"progressive 10000 x 10000: few pixels enough, too many coefficients", JpegKind::Progressive, 10000,
+         10000, 64, "claims to hold a picture of 10000 x 10000 pixels"},
+        {"progressive 6000 x 6000 within the budget, cut", JpegKind::Progressive, 6000, 6000, 64,
+         "could not be read as a JPEG picture"},
+        {"baseline 12000 x 12000 within the bounds, cut", JpegKind::Baseline, 12000, 12000, 64,
+         "could not be read as a JPEG picture"},
+    };
+    PictureFolders f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string source = f.Chosen("forged \xE9.jpg", ForgedJpeg(c.kind, c.width, c.height, c.cut));
+        EXPECT_LT(ReadFileBytes(source).size(), 5000u);  // a few kilobytes at most
+        const ChildOutcome outcome = PrepareInBoundedChild(source, f.globals.WorkFolder);
+        ASSERT_TRUE(outcome.exited) << "the child was killed by signal " << -outcome.code;
+        EXPECT_EQ(outcome.code, 0) << outcome.message;
+        EXPECT_NE(outcome.message.find("The file \"" + source + "\" "), std::string::npos) << outcome.message;
+        EXPECT_NE(outcome.message.find(c.expected), std::string::npos) << outcome.message;
+        EXPECT_FALSE(FileExists(f.Work(kDesktopCoverPicture)));
+    }
 }
 
 TEST(PrepareImageFile, AFailedCopyIsAnErrorNotAnEndlessWait) {

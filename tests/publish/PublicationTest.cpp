@@ -6,6 +6,7 @@
 #include "platform/FileSystem.h"
 #include "publish/Publication.h"
 #include "support/FileSizeLimit.h"
+#include "text/Encodings.h"
 
 namespace quillory::test {
 namespace {
@@ -141,10 +142,78 @@ TEST(Publish, BookThatNeverArrivesFailsAfterTheWaitLimit) {
     s.options.BookWaitMilliseconds = 1000;
     const PublishOutcome o = Publish(s.info, s.globals, s.options);
     ExpectFailedPage(o);
-    EXPECT_EQ(o.FinishedText,
-              "A problem occurred during ebook publication. The compiler reported success, but the ebook "
-              "\"Tiny Book.lit\" did not appear within 1 seconds.");
+    const std::string problem = "The compiler reported success, but the ebook \"Tiny Book.lit\" did not appear within 1 second.";
+    EXPECT_EQ(o.FinishedText, "A problem occurred during ebook publication. " + problem);
     EXPECT_FALSE(FileExists(s.BookFolder() + "Tiny Book.lit"));
+    // The log viewer shows the wizard's explanation, its error first, the compiler's
+    // "[ERROR_NONE]" log below it; the same text lies in the program folder.
+    EXPECT_EQ(FirstLine(o.LogText), "[ERROR_PUBLICATION]");
+    EXPECT_EQ(o.LogText.find("\n\nERROR: " + problem + "\n\n"), FirstLine(o.LogText).size()) << o.LogText;
+    EXPECT_NE(o.LogText.find("\n[ERROR_NONE]\n"), std::string::npos) << o.LogText;
+    EXPECT_EQ(TempDir::read(s.LogPath()), o.LogText);
+
+    // Limits below a second are told in milliseconds.
+    s.options.BookWaitMilliseconds = 300;
+    EXPECT_NE(Publish(s.info, s.globals, s.options).FinishedText.find("did not appear within 300 milliseconds."),
+              std::string::npos);
+}
+
+TEST(Publish, ABookFolderThatCannotBeWrittenAfterACleanCompileShowsTheExplanationInTheLog) {
+    PublishSetup s;
+    s.PutTinyPackage();
+    s.InstallSucceedingStandIn();
+    WriteText(s.globals.DocumentsFolder + "Tiny Book", "a file in the way");
+    const PublishOutcome o = Publish(s.info, s.globals, s.options);
+    ExpectFailedPage(o);
+    EXPECT_EQ(FirstLine(TempDir::read(s.LogPath())), "[ERROR_PUBLICATION]");
+    EXPECT_NE(o.LogText.find("ERROR: The folder \"" + s.globals.DocumentsFolder + "Tiny Book\" could not be created."),
+              std::string::npos)
+        << o.LogText;
+}
+
+// A book name that leads out of the work and documents folders: the compiler never
+// runs and nothing is written outside the wizard's own log.
+TEST(Publish, ABookNameThatLeavesTheFoldersIsRefusedBeforeTheCompilerRuns) {
+    for (const std::string name : {"../evil", "..", "a/b"}) {
+        SCOPED_TRACE(name);
+        PublishSetup s;
+        s.PutTinyPackage();
+        s.InstallStandIn("touch \"$(dirname \"$0\")/compiler-ran\"\nprintf '[ERROR_NONE]\\n' > \"$log\"");
+        s.info.BaseName = name;
+        s.info.PackageFileName = name + ".opf";
+        s.info.LitFileName = name + ".lit";
+        const PublishOutcome o = Publish(s.info, s.globals, s.options);
+        ExpectFailedPage(o);
+        EXPECT_EQ(o.FinishedText, "A problem occurred during ebook publication. The ebook file name \"" + name +
+                                      "\" is not a plain file name, so the ebook was not compiled and nothing "
+                                      "was saved.");
+        EXPECT_FALSE(FileExists(s.program.path() + "compiler-ran"));
+        EXPECT_EQ(FirstLine(TempDir::read(s.LogPath())), "[ERROR_BOOK_NAME]");
+        EXPECT_EQ(FilesIn(s.program.path()), (StringList{kCompilerFileName, kCompilerLogName}));
+        // Nothing beside the documents folder ("../evil" would land there) and nothing in it.
+        EXPECT_TRUE(FilesIn(s.documents.path()).Empty());
+        EXPECT_EQ(std::distance(fs::directory_iterator(s.documents.path()), fs::directory_iterator()), 1);
+        EXPECT_EQ(std::distance(fs::directory_iterator(s.globals.DocumentsFolder), fs::directory_iterator()), 0);
+    }
+}
+
+// The head of a log of many megabytes: cut at a character's start, with a notice.
+TEST(Publish, OnlyTheHeadOfAHugeLogIsRead) {
+    TempDir d;
+    std::string log = "[ERROR_PACKAGE]\n\n";
+    while (log.size() < kLogShownBytes - 1) log += "WARNING: cafe ";
+    log.resize(kLogShownBytes - 1);  // the next character straddles the cut
+    log += "\xC3\xA9 and much more";
+    log += std::string(3 << 20, 'x');
+    const std::string path = d.write("Kestrune.log", log);
+    const std::string head = ReadLogHead(path);
+    EXPECT_LT(head.size(), kLogShownBytes + 400);
+    EXPECT_TRUE(IsValidUtf8(head));
+    EXPECT_EQ(head.find('x'), std::string::npos);
+    EXPECT_NE(head.find("The log is longer than 1 MB; only its beginning is shown here. The whole log is \"" + path + "\"."),
+              std::string::npos);
+    const std::string small = d.write("small.log", "[ERROR_NONE]\n");
+    EXPECT_EQ(ReadLogHead(small), "[ERROR_NONE]\n");
 }
 
 struct FolderCase {
@@ -255,7 +324,7 @@ TEST(Publish, NothingInTheProgramFolderIsEverDeleted) {
         WriteText(t.documents.path() + "b.xhtml", "a neighbour's file");
         const PublishOutcome p = Publish(t.info, t.globals, t.options);
         ExpectFailedPage(p);
-        EXPECT_NE(p.FinishedText.find("cannot name a folder"), std::string::npos) << p.FinishedText;
+        EXPECT_NE(p.FinishedText.find("is not a plain file name"), std::string::npos) << p.FinishedText;
         EXPECT_EQ(TempDir::read(t.documents.path() + "b.xhtml"), "a neighbour's file");
         EXPECT_EQ(FilesIn(t.documents.path()), StringList{"b.xhtml"});
     }

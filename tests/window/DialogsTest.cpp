@@ -9,6 +9,7 @@
 
 #include "platform/PlatformError.h"
 #include "platform/Shell.h"
+#include "publish/Publication.h"
 #include "publish/window/ViewLog01.h"
 #include "widgets/AboutBox01.h"
 #include "widgets/ShellDialogs.h"
@@ -83,6 +84,29 @@ private slots:
         QVERIFY(!edit->textCursor().hasSelection());
         QCOMPARE(w.windowTitle(), QString("View Log"));
         QCOMPARE(w.size(), QSize(545, 353));
+    }
+
+    // A log of many megabytes: the viewer reads its head only, says so, and still marks
+    // the first error.
+    void hugeLogIsShownCutWithANotice() {
+        test::TempDir d;
+        std::string log = "[ERROR_PACKAGE]\n\nERROR: a.xhtml: first\n\nnext entry\n\n";
+        log += std::string(40 << 20, 'w');
+        d.write("Kestrune.log", log);
+        QString shown, marked;
+        QTimer::singleShot(0, [&] {
+            auto* viewer = qobject_cast<TViewLog*>(QApplication::activeModalWidget());
+            if (!viewer) return;
+            shown = viewer->LogText();
+            marked = MarkedText(viewer->findChild<QTextEdit*>("Log"));
+            viewer->accept();
+        });
+        QVERIFY(ShowLogViewer(nullptr, d.path()));
+        QVERIFY(shown.size() < int(kLogShownBytes) + 400);
+        QVERIFY(shown.endsWith(QString::fromUtf8("\xE2\x80\xA6 The log is longer than 1 MB; only its beginning is shown "
+                                                 "here. The whole log is \"") +
+                               QString::fromStdString(d.path()) + "Kestrune.log\"."));
+        QCOMPARE(marked, QString("ERROR: a.xhtml: first|next entry"));
     }
 
     void missingLogIsReportedToTheCaller() {

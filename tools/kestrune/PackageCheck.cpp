@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <deque>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -23,6 +25,8 @@ namespace {
 const char* const kOebDocument = "text/x-oeb1-document";
 const char* const kMediaTypes[] = {"text/x-oeb1-document", "text/css", "text/xml",
                                    "image/gif", "image/jpeg", "image/png"};
+// The longest text of the metadata (title, description, subjects together...).
+constexpr std::size_t kMaxMetadataBytes = 64 * 1024;
 // A document with more markup faults than this has the rest summed up in one line.
 constexpr int kMaxDocumentFaults = 10;
 
@@ -56,20 +60,45 @@ std::string WideBom(const std::string& bytes) {
 
 // Every parse goes through here: no network, no external DTD or entity is ever read,
 // and every message of the parser is collected instead of printed.
+// Entities: only the five predefined ones and character references are ever replaced.
+// A document type that declares an entity of its own stops the parse at the declaration,
+// before any reference to it could be expanded (an entity of 20,000 characters used
+// 2,000 times is 40 MB of title), and the file is refused.
 struct ParseFaults {
     struct Fault {
         int line, column, level, domain, code;
         std::string message;
     };
+    // Faults kept; the others are only counted (a page of garbage has one per tag).
+    static constexpr std::size_t kKept = 200;
     std::vector<Fault> faults;
+    long long uncounted = 0;
+    std::string declaredEntity;  // the first entity declared in the document type
+    int declaredEntityLine = 0;
 };
 
 void CollectFault(void* userData, xmlErrorPtr error) {
     if (!userData || !error) return;
+    auto* faults = static_cast<ParseFaults*>(userData);
+    if (!faults->declaredEntity.empty()) return;  // the parse was stopped on purpose
+    if (faults->faults.size() >= ParseFaults::kKept) {
+        ++faults->uncounted;
+        return;
+    }
     std::string message = error->message ? error->message : "unknown XML error";
     while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-    static_cast<ParseFaults*>(userData)->faults.push_back(
-        {error->line, error->int2, static_cast<int>(error->level), error->domain, error->code, message});
+    faults->faults.push_back({error->line, error->int2, static_cast<int>(error->level), error->domain, error->code,
+                              Excerpt(message)});
+}
+
+void StopAtEntityDeclaration(void* context, const xmlChar* name, int, const xmlChar*, const xmlChar*, xmlChar*) {
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(context);
+    auto* faults = static_cast<ParseFaults*>(ctxt->_private);
+    if (faults && faults->declaredEntity.empty()) {
+        faults->declaredEntity = name ? reinterpret_cast<const char*>(name) : "?";
+        faults->declaredEntityLine = ctxt->input ? ctxt->input->line : 0;
+    }
+    xmlStopParser(ctxt);
 }
 
 void IgnoreFault(void*, xmlErrorPtr) {}
@@ -88,12 +117,21 @@ DocPtr ParseXml(const std::string& bytes, const std::string& url, const char* en
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     DocPtr doc;
     if (ctxt) {
+        ctxt->_private = &faults;
+        if (ctxt->sax) ctxt->sax->entityDecl = StopAtEntityDeclaration;
         doc.reset(xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), url.c_str(),
                                     encoding, options | XML_PARSE_NONET));
         xmlFreeParserCtxt(ctxt);
     }
     xmlSetStructuredErrorFunc(nullptr, nullptr);
+    if (!faults.declaredEntity.empty()) doc.reset();
     return doc;
+}
+
+std::string EntityDeclarationMessage(const char* whose, const ParseFaults& faults) {
+    return std::string(whose) + " declares the entity " + QuotedExcerpt(faults.declaredEntity) +
+           " in its document type. Only the predefined entities (&amp; &lt; &gt; &quot; &apos;) and character "
+           "references such as &#233; are accepted: write the text itself instead.";
 }
 
 std::string Str(const xmlChar* s) { return s ? reinterpret_cast<const char*>(s) : ""; }
@@ -174,7 +212,8 @@ void CollectDublinCore(const xmlNode* node, const char* localName, std::vector<c
 
 // ---- checks ----------------------------------------------------------------------
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+// Texts of the input are quoted cut to a few hundred bytes.
+std::string Quoted(const std::string& s) { return QuotedExcerpt(s); }
 
 // A manifest href must name a file directly beside the package.
 bool IsPlainFileName(const std::string& href) {
@@ -228,12 +267,249 @@ std::string LocalTarget(std::string link) {
     return decoded;
 }
 
+// ---- style sheets ----------------------------------------------------------------
+
+// The code point as UTF-8; a null, a surrogate or one beyond U+10FFFF gives U+FFFD, as
+// a style sheet reader decodes such an escape.
+void AppendUtf8(std::string& out, unsigned long cp) {
+    if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+bool IsCssSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+bool IsCssNewline(char c) { return c == '\n' || c == '\r' || c == '\f'; }
+
+// The tokens of a style sheet that name files: url(...) (quoted or not), the string of
+// an @import, and the strings of image-set(). Escapes are decoded the way a style sheet
+// reader decodes them ("\2e\2e/" is "../"), comments skipped. Each name is handed to
+// found(name, offset of its token).
+class CssReferences {
+public:
+    explicit CssReferences(const std::string& css) : css_(css) {}
+
+    template <typename Found>
+    void Scan(Found found) {
+        bool afterImport = false;
+        std::vector<bool> imageSet;  // one per open parenthesis: inside image-set()?
+        while (i_ < css_.size()) {
+            const std::size_t start = i_;
+            const char c = css_[i_];
+            if (c == '/' && Peek(1) == '*') {
+                const std::size_t end = css_.find("*/", i_ + 2);
+                i_ = end == std::string::npos ? css_.size() : end + 2;
+            } else if (c == '"' || c == '\'') {
+                const std::string value = String();
+                if (afterImport || (!imageSet.empty() && imageSet.back())) found(value, start);
+                afterImport = false;
+            } else if (c == '@') {
+                ++i_;
+                afterImport = NameStartsAt(i_) && SameText(Name(), "import");
+            } else if (NameStartsAt(i_)) {
+                const std::string name = LowerCase(Name());
+                if (i_ < css_.size() && css_[i_] == '(') {
+                    ++i_;
+                    if (name == "url") {
+                        found(UrlArgument(), start);
+                    } else {
+                        imageSet.push_back(name == "image-set" || name == "-webkit-image-set");
+                    }
+                }
+                afterImport = false;
+            } else {
+                if (c == '(') imageSet.push_back(false);
+                if (c == ')' && !imageSet.empty()) imageSet.pop_back();
+                if (!IsCssSpace(c)) afterImport = false;
+                ++i_;
+            }
+        }
+    }
+
+private:
+    char Peek(std::size_t ahead) const { return i_ + ahead < css_.size() ? css_[i_ + ahead] : '\0'; }
+
+    bool ValidEscapeAt(std::size_t at) const {
+        return at + 1 < css_.size() && css_[at] == '\\' && !IsCssNewline(css_[at + 1]);
+    }
+
+    bool NameCharAt(std::size_t at) const {
+        const unsigned char c = static_cast<unsigned char>(css_[at]);
+        return std::isalnum(c) || c == '_' || c == '-' || c >= 0x80;
+    }
+
+    bool NameStartsAt(std::size_t at) const {
+        if (at >= css_.size()) return false;
+        const unsigned char c = static_cast<unsigned char>(css_[at]);
+        if (std::isalpha(c) || c == '_' || c >= 0x80) return true;
+        if (c == '\\') return ValidEscapeAt(at);
+        if (c == '-' && at + 1 < css_.size())
+            return css_[at + 1] == '-' || NameCharAt(at + 1) || ValidEscapeAt(at + 1);
+        return false;
+    }
+
+    // After the backslash: up to six hex digits and one blank, or the next character.
+    void Escape(std::string& out) {
+        if (i_ >= css_.size()) return;
+        if (std::isxdigit(static_cast<unsigned char>(css_[i_]))) {
+            unsigned long cp = 0;
+            for (int n = 0; n < 6 && i_ < css_.size() && std::isxdigit(static_cast<unsigned char>(css_[i_])); ++n, ++i_)
+                cp = cp * 16 + static_cast<unsigned long>(std::stoi(std::string(1, css_[i_]), nullptr, 16));
+            if (i_ < css_.size() && IsCssSpace(css_[i_])) {
+                if (css_[i_] == '\r' && Peek(1) == '\n') ++i_;
+                ++i_;
+            }
+            AppendUtf8(out, cp);
+        } else {
+            out += css_[i_++];
+        }
+    }
+
+    std::string Name() {
+        std::string out;
+        while (i_ < css_.size()) {
+            if (ValidEscapeAt(i_)) {
+                ++i_;
+                Escape(out);
+            } else if (NameCharAt(i_)) {
+                out += css_[i_++];
+            } else {
+                break;
+            }
+        }
+        return out;
+    }
+
+    std::string String() {
+        const char quote = css_[i_++];
+        std::string out;
+        while (i_ < css_.size()) {
+            const char c = css_[i_];
+            if (c == quote) {
+                ++i_;
+                break;
+            }
+            if (IsCssNewline(c)) break;  // an unclosed string ends at the line's end
+            ++i_;
+            if (c != '\\') {
+                out += c;
+            } else if (i_ < css_.size() && IsCssNewline(css_[i_])) {
+                if (css_[i_] == '\r' && Peek(1) == '\n') ++i_;
+                ++i_;  // a continued line
+            } else {
+                Escape(out);
+            }
+        }
+        return out;
+    }
+
+    // What follows "url(": a string, or the bare address up to ")" or a blank.
+    std::string UrlArgument() {
+        while (i_ < css_.size() && IsCssSpace(css_[i_])) ++i_;
+        if (i_ < css_.size() && (css_[i_] == '"' || css_[i_] == '\'')) return String();
+        std::string out;
+        while (i_ < css_.size() && css_[i_] != ')' && !IsCssSpace(css_[i_])) {
+            if (ValidEscapeAt(i_)) {
+                ++i_;
+                Escape(out);
+            } else {
+                out += css_[i_++];
+            }
+        }
+        while (i_ < css_.size() && css_[i_] != ')') ++i_;
+        if (i_ < css_.size()) ++i_;
+        return out;
+    }
+
+    const std::string& css_;
+    std::size_t i_ = 0;
+};
+
+// The address of each candidate of a srcset attribute ("a.jpg 1x, b.jpg 2x").
+std::vector<std::string> SrcsetAddresses(const std::string& value) {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i < value.size()) {
+        while (i < value.size() && (IsCssSpace(value[i]) || value[i] == ',')) ++i;
+        const std::size_t start = i;
+        while (i < value.size() && !IsCssSpace(value[i])) ++i;
+        std::string address = value.substr(start, i - start);
+        while (!address.empty() && address.back() == ',') address.pop_back();
+        if (!address.empty()) out.push_back(address);
+        while (i < value.size() && value[i] != ',') ++i;
+    }
+    return out;
+}
+
+// ---- containment -----------------------------------------------------------------
+
+namespace fs = std::filesystem;
+
+// Is path the folder or inside it? Both are canonical; compared by whole components, not
+// as text, so "/books/links-private/a" is not inside "/books/links".
+bool IsInside(const fs::path& path, const fs::path& folder) {
+    auto p = path.begin();
+    for (auto f = folder.begin(); f != folder.end(); ++f) {
+        if (f->empty()) continue;
+        if (p == path.end() || *p != *f) return false;
+        ++p;
+    }
+    return true;
+}
+
+// The path a local address names: a file: address without its scheme and host,
+// backslashes read as slashes. Empty for anything that names no local file.
+std::string LocalPath(const std::string& link) {
+    std::string target = LocalTarget(link);
+    if (target.size() >= 5 && SameText(target.substr(0, 5), "file:")) {
+        target = target.substr(5);
+        if (target.rfind("//", 0) == 0) {
+            const std::size_t slash = target.find('/', 2);
+            target = slash == std::string::npos ? "/" : target.substr(slash);
+        }
+    }
+    for (char& c : target)
+        if (c == '\\') c = '/';
+    return target;
+}
+
+bool HasExtension(const std::string& name, std::initializer_list<const char*> extensions) {
+    const std::string ext = LowerCase(fs::path(name).extension().string());
+    for (const char* e : extensions)
+        if (ext == e) return true;
+    return false;
+}
+
+// Attributes whose value is one address (compared without prefix, ignoring case).
+bool IsAddressAttribute(const std::string& name) {
+    for (const char* a : {"href", "src", "data", "background", "poster", "cite", "longdesc", "usemap", "codebase",
+                          "archive", "profile", "classid", "dynsrc", "lowsrc", "action", "formaction", "manifest",
+                          "icon", "altimg"})
+        if (name == a) return true;
+    return false;
+}
+
 class Checker {
 public:
     explicit Checker(const std::string& packagePath) : packagePath_(packagePath) {
         const std::size_t slash = packagePath.rfind('/');
         folder_ = slash == std::string::npos ? "./" : packagePath.substr(0, slash + 1);
         packageName_ = slash == std::string::npos ? packagePath : packagePath.substr(slash + 1);
+        std::error_code ec;
+        realFolder_ = fs::canonical(folder_, ec);
+        if (ec) realFolder_ = fs::absolute(folder_, ec).lexically_normal();
     }
 
     PackageCheck Run() {
@@ -289,6 +565,10 @@ private:
             Error(line, "The package file is not UTF-8 text; save it as UTF-8.", column);
             return nullptr;
         }
+        if (!faults.declaredEntity.empty()) {
+            Error(faults.declaredEntityLine, EntityDeclarationMessage("The package file", faults));
+            return nullptr;
+        }
         for (const auto& f : faults.faults) {
             // Undeclared prefixes only matter to us where the names are checked below;
             // an undefined entity makes the package unreadable to the encoder.
@@ -311,7 +591,7 @@ private:
         CheckManifest(root);
         CheckSpine(root);
         CheckGuide(root);
-        CheckDocuments();
+        CheckContents();
     }
 
     void CheckMetadata(const xmlNode* root) {
@@ -378,6 +658,26 @@ private:
                 Warning(LineOf(date), "The date " + Quoted(value) +
                                           " is not of the form YYYY-MM-DD; the book is made without it.");
         }
+
+        // Each text goes to the encoder as one argument of its command line, which the
+        // system bounds; a longer one could only fail there, misreported as a start failure.
+        const int line = metadata ? LineOf(metadata) : LineOf(root);
+        std::string subjects, authors;
+        for (const std::string& t : meta.subjects) subjects += t + ", ";
+        for (const std::string& a : meta.authors) authors += a + " & ";
+        for (const auto& [what, text] : {std::pair<const char*, const std::string*>{"dc:Title", &meta.title},
+                                         {"list of dc:Creator authors", &authors},
+                                         {"file-as of the first author", &meta.authorSort},
+                                         {"dc:Contributor", &meta.bookProducer},
+                                         {"dc:Language", &meta.language},
+                                         {"dc:Publisher", &meta.publisher},
+                                         {"list of dc:Subject", &subjects},
+                                         {"dc:Description", &meta.description},
+                                         {"ISBN", &meta.isbn}})
+            if (text->size() > kMaxMetadataBytes)
+                Error(line, std::string("The ") + what + " is " + WithThousands(static_cast<long long>(text->size())) +
+                                " bytes long; a text of the book's metadata may hold at most " +
+                                WithThousands(static_cast<long long>(kMaxMetadataBytes)) + " bytes.");
     }
 
     void CheckPresent(const std::vector<const xmlNode*>& nodes, const char* what, int line) {
@@ -441,6 +741,14 @@ private:
             Error(line, "The file " + Quoted(href) + " does not exist beside the package file.");
             return;
         }
+        std::error_code ec;
+        const fs::path real = fs::canonical(folder_ + href, ec);
+        if (ec || !IsInside(real, realFolder_)) {
+            // A symbolic link beside the package to a file somewhere else.
+            Error(line, "The file " + Quoted(href) + " is a link to " + Quoted(real.string()) +
+                            ", outside the package folder. Copy the file itself there.");
+            return;
+        }
         if (type.rfind("image/", 0) == 0 && IsKnownMediaType(type) && !PictureMatchesType(folder_ + href, type))
             Error(line, "The picture " + Quoted(href) + " is not a " + type.substr(6) + " picture.");
     }
@@ -484,26 +792,54 @@ private:
             }
     }
 
-    void CheckDocuments() {
+    // Every page and style sheet of the manifest, and every page or style sheet inside
+    // the package folder that one of them names, is read for its references; none may
+    // lead to an existing file outside the folder, whichever encoder reads the book.
+    void CheckContents() {
         for (const std::string& id : itemOrder_) {
             const Item& item = items_[id];
-            if (item.mediaType != kOebDocument || !IsPlainFileName(item.href)) continue;
-            std::string bytes;
-            if (!IsRegularFile(folder_ + item.href) || !ReadWholeFile(folder_ + item.href, bytes)) continue;
-            CheckDocument(item.href, bytes);
+            if (!IsPlainFileName(item.href)) continue;
+            if (item.mediaType == kOebDocument) Enqueue(item.href, Content::Page);
+            else if (item.mediaType == "text/css") Enqueue(item.href, Content::StyleSheet);
         }
+        while (!pending_.empty()) {
+            const auto [name, kind] = pending_.front();
+            pending_.pop_front();
+            std::string bytes;
+            if (!IsRegularFile(folder_ + name) || !ReadWholeFile(folder_ + name, bytes)) continue;
+            if (kind == Content::Page) CheckDocument(name, bytes);
+            else CheckStyleSheet(name, bytes, 1, name);
+        }
+    }
+
+    enum class Content { Page, StyleSheet };
+
+    void Enqueue(const std::string& name, Content kind) {
+        if (queued_.insert(name).second) pending_.push_back({name, kind});
+    }
+
+    // The folder (ending with "/") that the references of the file name are relative to.
+    std::string FolderOfFile(const std::string& name) const {
+        const std::size_t slash = name.rfind('/');
+        return folder_ + (slash == std::string::npos ? "" : name.substr(0, slash + 1));
     }
 
     void CheckDocument(const std::string& name, const std::string& bytes) {
         ParseFaults faults;
         DocPtr doc = ParseXml(bytes, folder_ + name, nullptr, XML_PARSE_RECOVER, faults);
-        int reported = 0;
+        if (!faults.declaredEntity.empty()) {
+            Report(Problem::Kind::Error, name, faults.declaredEntityLine, 0,
+                   EntityDeclarationMessage("The document", faults));
+            return;
+        }
+        long long reported = 0;
         for (const auto& f : faults.faults) {
             if (f.level < XML_ERR_WARNING) continue;
             if (++reported > kMaxDocumentFaults) continue;
             Report(Problem::Kind::Warning, name, f.line, f.column,
                    "The document is not well-formed XML: " + f.message + ".");
         }
+        reported += faults.uncounted;
         if (reported > kMaxDocumentFaults)
             Report(Problem::Kind::Warning, name, 0, 0,
                    "The document has " + std::to_string(reported - kMaxDocumentFaults) +
@@ -517,31 +853,124 @@ private:
                                          HTML_PARSE_NOWARNING));
             xmlSetStructuredErrorFunc(nullptr, nullptr);
         }
-        if (doc) CheckLinks(name, xmlDocGetRootElement(doc.get()));
+        if (doc) CheckPageReferences(name, doc->children);
     }
 
-    void CheckLinks(const std::string& name, const xmlNode* node) {
+    void CheckPageReferences(const std::string& name, const xmlNode* node) {
         for (const xmlNode* n = node; n; n = n->next) {
+            if (n->type == XML_PI_NODE && SameText(Str(n->name), "xml-stylesheet")) {
+                // <?xml-stylesheet href="..."?>: its pseudo-attribute names a style sheet.
+                const std::string text = Str(n->content);
+                const std::size_t at = text.find("href=");
+                if (at != std::string::npos && at + 5 < text.size()) {
+                    const char quote = text[at + 5];
+                    const std::size_t end = text.find(quote, at + 6);
+                    if (end != std::string::npos)
+                        CheckReference(name, LineOf(n), "style sheet", text.substr(at + 6, end - at - 6), false);
+                }
+            }
             if (n->type != XML_ELEMENT_NODE) continue;
             const std::string tag = LowerCase(LocalName(n));
-            const char* attr = nullptr;
-            const char* what = nullptr;
-            if (tag == "a" || tag == "area") attr = "href", what = "link";
-            else if (tag == "img") attr = "src", what = "picture";
-            else if (tag == "link") attr = "href", what = "style sheet";
-            if (attr) {
-                const std::string value = Attribute(n, attr);
-                const std::string target = LocalTarget(value);
-                if (!target.empty() && hrefs_.count(target) == 0)
-                    Report(Problem::Kind::Warning, name, LineOf(n), 0,
-                           "The " + std::string(what) + " " + Quoted(value) +
-                               " names a file that is not in the manifest.");
+            for (const xmlAttr* a = n->properties; a; a = a->next) {
+                std::string attr = LowerCase(Str(a->name));
+                if (const std::size_t colon = attr.find(':'); colon != std::string::npos) attr = attr.substr(colon + 1);
+                const bool address = IsAddressAttribute(attr);
+                if (!address && attr != "srcset" && attr != "style") continue;
+                xmlChar* raw = xmlNodeListGetString(n->doc, a->children, 1);
+                const std::string value = Str(raw);
+                xmlFree(raw);
+                if (attr == "style") {
+                    CheckStyleSheet(name, value, LineOf(n), name);
+                } else if (attr == "srcset") {
+                    for (const std::string& each : SrcsetAddresses(value))
+                        CheckReference(name, LineOf(n), "picture", each, false);
+                } else if (tag == "base" && attr == "href") {
+                    CheckBase(name, LineOf(n), value);
+                } else {
+                    // Links, pictures and style sheets outside the manifest are worth a
+                    // warning; the other references only count when they leave the folder.
+                    const char* what = "reference";
+                    bool warn = false;
+                    if ((tag == "a" || tag == "area") && attr == "href") what = "link", warn = true;
+                    else if (tag == "img" && attr == "src") what = "picture", warn = true;
+                    else if (tag == "link" && attr == "href") what = "style sheet", warn = true;
+                    CheckReference(name, LineOf(n), what, value, warn);
+                }
             }
-            CheckLinks(name, n->children);
+            if (tag == "style") {
+                xmlChar* raw = xmlNodeGetContent(n);
+                CheckStyleSheet(name, Str(raw), LineOf(n), name);
+                xmlFree(raw);
+            }
+            CheckPageReferences(name, n->children);
         }
     }
 
+    // A style sheet, or the style of a page (file is the page, firstLine the line where
+    // the style starts); base names the file the addresses are relative to.
+    void CheckStyleSheet(const std::string& file, const std::string& css, int firstLine, const std::string& base) {
+        int line = firstLine;
+        std::size_t counted = 0;
+        CssReferences(css).Scan([&](const std::string& address, std::size_t offset) {
+            for (; counted < offset && counted < css.size(); ++counted)
+                if (css[counted] == '\n') ++line;
+            CheckReference(file, line, "reference", address, true, base);
+        });
+    }
+
+    // A reference of file (on line) to address. One that leads to an existing file
+    // outside the package folder is an error; a page or style sheet inside it is checked
+    // in turn; with warn, a file that is not in the manifest is a warning.
+    void CheckReference(const std::string& file, int line, const char* what, const std::string& address, bool warn,
+                        const std::string& base = {}) {
+        const std::string target = LocalPath(address);
+        if (target.empty()) return;
+        const fs::path resolved = target[0] == '/' ? fs::path(target) : fs::path(FolderOfFile(base.empty() ? file : base)) / target;
+        std::error_code ec;
+        if (fs::exists(resolved, ec)) {
+            const fs::path real = fs::canonical(resolved, ec);
+            if (ec) return;
+            const bool folder = fs::is_directory(real, ec);
+            if (!IsInside(real, realFolder_)) {
+                if (!folder)
+                    Report(Problem::Kind::Error, file, line, 0,
+                           "The " + std::string(what) + " " + Quoted(address) +
+                               " leads outside the package folder, to " + Quoted(real.string()) +
+                               ". A book takes only files that lie beside its package file: copy the file there "
+                               "and list it in the manifest, or remove the reference.");
+                return;
+            }
+            if (!folder) {
+                const std::string inside = real.lexically_relative(realFolder_).generic_string();
+                if (HasExtension(inside, {".css"})) Enqueue(inside, Content::StyleSheet);
+                else if (HasExtension(inside, {".xhtml", ".html", ".htm", ".xml", ".xht"})) Enqueue(inside, Content::Page);
+            }
+        }
+        if (!warn) return;
+        const std::string inManifest =
+            target[0] == '/' ? target : resolved.lexically_normal().lexically_relative(fs::path(folder_).lexically_normal()).generic_string();
+        if (hrefs_.count(inManifest) == 0)
+            Report(Problem::Kind::Warning, file, line, 0,
+                   "The " + std::string(what) + " " + Quoted(address) + " names a file that is not in the manifest.");
+    }
+
+    // <base href>: every relative address of the page would be read from there.
+    void CheckBase(const std::string& file, int line, const std::string& address) {
+        const std::string target = LocalPath(address);
+        if (target.empty()) return;
+        fs::path resolved = target[0] == '/' ? fs::path(target) : fs::path(FolderOfFile(file)) / target;
+        std::error_code ec;
+        const fs::path real = fs::weakly_canonical(resolved, ec);
+        if (!ec && IsInside(real, realFolder_)) return;
+        Report(Problem::Kind::Error, file, line, 0,
+               "The base address " + Quoted(address) +
+                   " leads outside the package folder; the page's links would be read from there. Remove it.");
+    }
+
     std::string packagePath_, folder_, packageName_;
+    fs::path realFolder_;
+    std::deque<std::pair<std::string, Content>> pending_;
+    std::set<std::string> queued_;
     PackageCheck result_;
     std::map<std::string, Item> items_;
     std::vector<std::string> itemOrder_;

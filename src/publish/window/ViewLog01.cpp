@@ -8,6 +8,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
+#include "publish/Publication.h"
 #include "text/Encodings.h"
 #include "text/TextUtils.h"
 #include "ui_ViewLog01.h"
@@ -94,9 +95,11 @@ void TViewLog::SetLogText(const std::string& bytes) {
 QString TViewLog::LogText() const { return ui->Log->toPlainText(); }
 
 bool ShowLogViewer(QWidget* owner, const std::string& programFolder) {
+    const std::string path = IncludeTrailingSlash(programFolder) + kCompilerLogName;
     std::string bytes;
     try {
-        bytes = ReadFileBytes(IncludeTrailingSlash(programFolder) + "Kestrune.log");
+        // Only the head of a log: one of hundreds of megabytes would freeze the window.
+        bytes = ReadLogHead(path);
     } catch (const PlatformError&) {
         return false;
     }

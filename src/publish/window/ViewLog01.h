@@ -39,8 +39,9 @@ private:
     std::unique_ptr<Ui::TViewLog> ui;
 };
 
-// Shows "Kestrune.log" of the program folder modally. Answers false, showing nothing,
-// when the log cannot be read; the caller tells the user.
+// Shows "Kestrune.log" of the program folder modally: its first kLogShownBytes, ending
+// with a notice when the log is longer. Answers false, showing nothing, when the log
+// cannot be read; the caller tells the user.
 bool ShowLogViewer(QWidget* owner, const std::string& programFolder);
 
 }  // namespace quillory
