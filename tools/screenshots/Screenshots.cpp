@@ -189,7 +189,11 @@ public:
             shot = true;
         });
         sampler.start();
+        // The compiler's own writer finishes a small book before the progress bar moves;
+        // the calibre path takes the few seconds a large book would, for the picture.
+        if (publishingPicture) qputenv("KESTRUNE_ENCODER", "calibre");
         next();
+        if (publishingPicture) qunsetenv("KESTRUNE_ENCODER");
         sampler.stop();
         if (page() != "finished") Fail("the publication did not reach the Finished page");
     }
