@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "text/Utf8.h"
+
 namespace quillory {
 
 namespace {
@@ -118,17 +120,7 @@ std::string ReferencesToUtf8(const std::string& text) {
         std::size_t length = 0;
         if (b == '&' && NumericReferenceAt(text, i, cp, length) && cp > 0xFF) {
             if (!IsXmlCharacter(cp)) cp = 0xFFFD;
-            if (cp < 0x800) {
-                out += static_cast<char>(0xC0 | (cp >> 6));
-            } else if (cp < 0x10000) {
-                out += static_cast<char>(0xE0 | (cp >> 12));
-                out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            } else {
-                out += static_cast<char>(0xF0 | (cp >> 18));
-                out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-                out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            }
-            out += static_cast<char>(0x80 | (cp & 0x3F));
+            AppendUtf8(out, static_cast<std::uint32_t>(cp));
             i += length - 1;
         } else if (b < 0x80) {
             out += static_cast<char>(b);

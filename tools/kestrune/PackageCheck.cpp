@@ -17,6 +17,7 @@
 #include "text/Encodings.h"
 #include "text/StringList.h"
 #include "text/TextUtils.h"
+#include "text/Utf8.h"
 
 namespace quillory::kestrune {
 
@@ -271,23 +272,9 @@ std::string LocalTarget(std::string link) {
 
 // The code point as UTF-8; a null, a surrogate or one beyond U+10FFFF gives U+FFFD, as
 // a style sheet reader decodes such an escape.
-void AppendUtf8(std::string& out, unsigned long cp) {
+void AppendCssCharacter(std::string& out, unsigned long cp) {
     if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    AppendUtf8(out, static_cast<std::uint32_t>(cp));
 }
 
 bool IsCssSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
@@ -371,7 +358,7 @@ private:
                 if (css_[i_] == '\r' && Peek(1) == '\n') ++i_;
                 ++i_;
             }
-            AppendUtf8(out, cp);
+            AppendCssCharacter(out, cp);
         } else {
             out += css_[i_++];
         }

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/Utf8.h"
+
 namespace quillory::kestrune::lit {
 
 inline void PutU16(std::string& out, std::uint16_t v) {
@@ -38,23 +40,7 @@ inline void PutEncInt(std::string& out, std::uint64_t v) {
 // One code point written as UTF-8 (the markup's and the manifest's unit). Values in the
 // surrogate range are never written by the encoder; callers keep below 0xD800 or use
 // the fixed markers 0x8000 and 0xFFFF.
-inline void PutCodePoint(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
+inline void PutCodePoint(std::string& out, std::uint32_t cp) { AppendUtf8(out, cp); }
 
 // The number of code points of valid UTF-8 text (continuation bytes are not counted).
 inline std::size_t CodePointCount(std::string_view utf8) {
