@@ -228,7 +228,7 @@ void FillContent(const PublishRequest& request, TPackageFileInfo& info) {
     std::vector<bool> ticked(std::size(kSubjects), false);
     for (const std::string& subject : request.Subjects) {
         const int at = FindItem(kSubjects, subject);
-        if (at < 0) Refuse(kExitBadArguments, "The subject \"" + subject + "\" is not one of the wizard's, e.g. \"Fiction\".");
+        if (at < 0) Refuse(kExitBadArguments, "The subject \"" + subject + "\" is not one of the wizard's, e.g. \"Poetry\".");
         ticked[static_cast<std::size_t>(at)] = true;
     }
     for (std::size_t i = 0; i < ticked.size(); ++i)
@@ -362,7 +362,9 @@ int Run(const PublishRequest& request, const Progress& progress, std::string& ru
         if (request.HasDate) globals.ExLibrisDate = Utf8ToAnsi(request.Date);
         progress.Step("pictures");
         input.ExLibrisImageJpeg = FillPictures(request, globals);
-        progress.Step("converting " + std::to_string(input.DocumentList.Count()) + " documents");
+        input.Converting = [&progress](int number, int count) {
+            progress.Step("converting " + std::to_string(number) + " of " + std::to_string(count));
+        };
     } else {
         const std::string path = PathArgument(request.Package);
         if (!FileExists(path)) Refuse(kExitBadArguments, "The package " + path + " does not exist.");
@@ -388,6 +390,8 @@ int Run(const PublishRequest& request, const Progress& progress, std::string& ru
         std::string message = outcome.FinishedText;
         const std::string error = FirstLogError(outcome.LogText);
         if (!error.empty()) message += "\r\n" + error;
+        message += request.KeepWorkFolder ? "\r\nThe whole log: " + globals.ProgramFolder + kCompilerLogName
+                                          : std::string("\r\nRun again with --keep-work-folder to keep the whole log.");
         Refuse(kExitFailed, message);
     }
     progress.Step("saved " + ForTerminal(outcome.SavedBook));
