@@ -52,7 +52,7 @@ case_new_book() {
   out=$(cd "$book" && "$program" --title "Lighthouse Tales" --first-name "Ada" --last-name "Quill" \
     --type Manuscript.Anthology --language fr --identifier 9780306406157 --scheme ISBN \
     --subject Poetry --subject Arts --description "Tales of the coast" --coverage "Brittany" \
-    --heading "Part #." --toc-title "chapter1.htm=Harbour Lights" --toc-title "chapter2.html#night=Night Crossing" --toc-exclude afterword.xhtml \
+    --heading "Tale #." --toc-title "chapter1.htm=Harbour Lights" --toc-title "chapter2.html#night=Night Crossing" --toc-exclude afterword.xhtml \
     --cover-desktop ferry.jpg --cover-pocketpc "$book/ferry.jpg" --background "#102030" \
     --ex-libris-name "Renée Dubois" --ex-libris-location "Brest" \
     --documents-folder "$work/Documents" chapter1.htm chapter2.html epilogue.txt afterword.xhtml 2>"$work/err")
@@ -72,11 +72,11 @@ case_new_book() {
   ebook-convert "$lit" "$work/back.txt" >/dev/null 2>&1 || fail "calibre cannot convert the book"
   local text
   text=$(<"$work/back.txt")
-  for words in "Part 1. Harbour Lights" "Part 4. chapter2" "Part 5. Night Crossing" "Part 7. epilogue" "The boat was late." "Tom & Jerry ran the ferry office." \
+  for words in "Tale 1. Harbour Lights" "Tale 4. chapter2" "Tale 5. Night Crossing" "Tale 7. epilogue" "The boat was late." "Tom & Jerry ran the ferry office." \
                "The ferry still runs." "From the library of" "Renée Dubois" "Brest"; do
     expect_contains "the book's text" "$text" "$words"
   done
-  [[ "$text" != *"Part 8."* ]] || fail "the excluded entry is in the table of contents"
+  [[ "$text" != *"Tale 8."* ]] || fail "the excluded entry is in the table of contents"
 
   # The metadata.
   ebook-convert "$lit" "$work/back.epub" >/dev/null 2>&1 || fail "calibre cannot convert the book to EPUB"
