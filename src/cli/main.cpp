@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <signal.h>
 #include <stdlib.h>
 
 #include <cstdio>
@@ -118,6 +119,28 @@ std::string MakeRunFolder(Globals& globals) {
     if (!CreateFolder(globals.WorkFolder)) Refuse(kExitFailed, "The work folder " + globals.WorkFolder + " could not be made.");
     if (FileExists(installed + kSettingsFileName)) CopyFileReplacing(installed + kSettingsFileName, folder + kSettingsFileName);
     return folder;
+}
+
+// Interrupted (Ctrl-C, a closed terminal, kill): the handler only notes the signal; the
+// run stops at its next step or within 100 ms while the compiler works (the compiler is
+// ended with it), and the work folder is removed as after any other ending.
+volatile sig_atomic_t gSignal = 0;
+
+extern "C" void NoteSignal(int signal) { gSignal = signal; }
+
+void StopOnSignals() {
+    struct sigaction action = {};
+    action.sa_handler = NoteSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
+struct Interrupted {
+    int Signal;
+};
+
+void StopIfInterrupted() {
+    if (gSignal != 0) throw Interrupted{gSignal};
 }
 
 bool ParseColour(const std::string& text, RgbColor& colour) {
@@ -363,6 +386,7 @@ int Run(const PublishRequest& request, const Progress& progress, std::string& ru
         progress.Step("pictures");
         input.ExLibrisImageJpeg = FillPictures(request, globals);
         input.Converting = [&progress](int number, int count) {
+            StopIfInterrupted();
             progress.Step("converting " + std::to_string(number) + " of " + std::to_string(count));
         };
     } else {
@@ -376,9 +400,15 @@ int Run(const PublishRequest& request, const Progress& progress, std::string& ru
     int calls = 0;
     options.ProcessMessages = [&] {
         // At the start of the publication run, then after the compiler.
-        if (++calls == 1) progress.Step("compiling");
-        else if (calls == 2) progress.Step("saving");
+        if (++calls == 1) {
+            StopIfInterrupted();
+            progress.Step("compiling");
+        } else if (calls == 2) {
+            StopIfInterrupted();
+            progress.Step("saving");
+        }
     };
+    options.Repaint = StopIfInterrupted;  // while the compiler works
     PublishOutcome outcome;
     try {
         outcome = RunPublishing(info, globals, input, options);
@@ -424,6 +454,7 @@ int main(int argc, char** argv) {
     const Progress progress(request.Quiet);
     std::string runFolder;
     int status = 0;
+    StopOnSignals();
     try {
         status = Run(request, progress, runFolder);
     } catch (const Refusal& refusal) {
@@ -432,6 +463,9 @@ int main(int argc, char** argv) {
     } catch (const PlatformError& e) {
         std::fprintf(stderr, "quillory-publish: %s\n", ForTerminal(e.what()).c_str());
         status = kExitFailed;
+    } catch (const Interrupted& interrupted) {
+        std::fprintf(stderr, "quillory-publish: interrupted; nothing more was published.\n");
+        status = 128 + interrupted.Signal;
     }
     if (!runFolder.empty()) {
         if (request.KeepWorkFolder) {

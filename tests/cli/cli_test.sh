@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Black-box tests of quillory-publish on the fixture book. One case per run:
-#   cli_test.sh linking|new-book|import|errors|side-by-side
+#   cli_test.sh linking|new-book|import|errors|side-by-side|interrupt
 # Needs QUILLORY_PUBLISH (the program, Kestrune beside it) and QUILLORY_FIXTURES;
 # calibre (ebook-convert, ebook-meta, calibre-debug) reads the books back.
 set -u
@@ -204,13 +204,33 @@ case_side_by_side() {
   [[ -z "$(ls -A "$TMPDIR")" ]] || fail "a work folder stayed: $(ls "$TMPDIR")"
 }
 
+case_interrupt() {
+  # Stopped while the compiler works (calibre's encoder, seconds long): the compiler is
+  # ended, the work folder removed, no book saved, and the status tells the signal.
+  (cd "$book" && KESTRUNE_ENCODER=calibre exec "$program" --title "Stopped" --first-name A --last-name B \
+    --documents-folder "$work/Documents" chapter1.htm >/dev/null 2>"$work/err") &
+  local pid=$! i
+  for ((i = 0; i < 500; i++)); do
+    grep -q "quillory-publish: compiling" "$work/err" 2>/dev/null && break
+    sleep 0.02
+  done
+  kill -TERM "$pid"
+  wait "$pid"
+  local status=$?
+  [[ $status == 143 ]] || fail "interrupted: exit $status: $(<"$work/err")"
+  expect_contains "interrupted" "$(<"$work/err")" "quillory-publish: interrupted; nothing more was published."
+  [[ -z "$(ls -A "$TMPDIR" | grep quillory-publish)" ]] || fail "the work folder stayed: $(ls "$TMPDIR")"
+  [[ ! -e "$work/Documents/A B - Stopped/A B - Stopped.lit" ]] || fail "a book was saved after the interruption"
+}
+
 case "${1:-}" in
   linking) case_linking ;;
   new-book) case_new_book ;;
   import) case_import ;;
   errors) case_errors ;;
   side-by-side) case_side_by_side ;;
-  *) echo "usage: $0 linking|new-book|import|errors|side-by-side" >&2; exit 2 ;;
+  interrupt) case_interrupt ;;
+  *) echo "usage: $0 linking|new-book|import|errors|side-by-side|interrupt" >&2; exit 2 ;;
 esac
 if ((failures > 0)); then
   echo "$failures failure(s)" >&2
