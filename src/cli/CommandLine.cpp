@@ -156,7 +156,8 @@ RUN
 
 EXIT STATUS
     0 the e-book is in the book folder; 1 the publication failed (the compiler's first
-    error is printed); 2 bad arguments or documents.
+    error is printed); 2 bad arguments or documents; 128+N stopped by signal N (the
+    work folder is removed, nothing more is saved).
 
 EXAMPLE
     quillory-publish --title "Lighthouse Tales" --first-name Ada --last-name Quill a.htm b.txt
