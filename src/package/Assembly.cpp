@@ -71,7 +71,8 @@ StringList BuildRenameList(const StringList& manifestFiles) {
     return rules;
 }
 
-void ConvertDocuments(TPackageFileInfo& info, const Globals& globals, const StringList& renameList) {
+void ConvertDocuments(TPackageFileInfo& info, const Globals& globals, const StringList& renameList,
+                      const std::function<void(int number, int count)>& converting) {
     if (info.ManifestFiles.Empty()) return;
     // A converted page writes a name as markup does, its "&" as "&amp;": the rules for the
     // pages match and write the names that way.
@@ -89,9 +90,14 @@ void ConvertDocuments(TPackageFileInfo& info, const Globals& globals, const Stri
         if (eq != std::string::npos) newNames.emplace(LowerCase(rule.substr(0, eq)), rule.substr(eq + 1));
     }
     const NameIndex titles(info.TocTitles, true);
+    int count = 0;
+    for (const std::string& entry : info.ManifestFiles)
+        if (IsConvertible(entry)) ++count;
+    int number = 0;
 
     for (const std::string& entry : info.ManifestFiles) {
         if (!IsConvertible(entry)) continue;
+        if (converting) converting(++number, count);
         const auto found = newNames.find(LowerCase(entry));
         const std::string newName = found == newNames.end() ? std::string() : found->second;
         const std::string title = titles.Value(info.TocTitles, entry);
@@ -165,7 +171,7 @@ void AssemblePackage(TPackageFileInfo& info, const Globals& globals, const Assem
     // 4-8: new names, numbered titles, converted pages, renamed lists.
     const StringList renameList = BuildRenameList(info.ManifestFiles);
     NumberTocTitles(info, globals.ChapterHeading);
-    ConvertDocuments(info, globals, renameList);
+    ConvertDocuments(info, globals, renameList, input.Converting);
     const RenameRules rules(renameList);
     for (StringList* list : {&info.ManifestFiles, &info.SpineDocuments, &info.TocTargets, &info.TocIncluded,
                              &info.TocTitles, &info.TocDescriptions})

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 #include "book/Globals.h"
@@ -13,6 +14,8 @@ struct AssemblyInput {
     StringList DocumentList;        // the Documents page's list (lbAddDocs), in order
     bool CreateToc = true;          // "Create a Table of Contents page." is ticked
     std::string ExLibrisImageJpeg;  // JPEG bytes of the Ex Libris picture now shown
+    // Called before each page is converted with its number and the count (optional).
+    std::function<void(int number, int count)> Converting;
 };
 
 // The assembly run of a new e-book: discovers and copies the book's files, numbers the
@@ -29,8 +32,10 @@ StringList BuildRenameList(const StringList& manifestFiles);
 
 // Converts every .htm, .html and .txt page of info.ManifestFiles in the work folder into
 // its new XHTML file (named by the rules), applying the rules to the page, and deletes
-// the original. The page title is the entry's table-of-contents title.
-void ConvertDocuments(TPackageFileInfo& info, const Globals& globals, const StringList& renameList);
+// the original. The page title is the entry's table-of-contents title. converting, when
+// set, is called before each page with its number and the count of pages.
+void ConvertDocuments(TPackageFileInfo& info, const Globals& globals, const StringList& renameList,
+                      const std::function<void(int number, int count)>& converting = {});
 
 // Fills info.ItemIds: "document_N" for the .xhtml entries of ManifestFiles that are spine
 // documents, "pagelet_N" for the others, each numbered from 1 in manifest order.

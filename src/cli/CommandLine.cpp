@@ -1,0 +1,167 @@
+#include "cli/CommandLine.h"
+
+#include <algorithm>
+
+namespace quillory::cli {
+
+namespace {
+
+bool TakesValue(const std::string& name) {
+    static const char* const withValue[] = {
+        "--package", "--title", "--first-name", "--last-name", "--file-name", "--type", "--language",
+        "--identifier", "--scheme", "--subject", "--description", "--coverage", "--heading", "--toc-title",
+        "--toc-exclude", "--cover-desktop", "--cover-pocketpc", "--ex-libris-picture", "--background",
+        "--quality", "--ex-libris-caption", "--ex-libris-name", "--ex-libris-location", "--ex-libris-date",
+        "--documents-folder"};
+    return std::find_if(std::begin(withValue), std::end(withValue),
+                        [&](const char* n) { return name == n; }) != std::end(withValue);
+}
+
+bool IsFlag(const std::string& name) {
+    static const char* const flags[] = {"--toc", "--no-toc", "--ex-libris", "--no-ex-libris", "--keep-work-folder",
+                                        "--quiet", "--help", "--version"};
+    return std::find_if(std::begin(flags), std::end(flags), [&](const char* n) { return name == n; }) !=
+           std::end(flags);
+}
+
+}  // namespace
+
+std::string ParseCommandLine(const std::vector<std::string>& args, PublishRequest& r) {
+    bool onlyDocuments = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        if (onlyDocuments || arg.size() < 2 || arg.compare(0, 2, "--") != 0 || arg == "-") {
+            if (!onlyDocuments && arg.size() > 1 && arg[0] == '-' && arg != "-")
+                return "unknown option \"" + arg + "\"";
+            r.Documents.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            onlyDocuments = true;
+            continue;
+        }
+        std::string value;
+        bool hasValue = false;
+        const std::size_t eq = arg.find('=');
+        if (eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
+            hasValue = true;
+        }
+        if (IsFlag(arg)) {
+            if (hasValue) return "the option " + arg + " takes no value";
+        } else if (TakesValue(arg)) {
+            if (!hasValue) {
+                if (i + 1 >= args.size()) return "the option " + arg + " needs a value";
+                value = args[++i];
+            }
+        } else {
+            return "unknown option \"" + arg + "\"";
+        }
+        r.Given.push_back(arg);
+
+        if (arg == "--package") r.Package = value;
+        else if (arg == "--title") r.Title = value;
+        else if (arg == "--first-name") r.FirstName = value;
+        else if (arg == "--last-name") r.LastName = value;
+        else if (arg == "--file-name") r.FileName = value;
+        else if (arg == "--type") r.Type = value;
+        else if (arg == "--language") r.Language = value;
+        else if (arg == "--identifier") r.Identifier = value;
+        else if (arg == "--scheme") r.Scheme = value;
+        else if (arg == "--subject") r.Subjects.push_back(value);
+        else if (arg == "--description") { r.Description = value; r.HasDescription = true; }
+        else if (arg == "--coverage") { r.Coverage = value; r.HasCoverage = true; }
+        else if (arg == "--toc") r.Toc = true;
+        else if (arg == "--no-toc") r.Toc = false;
+        else if (arg == "--heading") { r.Heading = value; r.HasHeading = true; }
+        else if (arg == "--toc-title") r.TocTitles.push_back(value);
+        else if (arg == "--toc-exclude") r.TocExcludes.push_back(value);
+        else if (arg == "--cover-desktop") r.CoverDesktop = value;
+        else if (arg == "--cover-pocketpc") r.CoverPocketPC = value;
+        else if (arg == "--ex-libris-picture") r.ExLibrisPicture = value;
+        else if (arg == "--background") r.Background = value;
+        else if (arg == "--quality") r.Quality = value;
+        else if (arg == "--ex-libris") r.ExLibris = 1;
+        else if (arg == "--no-ex-libris") r.ExLibris = 0;
+        else if (arg == "--ex-libris-caption") { r.Caption = value; r.HasCaption = true; }
+        else if (arg == "--ex-libris-name") { r.Name = value; r.HasName = true; }
+        else if (arg == "--ex-libris-location") { r.Location = value; r.HasLocation = true; }
+        else if (arg == "--ex-libris-date") { r.Date = value; r.HasDate = true; }
+        else if (arg == "--documents-folder") r.DocumentsFolder = value;
+        else if (arg == "--keep-work-folder") r.KeepWorkFolder = true;
+        else if (arg == "--quiet") r.Quiet = true;
+        else if (arg == "--help") r.Help = true;
+        else if (arg == "--version") r.Version = true;
+    }
+    return {};
+}
+
+std::string HelpText() {
+    return R"(NAME
+    quillory-publish - publish documents or an Open eBook package as a .lit e-book
+
+SYNOPSIS
+    quillory-publish [OPTION]... --title TITLE --first-name FIRST --last-name LAST DOCUMENT...
+    quillory-publish [OPTION]... --package BOOK.opf
+
+DESCRIPTION
+    Publishes the documents (.txt .htm .html .xhtml, in reading order, all from one
+    folder) as a new e-book, or an existing package, with the wizard's rules and
+    defaults. The book folder "FILE NAME/" is made in the documents folder and holds
+    the .lit book and its sources. Progress goes to standard error.
+
+BOOK
+    --title TITLE            the title (needed for a new book)
+    --first-name FIRST       the author's first name (needed for a new book)
+    --last-name LAST         the author's last name (needed for a new book)
+    --file-name NAME         the e-book's file name (default "FIRST LAST - TITLE")
+    --type TYPE              content type, e.g. Manuscript.Novel (the default)
+    --language CODE          language code, e.g. en-us (the default)
+    --identifier VALUE --scheme SCHEME
+                             the book's identifier (default 24 generated digits)
+    --subject NAME           a subject from the wizard's list; repeatable
+    --description TEXT       the description
+    --coverage TEXT          the coverage
+
+TABLE OF CONTENTS
+    --toc, --no-toc          make a table of contents page (default --toc)
+    --heading TEXT           chapter heading, "#" is the number (default "Chapter #:")
+    --toc-title DOC[#ANCHOR]=TITLE
+                             the title of an entry; repeatable
+    --toc-exclude DOC[#ANCHOR]
+                             leave an entry out; repeatable
+
+PICTURES
+    --cover-desktop JPG      the desktop cover (510 x 680)
+    --cover-pocketpc JPG     the Pocket PC cover (480 x 240)
+    --ex-libris-picture JPG  the Ex Libris picture (157 x 306)
+    --background #RRGGBB     the colour around a cover that does not fill it (white)
+    --quality highest|smallest
+                             JPEG quality of pictures made anew (default highest)
+
+EX LIBRIS
+    --ex-libris, --no-ex-libris
+                             add the Ex Libris page (default as last saved by the wizard)
+    --ex-libris-caption TEXT, --ex-libris-name TEXT,
+    --ex-libris-location TEXT, --ex-libris-date TEXT
+                             its lines (defaults as last saved by the wizard)
+
+RUN
+    --documents-folder DIR   where the book folder is made (default the user's documents)
+    --keep-work-folder       keep the work folder and print where it is
+    --quiet                  no progress lines
+    --help                   this text
+    --version                the version
+
+EXIT STATUS
+    0 the e-book is in the book folder; 1 the publication failed (the compiler's first
+    error is printed); 2 bad arguments or documents; 128+N stopped by signal N (the
+    work folder is removed, nothing more is saved).
+
+EXAMPLE
+    quillory-publish --title "Lighthouse Tales" --first-name Ada --last-name Quill a.htm b.txt
+)";
+}
+
+}  // namespace quillory::cli

@@ -1,0 +1,43 @@
+# Writes PageLists.h: the items of the wizard's lists (content types, languages,
+# identifier schemes, subjects) as the forms hold them, with the index each list starts
+# on, so that the command offers exactly what the pages offer.
+#   cmake -DCONTENT_UI=... -DDESCRIPTION_UI=... -DOUTPUT=... -P PageLists.cmake
+
+function(list_items ui widget name)
+  file(READ ${ui} text)
+  string(FIND "${text}" "name=\"${widget}\"" start)
+  if(start EQUAL -1)
+    message(FATAL_ERROR "${widget} is not in ${ui}")
+  endif()
+  string(SUBSTRING "${text}" ${start} -1 rest)
+  string(FIND "${rest}" "</widget>" end)
+  string(SUBSTRING "${rest}" 0 ${end} body)
+  string(REGEX MATCHALL "<item>[ \r\n\t]*<property name=\"text\">[ \r\n\t]*<string>[^<]*</string>" items "${body}")
+  set(entries "")
+  foreach(item IN LISTS items)
+    string(REGEX REPLACE ".*<string>([^<]*)</string>$" "\\1" s "${item}")
+    string(REPLACE "&quot;" "\\\"" s "${s}")
+    string(REPLACE "&apos;" "'" s "${s}")
+    string(REPLACE "&lt;" "<" s "${s}")
+    string(REPLACE "&gt;" ">" s "${s}")
+    string(REPLACE "&amp;" "&" s "${s}")
+    string(APPEND entries "    \"${s}\",\n")
+  endforeach()
+  set(start_index 0)
+  if(body MATCHES "name=\"currentIndex\">[ \r\n\t]*<number>([0-9]+)</number>")
+    set(start_index ${CMAKE_MATCH_1})
+  endif()
+  set(out "inline constexpr const char* k${name}[] = {\n${entries}};\n")
+  string(APPEND out "inline constexpr int k${name}Start = ${start_index};\n\n")
+  set(PAGE_LISTS "${PAGE_LISTS}${out}" PARENT_SCOPE)
+endfunction()
+
+set(PAGE_LISTS "")
+list_items(${CONTENT_UI} cbDocType DocTypes)
+list_items(${CONTENT_UI} cbLanguage Languages)
+list_items(${CONTENT_UI} cbIdentifierScheme IdentifierSchemes)
+list_items(${DESCRIPTION_UI} lbSubjects Subjects)
+
+file(WRITE ${OUTPUT}.new "// Made at build time from the wizard's forms; do not edit.\n#pragma once\n\nnamespace quillory::cli {\n\n${PAGE_LISTS}}  // namespace quillory::cli\n")
+file(COPY_FILE ${OUTPUT}.new ${OUTPUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUTPUT}.new)

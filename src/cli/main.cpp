@@ -1,0 +1,479 @@
+// quillory-publish: the wizard's publication from the command line. It fills the record
+// and the globals as the pages would, with the pages' rules and defaults, runs the same
+// assembly and publication, and reports on standard error. Exit status: 0 the e-book is
+// in the book folder, 1 the publication failed, 2 bad arguments or documents.
+#include <QCoreApplication>
+#include <QFile>
+
+#include <signal.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "book/Globals.h"
+#include "book/Metadata.h"
+#include "book/PackageFileInfo.h"
+#include "book/Settings.h"
+#include "cli/CommandLine.h"
+#include "frontmatter/CoverImages.h"
+#include "frontmatter/TOCPage01.h"
+#include "package/Assembly.h"
+#include "package/LinkDiscovery.h"
+#include "package/PackageImport.h"
+#include "platform/FileSystem.h"
+#include "platform/PlatformError.h"
+#include "platform/TextFiles.h"
+#include "platform/UserFolders.h"
+#include "publish/Publication.h"
+#include "text/Encodings.h"
+#include "text/TextUtils.h"
+#include "PageLists.h"
+
+using namespace quillory;
+using namespace quillory::cli;
+
+namespace {
+
+constexpr int kExitFailed = 1;
+constexpr int kExitBadArguments = 2;
+
+// A refusal: the message for standard error and the exit status.
+struct Refusal {
+    int Status;
+    std::string Message;
+};
+
+// 8-bit text (references beyond U+00FF) to the terminal's UTF-8, with plain line ends.
+std::string ForTerminal(const std::string& text) {
+    std::string out = ReferencesToUtf8(text);
+    std::string plain;
+    plain.reserve(out.size());
+    for (std::size_t i = 0; i < out.size(); ++i)
+        if (!(out[i] == '\r' && i + 1 < out.size() && out[i + 1] == '\n')) plain += out[i];
+    while (!plain.empty() && plain.back() == '\n') plain.pop_back();
+    return plain;
+}
+
+[[noreturn]] void Refuse(int status, const std::string& message8bit) { throw Refusal{status, ForTerminal(message8bit)}; }
+
+// A path typed on the command line as the file layer's 8-bit absolute path.
+std::string PathArgument(const std::string& typed) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(typed, ec);
+    return FromNativePath(ec ? typed : absolute.lexically_normal().string());
+}
+
+class Progress {
+public:
+    explicit Progress(bool quiet) : quiet_(quiet) {}
+    void Step(const std::string& line) const {
+        if (!quiet_) std::fprintf(stderr, "quillory-publish: %s\n", line.c_str());
+    }
+
+private:
+    bool quiet_;
+};
+
+bool SameText(const std::string& a, const std::string& b) { return LowerCase(a) == LowerCase(b); }
+
+// ".htm" of "a.b.htm"; empty without a dot.
+std::string ExtensionOf(const std::string& name) {
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+// The item of list whose text equals value ignoring ASCII case, or -1.
+template <std::size_t N>
+int FindItem(const char* const (&list)[N], const std::string& value) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (SameText(list[i], value)) return static_cast<int>(i);
+    return -1;
+}
+
+// A private program folder for this run: the compiler beside it (its log lands beside
+// it), the work folder in it, and a copy of the wizard's settings when there are any.
+// Several commands and the wizard can so run at once.
+std::string MakeRunFolder(Globals& globals) {
+    const std::string installed = ExecutableFolder();
+    if (!FileExists(installed + kCompilerFileName))
+        Refuse(kExitFailed, "The compiler " + installed + kCompilerFileName +
+                                " is missing. Reinstall Quillory so that it lies beside quillory-publish.");
+    std::string pattern = (std::filesystem::temp_directory_path() / "quillory-publish-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) Refuse(kExitFailed, "The work folder could not be made in " + pattern + ".");
+    const std::string folder = IncludeTrailingSlash(FromNativePath(pattern));
+    const std::string compiler = folder + kCompilerFileName;
+    // A hard link where the file system allows it; a copy otherwise.
+    std::error_code ec;
+    std::filesystem::create_hard_link(ToNativePath(installed + kCompilerFileName), ToNativePath(compiler), ec);
+    if (ec) {
+        if (!CopyFileReplacing(installed + kCompilerFileName, compiler))
+            Refuse(kExitFailed, "The compiler could not be copied into the work folder " + folder + ".");
+        std::filesystem::permissions(ToNativePath(compiler), std::filesystem::perms::owner_exec,
+                                     std::filesystem::perm_options::add, ec);
+    }
+    globals.ProgramFolder = folder;
+    globals.WorkFolder = folder + kWorkFolderName + "/";
+    if (!CreateFolder(globals.WorkFolder)) Refuse(kExitFailed, "The work folder " + globals.WorkFolder + " could not be made.");
+    if (FileExists(installed + kSettingsFileName)) CopyFileReplacing(installed + kSettingsFileName, folder + kSettingsFileName);
+    return folder;
+}
+
+// Interrupted (Ctrl-C, a closed terminal, kill): the handler only notes the signal; the
+// run stops at its next step or within 100 ms while the compiler works (the compiler is
+// ended with it), and the work folder is removed as after any other ending.
+volatile sig_atomic_t gSignal = 0;
+
+extern "C" void NoteSignal(int signal) { gSignal = signal; }
+
+void StopOnSignals() {
+    struct sigaction action = {};
+    action.sa_handler = NoteSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
+struct Interrupted {
+    int Signal;
+};
+
+void StopIfInterrupted() {
+    if (gSignal != 0) throw Interrupted{gSignal};
+}
+
+bool ParseColour(const std::string& text, RgbColor& colour) {
+    if (text.size() != 7 || text[0] != '#') return false;
+    unsigned value = 0;
+    for (std::size_t i = 1; i < 7; ++i) {
+        const char c = text[i];
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (digit < 0) return false;
+        value = value * 16 + static_cast<unsigned>(digit);
+    }
+    colour = RgbColor{static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 8),
+                      static_cast<std::uint8_t>(value)};
+    return true;
+}
+
+// The Title and Author page's rule for the title, the names and the file name.
+void CheckName(const std::string& what, const std::string& value) {
+    for (char c : value)
+        if (IsForbiddenNameCharacter(c))
+            Refuse(kExitBadArguments, what + " \"" + value + "\": " + kForbiddenCharactersMessage);
+}
+
+void CheckDocumentsFolder(const Globals& globals) {
+    if (!DirectoryExists(globals.DocumentsFolder))
+        Refuse(kExitBadArguments, "The documents folder " + globals.DocumentsFolder + " does not exist.");
+}
+
+// The options that only a new e-book uses.
+void RefuseNewBookOptions(const PublishRequest& request) {
+    static const char* const newBookOnly[] = {
+        "--title", "--first-name", "--last-name", "--file-name", "--type", "--language", "--identifier",
+        "--scheme", "--subject", "--description", "--coverage", "--toc", "--no-toc", "--heading", "--toc-title",
+        "--toc-exclude", "--cover-desktop", "--cover-pocketpc", "--ex-libris-picture", "--background",
+        "--quality", "--ex-libris", "--no-ex-libris", "--ex-libris-caption", "--ex-libris-name",
+        "--ex-libris-location", "--ex-libris-date"};
+    for (const std::string& given : request.Given)
+        for (const char* name : newBookOnly)
+            if (given == name) Refuse(kExitBadArguments, "The option " + given + " is not used with --package: the package holds the book's own.");
+    if (!request.Documents.empty())
+        Refuse(kExitBadArguments, "Documents and --package cannot be given together.");
+}
+
+// The Documents page: every document from one folder, of a supported kind and encoding;
+// a name listed twice stays once, the table of contents page is the wizard's own.
+StringList TakeDocuments(const PublishRequest& request, Globals& globals) {
+    StringList list;
+    std::string refused;
+    for (const std::string& typed : request.Documents) {
+        const std::string path = PathArgument(typed);
+        const std::string name = ExtractFileName(path);
+        if (!FileExists(path)) Refuse(kExitBadArguments, "The document " + path + " does not exist.");
+        const std::string ext = LowerCase(ExtensionOf(name));
+        if (ext != ".txt" && ext != ".htm" && ext != ".html" && ext != ".xhtml")
+            Refuse(kExitBadArguments, "The document " + path + " is not a page (.txt .htm .html .xhtml).");
+        if (globals.SourceFolder.empty()) globals.SourceFolder = ExtractFilePath(path);
+        if (ExtractFilePath(path) != globals.SourceFolder)
+            Refuse(kExitBadArguments, "The document " + path + " is not in the folder " + globals.SourceFolder +
+                                          ": every document is read from the folder of the first one. Copy it there.");
+        const std::string code = DetectDocumentEncoding(path);
+        if (code != "ANSI" && code != "UTF8") refused += name + " - " + DescribeEncoding(code) + "\r\n";
+        if (LowerCase(name) == "toc.xhtml") continue;
+        const int same = list.IndexOf(name);
+        if (same >= 0) continue;
+        for (const std::string& listed : list)
+            if (SameText(listed, name)) Refuse(kExitBadArguments, CaseClashMessage(listed, name));
+        list.Add(name);
+    }
+    if (!refused.empty())
+        Refuse(kExitBadArguments,
+               "Only ANSI and UTF-8 encoded files can be processed by the Quillory. Please re-save the "
+               "following files with either encoding." + refused);
+    if (list.Empty()) Refuse(kExitBadArguments, "No document to publish: name at least one document, or --package.");
+    return list;
+}
+
+// The Content and Description pages.
+void FillContent(const PublishRequest& request, TPackageFileInfo& info) {
+    int type = kDocTypesStart;
+    if (!request.Type.empty() && (type = FindItem(kDocTypes, request.Type)) < 0)
+        Refuse(kExitBadArguments, "The content type \"" + request.Type + "\" is not one of the wizard's (see --help), e.g. \"Manuscript.Novel\".");
+    info.DocType = kDocTypes[type];
+
+    info.Language = LanguageCode(kLanguages[kLanguagesStart]);
+    if (!request.Language.empty()) {
+        bool found = false;
+        for (const char* item : kLanguages)
+            if (SameText(LanguageCode(item), request.Language)) {
+                info.Language = LanguageCode(item);
+                found = true;
+            }
+        if (!found) Refuse(kExitBadArguments, "The language code \"" + request.Language + "\" is not one of the wizard's, e.g. \"en-us\".");
+    }
+
+    const std::string value = Trim(Utf8ToAnsi(request.Identifier));
+    const std::string scheme = Trim(Utf8ToAnsi(request.Scheme));
+    if (value.empty() != scheme.empty())
+        Refuse(kExitBadArguments, "--identifier and --scheme go together: give both, or neither for a generated identifier.");
+    if (value.empty() || scheme == kIdentifierSchemes[kIdentifierSchemesStart]) {
+        info.IdentifierScheme = "Quillory";
+        info.IdentifierValue = MakeRandomIdentifier();
+    } else {
+        const int known = FindItem(kIdentifierSchemes, scheme);
+        info.IdentifierScheme = known >= 0 ? kIdentifierSchemes[known] : scheme;
+        info.IdentifierValue = value;
+    }
+
+    std::vector<bool> ticked(std::size(kSubjects), false);
+    for (const std::string& subject : request.Subjects) {
+        const int at = FindItem(kSubjects, subject);
+        if (at < 0) Refuse(kExitBadArguments, "The subject \"" + subject + "\" is not one of the wizard's, e.g. \"Poetry\".");
+        ticked[static_cast<std::size_t>(at)] = true;
+    }
+    for (std::size_t i = 0; i < ticked.size(); ++i)
+        if (ticked[i]) info.Subjects.Add(kSubjects[i]);
+    info.Description = Utf8ToAnsi(request.Description);
+    info.Coverage = Utf8ToAnsi(request.Coverage);
+}
+
+// "DOC[#ANCHOR]" as an entry of the table of contents.
+std::string TocTarget(const TPackageFileInfo& info, const std::string& typed) {
+    const std::string target = Utf8ToAnsi(typed);
+    if (info.TocTargets.IndexOf(target) < 0)
+        Refuse(kExitBadArguments, "\"" + target + "\" is no entry of the table of contents; its entries are:\r\n" +
+                                      info.TocTargets.Text());
+    return target;
+}
+
+// The Table of Contents page: its entries as the page fills them, then the titles and
+// exclusions asked for, then the page's check of the titles.
+void FillToc(const PublishRequest& request, TPackageFileInfo& info, const StringList& documents, const Globals& globals) {
+    BuildTocEntries(info, documents, globals.SourceFolder);
+    for (const std::string& typed : request.TocTitles) {
+        const std::size_t eq = typed.find('=');
+        if (eq == std::string::npos)
+            Refuse(kExitBadArguments, "--toc-title \"" + typed + "\" needs the form DOC[#ANCHOR]=TITLE.");
+        info.TocTitles.SetValue(TocTarget(info, typed.substr(0, eq)), Utf8ToAnsi(typed.substr(eq + 1)));
+    }
+    for (const std::string& typed : request.TocExcludes) info.TocIncluded.SetValue(TocTarget(info, typed), "False");
+    const TocTitleCheck check = ValidateTocTitles(info);
+    if (check.Duplicates) Refuse(kExitBadArguments, check.Warning);
+}
+
+// The Images page: the chosen pictures made in the work folder, and the picture the Ex
+// Libris preview would show.
+std::string FillPictures(const PublishRequest& request, Globals& globals) {
+    if (!request.Quality.empty()) {
+        if (request.Quality == "highest") globals.JpegQuality = kHighestJpegQuality;
+        else if (request.Quality == "smallest") globals.JpegQuality = kSmallestJpegQuality;
+        else Refuse(kExitBadArguments, "--quality \"" + request.Quality + "\": give highest or smallest.");
+    }
+    RgbColor background{255, 255, 255};
+    if (!request.Background.empty() && !ParseColour(request.Background, background))
+        Refuse(kExitBadArguments, "--background \"" + request.Background + "\": give a colour as #RRGGBB.");
+    const std::pair<PictureKind, std::string> chosen[] = {{PictureKind::DesktopCover, request.CoverDesktop},
+                                                         {PictureKind::PocketPCCover, request.CoverPocketPC},
+                                                         {PictureKind::ExLibris, request.ExLibrisPicture}};
+    for (const auto& [kind, typed] : chosen) {
+        if (typed.empty()) continue;
+        const std::string path = PathArgument(typed);
+        if (!FileExists(path)) Refuse(kExitBadArguments, "The picture " + path + " does not exist.");
+        try {
+            ChoosePicture(globals, kind, path, background);
+        } catch (const PlatformError& e) {
+            Refuse(kExitBadArguments, std::string(e.what()));
+        }
+    }
+    if (!globals.ExLibrisImageShown) return {};
+    const std::string made = globals.WorkFolder + kExLibrisPicture.FileName;
+    if (FileExists(made)) return ReadFileBytes(made);
+    QFile builtIn(QStringLiteral(":/pictures/welcome.jpg"));
+    if (!builtIn.open(QIODevice::ReadOnly)) Refuse(kExitFailed, "The built-in Ex Libris picture is missing from quillory-publish.");
+    const QByteArray bytes = builtIn.readAll();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+// The first entry of the compiler's log that holds an error.
+std::string FirstLogError(const std::string& log) {
+    const std::size_t at = log.find("ERROR: ");
+    if (at == std::string::npos) return {};
+    std::size_t end = log.find("\n\n", at);
+    if (end == std::string::npos) end = log.find("\r\n\r\n", at);
+    return log.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+int Run(const PublishRequest& request, const Progress& progress, std::string& runFolder) {
+    Globals globals;
+    TPackageFileInfo info;
+    globals.DocumentsFolder = IncludeTrailingSlash(request.DocumentsFolder.empty() ? DocumentsFolder()
+                                                                                   : PathArgument(request.DocumentsFolder));
+    const bool newBook = request.Package.empty();
+    if (!newBook) RefuseNewBookOptions(request);
+    CheckDocumentsFolder(globals);
+
+    runFolder = MakeRunFolder(globals);
+    const std::string sourceFolderBefore = globals.SourceFolder;
+    globals.SourceFolder = globals.DocumentsFolder;
+    LoadSettings(globals);  // the wizard's saved settings (a copy), or its defaults
+    globals.SourceFolder = sourceFolderBefore;
+
+    PublishOptions options;
+    options.SourceNew = newBook;
+    AssemblyInput input;
+    progress.Step("reading");
+    if (newBook) {
+        if (Trim(request.Title).empty()) Refuse(kExitBadArguments, "A new e-book needs --title.");
+        if (Trim(request.FirstName).empty() || Trim(request.LastName).empty())
+            Refuse(kExitBadArguments, "A new e-book needs the author's --first-name and --last-name.");
+        info.Title = Trim(Utf8ToAnsi(request.Title));
+        info.AuthorFirstName = Trim(Utf8ToAnsi(request.FirstName));
+        info.AuthorLastName = Trim(Utf8ToAnsi(request.LastName));
+        CheckName("The title", info.Title);
+        CheckName("The first name", info.AuthorFirstName);
+        CheckName("The last name", info.AuthorLastName);
+        info.BaseName = request.FileName.empty()
+                            ? info.AuthorFirstName + " " + info.AuthorLastName + " - " + info.Title
+                            : Trim(Utf8ToAnsi(request.FileName));
+        CheckName("The file name", info.BaseName);
+        if (!IsUsableBaseName(info.BaseName))
+            Refuse(kExitBadArguments, "The file name \"" + info.BaseName + "\" cannot name the e-book's files.");
+        const std::size_t needed = LongestNativeComponent(info.BaseName + ".opf");
+        const std::size_t allowed = MaxNameLength(globals.DocumentsFolder);
+        if (needed > allowed)
+            Refuse(kExitBadArguments, "This file name is too long for the disk: the ebook's files would need names of " +
+                                          std::to_string(needed) + " bytes, and the disk takes at most " +
+                                          std::to_string(allowed) + ". Please shorten the file name.");
+        info.LitFileName = info.BaseName + ".lit";
+        info.PackageFileName = info.BaseName + ".opf";
+        FillContent(request, info);
+
+        input.DocumentList = TakeDocuments(request, globals);
+        input.CreateToc = request.Toc;
+        if (!request.Toc && (!request.TocTitles.empty() || !request.TocExcludes.empty() || request.HasHeading))
+            Refuse(kExitBadArguments, "--heading, --toc-title and --toc-exclude need the table of contents (drop --no-toc).");
+        if (request.HasHeading) globals.ChapterHeading = Utf8ToAnsi(request.Heading);
+        if (request.Toc) FillToc(request, info, input.DocumentList, globals);
+
+        if (request.ExLibris >= 0) globals.PersonalizeEbook = request.ExLibris == 1;
+        if (request.HasCaption) globals.ExLibrisCaption = Utf8ToAnsi(request.Caption);
+        if (request.HasName) globals.ExLibrisName = Utf8ToAnsi(request.Name);
+        if (request.HasLocation) globals.ExLibrisLocation = Utf8ToAnsi(request.Location);
+        if (request.HasDate) globals.ExLibrisDate = Utf8ToAnsi(request.Date);
+        progress.Step("pictures");
+        input.ExLibrisImageJpeg = FillPictures(request, globals);
+        input.Converting = [&progress](int number, int count) {
+            StopIfInterrupted();
+            progress.Step("converting " + std::to_string(number) + " of " + std::to_string(count));
+        };
+    } else {
+        const std::string path = PathArgument(request.Package);
+        if (!FileExists(path)) Refuse(kExitBadArguments, "The package " + path + " does not exist.");
+        const ImportResult imported = ChoosePackageFile(info, globals, path);
+        if (!imported.Accepted)
+            Refuse(kExitBadArguments, imported.Warning.empty() ? "The package " + path + " cannot be read." : imported.Warning);
+    }
+
+    int calls = 0;
+    options.ProcessMessages = [&] {
+        // At the start of the publication run, then after the compiler.
+        if (++calls == 1) {
+            StopIfInterrupted();
+            progress.Step("compiling");
+        } else if (calls == 2) {
+            StopIfInterrupted();
+            progress.Step("saving");
+        }
+    };
+    options.Repaint = StopIfInterrupted;  // while the compiler works
+    PublishOutcome outcome;
+    try {
+        outcome = RunPublishing(info, globals, input, options);
+    } catch (const PlatformError& e) {
+        Refuse(kExitFailed, "The ebook could not be assembled, so it was not published and nothing was saved.\r\n" +
+                                std::string(e.what()));
+    }
+    if (!outcome.Completed) {
+        std::string message = outcome.FinishedText;
+        const std::string error = FirstLogError(outcome.LogText);
+        if (!error.empty()) message += "\r\n" + error;
+        message += request.KeepWorkFolder ? "\r\nThe whole log: " + globals.ProgramFolder + kCompilerLogName
+                                          : std::string("\r\nRun again with --keep-work-folder to keep the whole log.");
+        Refuse(kExitFailed, message);
+    }
+    progress.Step("saved " + ForTerminal(outcome.SavedBook));
+    std::printf("%s\n", ToNativePath(outcome.SavedBook).c_str());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);  // for the built-in picture
+    PublishRequest request;
+    const std::string problem = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), request);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "quillory-publish: %s\nTry 'quillory-publish --help'.\n", problem.c_str());
+        return kExitBadArguments;
+    }
+    if (request.Help) {
+        std::fputs(HelpText().c_str(), stdout);
+        return 0;
+    }
+    if (request.Version) {
+        std::printf("quillory-publish %s\n", QUILLORY_VERSION);
+        return 0;
+    }
+    if (request.Package.empty() && request.Documents.empty()) {
+        std::fprintf(stderr, "quillory-publish: no document to publish: name documents, or --package.\nTry 'quillory-publish --help'.\n");
+        return kExitBadArguments;
+    }
+    const Progress progress(request.Quiet);
+    std::string runFolder;
+    int status = 0;
+    StopOnSignals();
+    try {
+        status = Run(request, progress, runFolder);
+    } catch (const Refusal& refusal) {
+        std::fprintf(stderr, "quillory-publish: %s\n", refusal.Message.c_str());
+        status = refusal.Status;
+    } catch (const PlatformError& e) {
+        std::fprintf(stderr, "quillory-publish: %s\n", ForTerminal(e.what()).c_str());
+        status = kExitFailed;
+    } catch (const Interrupted& interrupted) {
+        std::fprintf(stderr, "quillory-publish: interrupted; nothing more was published.\n");
+        status = 128 + interrupted.Signal;
+    }
+    if (!runFolder.empty()) {
+        if (request.KeepWorkFolder) {
+            std::fprintf(stderr, "quillory-publish: work folder kept: %s\n", ForTerminal(runFolder).c_str());
+        } else {
+            std::error_code ec;
+            std::filesystem::remove_all(ToNativePath(runFolder), ec);
+        }
+    }
+    return status;
+}
