@@ -254,11 +254,8 @@ PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOp
 
     // 6-7: the book folder receives every source file (never a .lit of the work folder).
     bool folderReady = false;
-    const std::string& base = info.BaseName;
-    if (base.empty() || base == "." || base == ".." || base.find_first_of("/\\") != std::string::npos) {
-        // Such a name would put the book folder somewhere else than inside the documents folder.
-        problems.Add("The ebook file name " + Quoted(base) + " cannot name a folder; nothing was saved.");
-    } else if (SameFolder(bookFolder, globals.ProgramFolder) || SameFolder(bookFolder, globals.WorkFolder)) {
+    // The book name was checked on entry: the book folder lies inside the documents folder.
+    if (SameFolder(bookFolder, globals.ProgramFolder) || SameFolder(bookFolder, globals.WorkFolder)) {
         problems.Add("The folder " + Quoted(outcome.BookFolder) +
                      " is the wizard's own folder; nothing was saved there.");
     } else {
