@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "epub/EpubWriter.h"
 #include "frontmatter/ExLibris01.h"
 #include "package/Assembly.h"
 #include "package/LinkDiscovery.h"
@@ -239,6 +240,20 @@ PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOp
         }
     }
 
+    // The EPUB copy is made from the package exactly as it was compiled (before the
+    // Ex Libris clean-up below) and saved after the .lit book.
+    std::string epubBytes;
+    bool epubMade = false;
+    if (compiled && options.SaveEpub) {
+        outcome.SavedEpub = bookFolder + ChangeFileExt(info.LitFileName, ".epub");
+        try {
+            epubBytes = MakeEpub(packagePath);
+            epubMade = true;
+        } catch (const PlatformError& e) {
+            outcome.EpubProblem = e.what();
+        }
+    }
+
     // 4: a new personalised e-book keeps the built-in Ex Libris picture only inside the
     // compiled book; the saved sources do not carry it.
     if (options.SourceNew && globals.PersonalizeEbook && globals.ExLibrisImageSource.empty()) {
@@ -309,11 +324,23 @@ PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOp
             // The outcome still carries the explanation for the log viewer.
         }
     }
+    if (outcome.Completed && epubMade) {
+        try {
+            WriteEpubFile(outcome.SavedEpub, epubBytes);
+            outcome.EpubSaved = true;
+        } catch (const PlatformError& e) {
+            outcome.EpubProblem = e.what();
+        }
+    }
     if (outcome.Completed) {
         outcome.PageTitle = kPublicationCompleted;
         outcome.Picture = FinishedPicture::PublishedRead;
         outcome.FinishedText = "The ebook was successfully published. It can be found in the \"" +
                                DocumentsFolderName(globals.DocumentsFolder) + "/" + info.BaseName + "\" folder.";
+        if (outcome.EpubSaved)
+            outcome.FinishedText += " " + std::string(kEpubSavedText);
+        else if (options.SaveEpub)
+            outcome.FinishedText += " " + std::string(kEpubFailedText) + " " + outcome.EpubProblem;
         outcome.FinishedAction = "Read \"" + info.Title + "\"";
         outcome.ShowReaderImage = options.ReaderInstalled;
     } else {

@@ -54,6 +54,12 @@ struct PublishOutcome {
     FinishedPicture Picture = FinishedPicture::PublicationFailed;  // sbiPublishedRead / sbiPublicationFailed
     std::string BookFolder;       // DocumentsFolder + BaseName, without "/" at its end
     std::string SavedBook;        // BookFolder + "/" + LitFileName
+    // The EPUB copy (PublishOptions::SaveEpub): BookFolder + "/" + the book's file name with
+    // ".epub"; EpubSaved when it was written, otherwise EpubProblem says why. A failed
+    // copy never fails the publication; FinishedText then says so.
+    std::string SavedEpub;
+    bool EpubSaved = false;
+    std::string EpubProblem;
     std::string LogText;          // the log of this run as it lies in the program folder (UTF-8, at
                                   // most kLogShownBytes and a notice): the compiler's, or the
                                   // wizard's explanation when it left none or the run failed
@@ -68,11 +74,17 @@ inline constexpr const char* kCompilationFailedText =
     "A problem occurred during ebook publication. Please review the error log and correct any "
     "problems in the source documents.";
 
+// The sentence the Finished text gains when an EPUB copy was asked for.
+inline constexpr const char* kEpubSavedText = "An EPUB copy for other e-readers is in the same folder.";
+inline constexpr const char* kEpubFailedText = "The EPUB copy for other e-readers could not be made:";
+
 // What the publication run reads from the window besides the record and the globals.
 struct PublishOptions {
     bool SourceNew = true;         // rbSourceNew ("Create a new ebook.") is selected
     bool ReaderInstalled = true;   // lblReaderNotInstalled is hidden
     int BookWaitMilliseconds = kBookWaitMilliseconds;
+    // Also save an EPUB copy of the compiled package beside the .lit book.
+    bool SaveEpub = false;
     // The window's "process pending messages" (run at the start, after the Ex Libris
     // clean-up and after the copies). Waits for files run the wait hook of the text
     // layer (SetWaitHook) instead.
@@ -85,7 +97,8 @@ struct PublishOptions {
 // ProgramFolder, judges the outcome from the compiler's log of this run (a log left by
 // an earlier run never counts), removes the built-in Ex Libris picture from the saved
 // sources of a new e-book, saves the sources and, on success, the book in the book
-// folder DocumentsFolder + BaseName, and answers what the Finished page shows. A book
+// folder DocumentsFolder + BaseName (with options.SaveEpub an EPUB copy after it), and
+// answers what the Finished page shows. A book
 // folder that cannot be made or a file that cannot be copied fails the publication with
 // a text naming it. Sets globals.CurrentPage to "finished"; the window then shows the
 // page. Files are deleted only in the work folder and the book folder.

@@ -1,0 +1,22 @@
+#pragma once
+// The EPUB copy of a book (src/epub): EPUB 3 with an EPUB 2 NCX, made from the Open eBook
+// package the assembly wrote (or the user imported) and the files beside it.
+#include <string>
+
+namespace quillory {
+
+// The bytes of an EPUB 3 book made from the package file at packagePath (an 8-bit path
+// of the file layer) and the files its manifest names beside it: "mimetype" first and
+// stored, "META-INF/container.xml", the package document upgraded to EPUB 3 with the same
+// metadata, a navigation document and an NCX made from the table of contents, every page
+// as well-formed XHTML in the XHTML namespace, style sheets and pictures byte for byte.
+// Throws PlatformError with a readable reason naming the file when a file cannot be read
+// or the package cannot be understood.
+std::string MakeEpub(const std::string& packagePath);
+
+// Writes the bytes of a made EPUB to epubPath whole: under a temporary name beside it,
+// then renamed, so a failure never leaves half a book or spoils an earlier copy. Throws
+// PlatformError naming epubPath when it cannot be written.
+void WriteEpubFile(const std::string& epubPath, const std::string& bytes);
+
+}  // namespace quillory
