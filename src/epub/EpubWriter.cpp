@@ -1,12 +1,762 @@
 #include "epub/EpubWriter.h"
 
+#include <libxml/parser.h>
+#include <libxml/xmlwriter.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <deque>
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+#include <vector>
+
+#include "epub/PageRepair.h"
+#include "package/LinkDiscovery.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
+#include "text/Encodings.h"
 
 namespace quillory {
 
+namespace {
+
+constexpr const char* kContentFolder = "OEBPS/";
+
+std::string Str(const xmlChar* s) { return s ? reinterpret_cast<const char*>(s) : ""; }
+const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
+const xmlChar* X(const std::string& s) { return X(s.c_str()); }
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string LocalName(const xmlNode* node) {
+    std::string name = Str(node->name);
+    const std::size_t colon = name.find(':');
+    if (colon != std::string::npos) name.erase(0, colon + 1);
+    return Lower(name);
+}
+
+std::string Attribute(const xmlNode* node, const char* wanted) {
+    for (const xmlAttr* a = node->properties; a; a = a->next) {
+        std::string name = Lower(Str(a->name));
+        const std::size_t colon = name.find(':');
+        if (colon != std::string::npos) name.erase(0, colon + 1);
+        if (name != wanted) continue;
+        xmlChar* value = xmlNodeListGetString(node->doc, a->children, 1);
+        std::string text = Str(value);
+        xmlFree(value);
+        return text;
+    }
+    return "";
+}
+
+std::string Trimmed(const std::string& s) {
+    const char* blanks = " \t\r\n\f";
+    const std::size_t first = s.find_first_not_of(blanks);
+    if (first == std::string::npos) return "";
+    return s.substr(first, s.find_last_not_of(blanks) - first + 1);
+}
+
+std::string TextOf(const xmlNode* node) {
+    xmlChar* content = xmlNodeGetContent(node);
+    std::string text = Str(content);
+    xmlFree(content);
+    return Trimmed(text);
+}
+
+std::vector<const xmlNode*> Elements(const xmlNode* parent) {
+    std::vector<const xmlNode*> list;
+    if (!parent) return list;
+    for (const xmlNode* c = parent->children; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE) list.push_back(c);
+    return list;
+}
+
+const xmlNode* Child(const xmlNode* parent, const char* name) {
+    for (const xmlNode* c : Elements(parent))
+        if (LocalName(c) == name) return c;
+    return nullptr;
+}
+
+// One metadata entry of the package: a Dublin Core element or an x-metadata meta.
+struct MetaEntry {
+    std::string element;   // "title", "creator", ... or "meta"
+    std::string value;
+    std::map<std::string, std::string> attributes;  // role, file-as, event, scheme, id, name, content
+};
+
+struct ManifestItem {
+    std::string id, href, mediaType;
+    std::string epubId, epubName, epubMediaType;
+    bool page = false, styleSheet = false;
+};
+
+// The package as its file says it.
+struct Package {
+    std::string uniqueIdentifier;
+    std::vector<MetaEntry> metadata;
+    std::vector<ManifestItem> manifest;
+    std::vector<std::string> spine;                                // idrefs in order
+    std::vector<std::pair<std::string, std::string>> guide;       // type, href
+};
+
+std::string PathForMessage(const std::string& path) { return "\"" + ReferencesToUtf8(path) + "\""; }
+
+Package ReadPackage(const std::string& packagePath) {
+    const std::string bytes = ReadFileBytes(packagePath);
+    xmlSetStructuredErrorFunc(nullptr, [](void*, xmlErrorPtr) {});
+    XmlDocPtr doc(xmlReadMemory(bytes.data(), static_cast<int>(std::min<std::size_t>(bytes.size(), 0x7FFFFFFF)),
+                                "package.opf", nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    xmlSetStructuredErrorFunc(nullptr, nullptr);
+    const xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+    if (!root || LocalName(root) != "package")
+        throw PlatformError("The package file " + PathForMessage(packagePath) +
+                            " could not be read as an Open eBook package.");
+    Package package;
+    package.uniqueIdentifier = Attribute(root, "unique-identifier");
+
+    static const std::set<std::string> dublinCore{"title",   "creator",  "subject", "description", "publisher",
+                                                  "contributor", "date", "type",    "format",      "identifier",
+                                                  "source",  "language", "relation", "coverage",   "rights"};
+    std::vector<const xmlNode*> stack{Child(root, "metadata")};
+    while (!stack.empty()) {
+        const xmlNode* node = stack.back();
+        stack.pop_back();
+        if (!node) continue;
+        const std::vector<const xmlNode*> children = Elements(node);
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+        const std::string name = LocalName(node);
+        if (dublinCore.count(name)) {
+            MetaEntry entry{name, TextOf(node), {}};
+            for (const char* a : {"role", "file-as", "event", "scheme", "id"}) {
+                const std::string value = Trimmed(Attribute(node, a));
+                if (!value.empty()) entry.attributes[a] = value;
+            }
+            if (!entry.value.empty()) package.metadata.push_back(entry);
+        } else if (name == "meta") {
+            MetaEntry entry{"meta", "", {{"name", Trimmed(Attribute(node, "name"))},
+                                         {"content", Trimmed(Attribute(node, "content"))}}};
+            if (!entry.attributes["name"].empty() && !entry.attributes["content"].empty())
+                package.metadata.push_back(entry);
+        }
+    }
+    for (const xmlNode* item : Elements(Child(root, "manifest")))
+        if (LocalName(item) == "item")
+            package.manifest.push_back({Attribute(item, "id"), Attribute(item, "href"),
+                                        Lower(Trimmed(Attribute(item, "media-type"))), {}, {}, {}, false, false});
+    for (const xmlNode* ref : Elements(Child(root, "spine")))
+        if (LocalName(ref) == "itemref") package.spine.push_back(Attribute(ref, "idref"));
+    for (const xmlNode* ref : Elements(Child(root, "guide")))
+        if (LocalName(ref) == "reference") package.guide.emplace_back(Attribute(ref, "type"), Attribute(ref, "href"));
+    if (package.manifest.empty())
+        throw PlatformError("The package file " + PathForMessage(packagePath) + " names no files.");
+    return package;
+}
+
+std::string Extension(const std::string& name) {
+    const std::size_t dot = name.find_last_of('.');
+    return dot == std::string::npos ? "" : Lower(name.substr(dot));
+}
+
+// The media types of EPUB for the package's items; pages are told by their declared
+// type (an OEB document) or, failing that, by their extension.
+void ClassifyItem(ManifestItem& item) {
+    const std::string ext = Extension(item.href);
+    const std::string& type = item.mediaType;
+    if (type == "text/x-oeb1-document" || type == "application/xhtml+xml" || type == "text/html" ||
+        ((type.empty() || type == "text/xml" || type == "application/xml") &&
+         (ext == ".xhtml" || ext == ".htm" || ext == ".html"))) {
+        item.page = true;
+        item.epubMediaType = "application/xhtml+xml";
+    } else if (type == "text/css" || type == "text/x-oeb1-css" || ext == ".css") {
+        item.styleSheet = true;
+        item.epubMediaType = "text/css";
+    } else if (type == "image/jpeg" || ext == ".jpg" || ext == ".jpeg") {
+        item.epubMediaType = "image/jpeg";
+    } else if (type == "image/png" || ext == ".png") {
+        item.epubMediaType = "image/png";
+    } else if (type == "image/gif" || ext == ".gif") {
+        item.epubMediaType = "image/gif";
+    } else if (type == "image/svg+xml" || ext == ".svg") {
+        item.epubMediaType = "image/svg+xml";
+    } else {
+        item.epubMediaType = type.empty() ? "application/octet-stream" : type;
+    }
+}
+
+// A name every reading system and zip tool takes: ASCII letters, digits, ".", "-" and
+// "_", the extension kept, unique without regard to letter case.
+std::string PlainName(const std::string& name, std::set<std::string>& taken) {
+    std::string base;
+    for (const char c : name) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        base += (u < 0x80 && std::isalnum(u)) || c == '.' || c == '-' || c == '_' ? c : '_';
+    }
+    while (!base.empty() && base.back() == '.') base.pop_back();
+    const std::size_t dot = base.find_last_of('.');
+    std::string stem = dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
+    const std::string ext = dot == std::string::npos || dot == 0 ? "" : base.substr(dot);
+    if (stem.empty()) stem = "file";
+    std::string candidate = stem + ext;
+    for (int n = 2; taken.count(Lower(candidate)); ++n) candidate = stem + "-" + std::to_string(n) + ext;
+    taken.insert(Lower(candidate));
+    return candidate;
+}
+
+// An id as an XML name, unique in the package document.
+std::string PlainId(const std::string& id, std::set<std::string>& taken) {
+    std::string out;
+    for (const char c : id) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        out += (u < 0x80 && std::isalnum(u)) || c == '-' || c == '_' || c == '.' ? c : '_';
+    }
+    if (out.empty() || !(std::isalpha(static_cast<unsigned char>(out[0])) || out[0] == '_')) out = "item_" + out;
+    std::string candidate = out;
+    for (int n = 2; taken.count(candidate); ++n) candidate = out + "_" + std::to_string(n);
+    taken.insert(candidate);
+    return candidate;
+}
+
+std::string Now() {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return buf;
+}
+
+bool IsW3cDate(const std::string& date) {
+    static const std::regex w3c(R"(\d{4}(-\d{2}(-\d{2}(T\d{2}:\d{2}(:\d{2}(\.\d+)?)?(Z|[+-]\d{2}:\d{2})?)?)?)?)");
+    return std::regex_match(date, w3c);
+}
+
+bool IsLanguageTag(const std::string& tag) {
+    static const std::regex bcp47(R"([A-Za-z]{2,8}(-[A-Za-z0-9]{1,8})*)");
+    return std::regex_match(tag, bcp47);
+}
+
+// An XML text writer into memory.
+class XmlText {
+public:
+    XmlText() : buffer_(xmlBufferCreate()), writer_(xmlNewTextWriterMemory(buffer_, 0)) {
+        xmlTextWriterSetIndent(writer_, 1);
+        xmlTextWriterSetIndentString(writer_, X("  "));
+        xmlTextWriterStartDocument(writer_, "1.0", "UTF-8", nullptr);
+    }
+    ~XmlText() {
+        if (writer_) xmlFreeTextWriter(writer_);
+        xmlBufferFree(buffer_);
+    }
+    XmlText(const XmlText&) = delete;
+    XmlText& operator=(const XmlText&) = delete;
+
+    void Doctype(const char* name) { xmlTextWriterWriteDTD(writer_, X(name), nullptr, nullptr, nullptr); }
+    void Start(const std::string& name) { xmlTextWriterStartElement(writer_, X(name)); }
+    void Attr(const std::string& name, const std::string& value) {
+        xmlTextWriterWriteAttribute(writer_, X(name), X(value));
+    }
+    void Text(const std::string& text) { xmlTextWriterWriteString(writer_, X(text)); }
+    void End() { xmlTextWriterEndElement(writer_); }
+    void Element(const std::string& name, const std::string& text) {
+        Start(name);
+        Text(text);
+        End();
+    }
+    std::string Finish() {
+        xmlTextWriterEndDocument(writer_);
+        xmlFreeTextWriter(writer_);
+        writer_ = nullptr;
+        return std::string(reinterpret_cast<const char*>(xmlBufferContent(buffer_)), xmlBufferLength(buffer_));
+    }
+
+private:
+    xmlBufferPtr buffer_;
+    xmlTextWriterPtr writer_;
+};
+
+struct Book {
+    Package package;
+    EpubNames names;
+    std::string title;
+    std::string language;
+    std::string identifier;
+    std::vector<EpubTocEntry> toc;
+    std::string tocPage;      // EPUB name of the contents page, or empty
+    std::string navName, ncxName, coverId;
+    std::vector<std::string> spine;        // EPUB ids, linear
+    std::vector<std::string> extraSpine;   // pages not in the package's spine
+};
+
+std::string PackageDocument(const Book& book) {
+    XmlText x;
+    x.Start("package");
+    x.Attr("xmlns", "http://www.idpf.org/2007/opf");
+    x.Attr("version", "3.0");
+    x.Attr("unique-identifier", "uid");
+    x.Attr("xml:lang", book.language);
+    x.Start("metadata");
+    x.Attr("xmlns:dc", "http://purl.org/dc/elements/1.1/");
+    x.Attr("xmlns:opf", "http://www.idpf.org/2007/opf");
+
+    x.Start("dc:identifier");
+    x.Attr("id", "uid");
+    x.Text(book.identifier);
+    x.End();
+    std::string identifierScheme;
+    bool titled = false, dated = false, languaged = false;
+    int people = 0, others = 0;
+    std::vector<std::pair<std::string, std::string>> refinements;  // id -> meta lines written after
+    for (const MetaEntry& entry : book.package.metadata) {
+        const auto attr = [&entry](const char* name) {
+            const auto it = entry.attributes.find(name);
+            return it == entry.attributes.end() ? std::string() : it->second;
+        };
+        if (entry.element == "meta") continue;
+        if (entry.element == "identifier") {
+            const bool unique = attr("id") == book.package.uniqueIdentifier && !book.package.uniqueIdentifier.empty();
+            if (unique || (book.package.uniqueIdentifier.empty() && identifierScheme.empty() && entry.value == book.identifier)) {
+                identifierScheme = attr("scheme");
+                continue;
+            }
+            const std::string id = "identifier" + std::to_string(++others);
+            x.Start("dc:identifier");
+            x.Attr("id", id);
+            x.Text(entry.value);
+            x.End();
+            if (!attr("scheme").empty()) {
+                x.Start("meta");
+                x.Attr("refines", "#" + id);
+                x.Attr("property", "identifier-type");
+                x.Text(attr("scheme"));
+                x.End();
+            }
+            continue;
+        }
+        if (entry.element == "title") {
+            x.Element("dc:title", entry.value);
+            titled = true;
+            continue;
+        }
+        if (entry.element == "language") {
+            if (IsLanguageTag(entry.value)) {
+                x.Element("dc:language", entry.value);
+                languaged = true;
+            }
+            continue;
+        }
+        if (entry.element == "date") {
+            const std::string event = Lower(attr("event"));
+            if (!dated && IsW3cDate(entry.value) && (event.empty() || event == "publication")) {
+                x.Element("dc:date", entry.value);
+                dated = true;
+            } else {
+                x.Start("meta");
+                x.Attr("property", event == "creation" && IsW3cDate(entry.value) ? "dcterms:created" : "dcterms:date");
+                x.Text(entry.value);
+                x.End();
+            }
+            continue;
+        }
+        if (entry.element == "creator" || entry.element == "contributor") {
+            const std::string id = entry.element + std::to_string(++people);
+            x.Start("dc:" + entry.element);
+            x.Attr("id", id);
+            x.Text(entry.value);
+            x.End();
+            if (!attr("file-as").empty()) {
+                x.Start("meta");
+                x.Attr("refines", "#" + id);
+                x.Attr("property", "file-as");
+                x.Text(attr("file-as"));
+                x.End();
+            }
+            if (!attr("role").empty()) {
+                x.Start("meta");
+                x.Attr("refines", "#" + id);
+                x.Attr("property", "role");
+                x.Attr("scheme", "marc:relators");
+                x.Text(attr("role"));
+                x.End();
+            }
+            continue;
+        }
+        x.Element("dc:" + entry.element, entry.value);
+    }
+    if (!identifierScheme.empty()) {
+        x.Start("meta");
+        x.Attr("refines", "#uid");
+        x.Attr("property", "identifier-type");
+        x.Text(identifierScheme);
+        x.End();
+    }
+    if (!titled) x.Element("dc:title", book.title);
+    if (!languaged) x.Element("dc:language", book.language);
+    x.Start("meta");
+    x.Attr("property", "dcterms:modified");
+    x.Text(Now());
+    x.End();
+    for (const MetaEntry& entry : book.package.metadata) {
+        if (entry.element != "meta") continue;
+        x.Start("meta");
+        x.Attr("name", entry.attributes.at("name"));
+        x.Attr("content", entry.attributes.at("content"));
+        x.End();
+    }
+    if (!book.coverId.empty()) {
+        // The EPUB 2 way of naming the cover, for older readers.
+        x.Start("meta");
+        x.Attr("name", "cover");
+        x.Attr("content", book.coverId);
+        x.End();
+    }
+    x.End();  // metadata
+
+    x.Start("manifest");
+    x.Start("item");
+    x.Attr("id", "nav");
+    x.Attr("href", book.navName);
+    x.Attr("media-type", "application/xhtml+xml");
+    x.Attr("properties", "nav");
+    x.End();
+    x.Start("item");
+    x.Attr("id", "ncx");
+    x.Attr("href", book.ncxName);
+    x.Attr("media-type", "application/x-dtbncx+xml");
+    x.End();
+    for (const ManifestItem& item : book.package.manifest) {
+        x.Start("item");
+        x.Attr("id", item.epubId);
+        x.Attr("href", item.epubName);
+        x.Attr("media-type", item.epubMediaType);
+        if (item.epubId == book.coverId) x.Attr("properties", "cover-image");
+        x.End();
+    }
+    x.End();  // manifest
+
+    x.Start("spine");
+    x.Attr("toc", "ncx");
+    for (const std::string& id : book.spine) {
+        x.Start("itemref");
+        x.Attr("idref", id);
+        x.End();
+    }
+    for (const std::string& id : book.extraSpine) {
+        x.Start("itemref");
+        x.Attr("idref", id);
+        x.Attr("linear", "no");
+        x.End();
+    }
+    x.End();  // spine
+
+    if (!book.tocPage.empty()) {
+        x.Start("guide");
+        x.Start("reference");
+        x.Attr("type", "toc");
+        x.Attr("title", "Table of Contents");
+        x.Attr("href", book.tocPage);
+        x.End();
+        x.End();
+    }
+    x.End();  // package
+    return x.Finish();
+}
+
+std::string NavigationDocument(const Book& book) {
+    XmlText x;
+    x.Doctype("html");
+    x.Start("html");
+    x.Attr("xmlns", "http://www.w3.org/1999/xhtml");
+    x.Attr("xmlns:epub", "http://www.idpf.org/2007/ops");
+    x.Attr("lang", book.language);
+    x.Attr("xml:lang", book.language);
+    x.Start("head");
+    x.Element("title", book.title);
+    x.End();
+    x.Start("body");
+    x.Start("nav");
+    x.Attr("epub:type", "toc");
+    x.Attr("id", "toc");
+    x.Element("h1", "Table of Contents");
+    x.Start("ol");
+    for (const EpubTocEntry& entry : book.toc) {
+        x.Start("li");
+        x.Start("a");
+        x.Attr("href", entry.target);
+        x.Text(entry.text);
+        x.End();
+        x.End();
+    }
+    x.End();  // ol
+    x.End();  // nav
+    if (!book.tocPage.empty()) {
+        x.Start("nav");
+        x.Attr("epub:type", "landmarks");
+        x.Attr("hidden", "hidden");
+        x.Start("ol");
+        x.Start("li");
+        x.Start("a");
+        x.Attr("epub:type", "toc");
+        x.Attr("href", book.tocPage);
+        x.Text("Table of Contents");
+        x.End();
+        x.End();
+        x.End();
+        x.End();
+    }
+    x.End();  // body
+    x.End();  // html
+    return x.Finish();
+}
+
+std::string NcxDocument(const Book& book) {
+    XmlText x;
+    x.Start("ncx");
+    x.Attr("xmlns", "http://www.daisy.org/z3986/2005/ncx/");
+    x.Attr("version", "2005-1");
+    x.Attr("xml:lang", book.language);
+    x.Start("head");
+    for (const auto& [name, content] : std::vector<std::pair<std::string, std::string>>{
+             {"dtb:uid", book.identifier}, {"dtb:depth", "1"}, {"dtb:totalPageCount", "0"}, {"dtb:maxPageNumber", "0"}}) {
+        x.Start("meta");
+        x.Attr("name", name);
+        x.Attr("content", content);
+        x.End();
+    }
+    x.End();
+    x.Start("docTitle");
+    x.Element("text", book.title);
+    x.End();
+    x.Start("navMap");
+    int order = 0;
+    for (const EpubTocEntry& entry : book.toc) {
+        ++order;
+        x.Start("navPoint");
+        x.Attr("id", "navpoint" + std::to_string(order));
+        x.Attr("playOrder", std::to_string(order));
+        x.Start("navLabel");
+        x.Element("text", entry.text);
+        x.End();
+        x.Start("content");
+        x.Attr("src", entry.target);
+        x.End();
+        x.End();
+    }
+    x.End();  // navMap
+    x.End();  // ncx
+    return x.Finish();
+}
+
+constexpr const char* kContainer =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">\n"
+    "  <rootfiles>\n"
+    "    <rootfile full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>\n"
+    "  </rootfiles>\n"
+    "</container>\n";
+
+// A zip archive built in memory with libzip.
+class ZipInMemory {
+public:
+    ZipInMemory() {
+        zip_error_t error;
+        zip_error_init(&error);
+        source_ = zip_source_buffer_create(nullptr, 0, 0, &error);
+        if (source_) {
+            zip_source_keep(source_);
+            archive_ = zip_open_from_source(source_, ZIP_TRUNCATE, &error);
+        }
+        zip_error_fini(&error);
+        if (!archive_) throw PlatformError("The EPUB archive could not be started.");
+    }
+    ~ZipInMemory() {
+        if (archive_) zip_discard(archive_);
+        if (source_) zip_source_free(source_);
+    }
+    ZipInMemory(const ZipInMemory&) = delete;
+    ZipInMemory& operator=(const ZipInMemory&) = delete;
+
+    void Add(const std::string& name, std::string bytes, bool compress) {
+        const std::string& kept = data_.emplace_back(std::move(bytes));
+        zip_source_t* source = zip_source_buffer(archive_, kept.data(), kept.size(), 0);
+        if (!source) Fail(name);
+        const zip_int64_t index = zip_file_add(archive_, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
+            zip_source_free(source);
+            Fail(name);
+        }
+        if (zip_set_file_compression(archive_, static_cast<zip_uint64_t>(index), compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE,
+                                     compress ? 9 : 0) < 0)
+            Fail(name);
+        // No extra fields: the mimetype entry must have none.
+        zip_file_extra_field_delete(archive_, static_cast<zip_uint64_t>(index), ZIP_EXTRA_FIELD_ALL, ZIP_FL_LOCAL | ZIP_FL_CENTRAL);
+    }
+
+    std::string Finish() {
+        if (zip_close(archive_) < 0) {
+            const std::string reason = zip_strerror(archive_);
+            zip_discard(archive_);
+            archive_ = nullptr;
+            throw PlatformError("The EPUB archive could not be written: " + reason + ".");
+        }
+        archive_ = nullptr;
+        zip_stat_t stat;
+        std::string bytes;
+        if (zip_source_open(source_) < 0) throw PlatformError("The EPUB archive could not be read back.");
+        if (zip_source_stat(source_, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE)) {
+            bytes.resize(stat.size);
+            const zip_int64_t got = zip_source_read(source_, bytes.data(), stat.size);
+            if (got < 0 || static_cast<zip_uint64_t>(got) != stat.size) bytes.clear();
+        }
+        zip_source_close(source_);
+        if (bytes.empty()) throw PlatformError("The EPUB archive could not be read back.");
+        return bytes;
+    }
+
+private:
+    [[noreturn]] void Fail(const std::string& name) {
+        throw PlatformError("The file \"" + name + "\" could not be added to the EPUB archive: " +
+                            zip_strerror(archive_) + ".");
+    }
+
+    zip_source_t* source_ = nullptr;
+    zip_t* archive_ = nullptr;
+    std::deque<std::string> data_;
+};
+
+}  // namespace
+
 std::string MakeEpub(const std::string& packagePath) {
-    throw PlatformError("The EPUB writer is being built; " + packagePath + " was not converted.");
+    const std::string folder = ExtractFilePath(packagePath);
+    Book book;
+    book.package = ReadPackage(packagePath);
+    Package& package = book.package;
+
+    // Names and ids inside the EPUB.
+    std::set<std::string> takenNames{"mimetype", "meta-inf", "content.opf"};
+    std::set<std::string> takenIds{"uid", "nav", "ncx"};
+    for (ManifestItem& item : package.manifest) {
+        ClassifyItem(item);
+        item.epubName = PlainName(item.href, takenNames);
+        item.epubId = PlainId(item.id, takenIds);
+        book.names.files[item.href] = item.epubName;
+    }
+    book.navName = PlainName("nav.xhtml", takenNames);
+    book.ncxName = PlainName("toc.ncx", takenNames);
+
+    // The files, read once; pages parsed.
+    std::map<std::string, std::string> bytesOf;
+    std::map<std::string, XmlDocPtr> pages;
+    for (const ManifestItem& item : package.manifest) {
+        if (bytesOf.count(item.href)) continue;
+        const std::string path = folder + Utf8ToAnsi(item.href);
+        if (!StaysInFolder(Utf8ToAnsi(item.href)))
+            throw PlatformError("The package names the file " + PathForMessage(Utf8ToAnsi(item.href)) +
+                                ", which is not in its folder.");
+        bytesOf[item.href] = ReadFileBytes(path);
+        if (item.page) {
+            XmlDocPtr doc = ParseBookPage(bytesOf[item.href], item.epubName);
+            if (!doc) throw PlatformError("The page " + PathForMessage(path) + " could not be read as HTML.");
+            book.names.anchors[item.href] = PageAnchors(doc.get());
+            pages[item.href] = std::move(doc);
+        }
+    }
+
+    // Metadata the EPUB cannot do without.
+    for (const MetaEntry& entry : package.metadata) {
+        if (entry.element == "title" && book.title.empty()) book.title = entry.value;
+        if (entry.element == "language" && book.language.empty() && IsLanguageTag(entry.value))
+            book.language = entry.value;
+        if (entry.element == "identifier") {
+            const auto id = entry.attributes.find("id");
+            if (book.identifier.empty() ||
+                (id != entry.attributes.end() && id->second == package.uniqueIdentifier))
+                book.identifier = entry.value;
+        }
+    }
+    if (book.title.empty()) book.title = ReferencesToUtf8(ChangeFileExt(ExtractFileName(packagePath), ""));
+    if (book.language.empty()) book.language = "und";
+    if (book.identifier.empty()) book.identifier = "urn:quillory:" + book.title;
+
+    // The spine in order; pages the package leaves out of it (pages reached by links)
+    // follow, outside the reading order.
+    std::map<std::string, const ManifestItem*> byId;
+    for (const ManifestItem& item : package.manifest) byId.emplace(item.id, &item);
+    std::set<std::string> inSpine;
+    for (const std::string& idref : package.spine) {
+        const auto it = byId.find(idref);
+        if (it == byId.end() || !it->second->page || !inSpine.insert(it->second->epubId).second) continue;
+        book.spine.push_back(it->second->epubId);
+    }
+    for (const ManifestItem& item : package.manifest)
+        if (item.page && !inSpine.count(item.epubId)) {
+            if (book.spine.empty())
+                book.spine.push_back(item.epubId);
+            else
+                book.extraSpine.push_back(item.epubId);
+            inSpine.insert(item.epubId);
+        }
+    if (book.spine.empty()) throw PlatformError("The package " + PathForMessage(packagePath) + " holds no pages.");
+
+    // The cover: the desktop cover when there is one, else the other cover picture.
+    std::string coverHref, thumbHref;
+    for (const auto& [type, href] : package.guide) {
+        const std::string t = Lower(type);
+        if (t == "other.ms-thumbimage-standard" || t == "cover" || t == "other.ms-coverimage-standard")
+            coverHref = coverHref.empty() ? href : coverHref;
+        else if (t == "other.ms-thumbimage" || t == "other.ms-coverimage")
+            thumbHref = href;
+    }
+    if (coverHref.empty()) coverHref = thumbHref;
+    if (!coverHref.empty())
+        for (const ManifestItem& item : package.manifest)
+            if (item.href == coverHref && item.epubMediaType.rfind("image/", 0) == 0) book.coverId = item.epubId;
+
+    // The table of contents: the links of the contents page when the book has one,
+    // otherwise every page of the reading order by its title.
+    std::string tocHref;
+    for (const auto& [type, href] : package.guide)
+        if (Lower(type) == "toc" && pages.count(href)) tocHref = href;
+    if (!tocHref.empty()) {
+        book.tocPage = book.names.files[tocHref];
+        book.toc = PageLinks(pages[tocHref].get(), tocHref, book.names);
+    }
+    if (book.toc.empty()) {
+        for (const std::string& idref : package.spine) {
+            const auto it = byId.find(idref);
+            if (it == byId.end() || !it->second->page) continue;
+            book.toc.push_back({it->second->epubName, PageTitle(pages[it->second->href].get())});
+        }
+    }
+    for (EpubTocEntry& entry : book.toc)
+        if (entry.text.empty()) entry.text = entry.target;
+
+    // The archive: mimetype first and stored, then the container, the package document,
+    // the navigation and every file of the book.
+    ZipInMemory zip;
+    zip.Add("mimetype", "application/epub+zip", false);
+    zip.Add("META-INF/container.xml", kContainer, true);
+    zip.Add(std::string(kContentFolder) + "content.opf", PackageDocument(book), true);
+    zip.Add(std::string(kContentFolder) + book.navName, NavigationDocument(book), true);
+    zip.Add(std::string(kContentFolder) + book.ncxName, NcxDocument(book), true);
+    std::set<std::string> written;
+    for (const ManifestItem& item : package.manifest) {
+        if (!written.insert(item.epubName).second) continue;
+        std::string bytes = bytesOf[item.href];
+        if (item.page)
+            bytes = RepairedPage(pages[item.href].get(), item.href, book.names, book.title, book.language);
+        else if (item.styleSheet)
+            bytes = RenameStyleAddresses(bytes, item.href, book.names);
+        const bool packed = item.epubMediaType.rfind("image/", 0) != 0 || item.epubMediaType == "image/svg+xml";
+        zip.Add(std::string(kContentFolder) + item.epubName, std::move(bytes), packed);
+    }
+    return zip.Finish();
 }
 
 void WriteEpubFile(const std::string& epubPath, const std::string& bytes) {

@@ -1,0 +1,864 @@
+#include "epub/PageRepair.h"
+
+#include <libxml/HTMLparser.h>
+#include <libxml/parser.h>
+#include <libxml/xmlsave.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <regex>
+#include <set>
+
+#include "text/Encodings.h"
+
+namespace quillory {
+
+namespace {
+
+constexpr const char* kXhtmlNamespace = "http://www.w3.org/1999/xhtml";
+
+std::string Str(const xmlChar* s) { return s ? reinterpret_cast<const char*>(s) : ""; }
+const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
+const xmlChar* X(const std::string& s) { return X(s.c_str()); }
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// An element's name in lower case without a prefix: pages from the old-HTML pass may
+// write "HTML", imported pages may carry the XHTML namespace or none.
+std::string LocalName(const xmlNode* node) {
+    std::string name = Str(node->name);
+    const std::size_t colon = name.find(':');
+    if (colon != std::string::npos) name.erase(0, colon + 1);
+    return Lower(name);
+}
+
+std::string Attribute(const xmlNode* node, const char* wanted) {
+    for (const xmlAttr* a = node->properties; a; a = a->next) {
+        std::string name = Lower(Str(a->name));
+        if (name != wanted) continue;
+        xmlChar* value = xmlNodeListGetString(node->doc, a->children, 1);
+        std::string text = Str(value);
+        xmlFree(value);
+        return text;
+    }
+    return "";
+}
+
+bool HasAttribute(const xmlNode* node, const char* wanted) {
+    for (const xmlAttr* a = node->properties; a; a = a->next)
+        if (Lower(Str(a->name)) == wanted) return true;
+    return false;
+}
+
+std::string Trimmed(const std::string& s) {
+    const char* blanks = " \t\r\n\f";
+    const std::size_t first = s.find_first_not_of(blanks);
+    if (first == std::string::npos) return "";
+    return s.substr(first, s.find_last_not_of(blanks) - first + 1);
+}
+
+std::string SingleBlanks(const std::string& s) {
+    std::string out;
+    bool blank = false;
+    for (const char c : s) {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f') {
+            blank = !out.empty();
+        } else {
+            if (blank) out += ' ';
+            blank = false;
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string TextOf(const xmlNode* node) {
+    xmlChar* content = xmlNodeGetContent(node);
+    std::string text = Str(content);
+    xmlFree(content);
+    return text;
+}
+
+bool IsDigits(const std::string& s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string PercentDecoded(const std::string& s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+            out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+bool HasScheme(const std::string& value) {
+    if (value.empty() || !std::isalpha(static_cast<unsigned char>(value[0]))) return false;
+    for (std::size_t i = 1; i < value.size(); ++i) {
+        const char c = value[i];
+        if (c == ':') return i > 1;  // "c:" is a drive, not a scheme
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return false;
+    }
+    return false;
+}
+
+// An anchor as an XML name: letters, digits, "-", "_" and "." of ASCII, starting with a
+// letter or "_".
+std::string XmlNameOf(const std::string& anchor) {
+    std::string out;
+    for (const char c : anchor) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        out += (std::isalnum(u) && u < 0x80) || c == '-' || c == '_' || c == '.' ? c : '_';
+    }
+    if (out.empty() || !(std::isalpha(static_cast<unsigned char>(out[0])) || out[0] == '_')) out = "id_" + out;
+    return out;
+}
+
+// A CSS value from an old attribute, without anything that could end the declaration.
+std::string CssValue(const std::string& value) {
+    std::string out;
+    for (const char c : Trimmed(value))
+        if (!std::strchr(";{}<>\"\\", c)) out += c;
+    return out;
+}
+
+// "10" -> "10px", "50%" -> "50%", anything else -> empty.
+std::string CssLength(const std::string& value) {
+    const std::string v = Trimmed(value);
+    if (IsDigits(v)) return v + "px";
+    if (v.size() > 1 && v.back() == '%' && IsDigits(v.substr(0, v.size() - 1))) return v;
+    return "";
+}
+
+std::string FontSize(const std::string& value) {
+    const std::string v = Trimmed(value);
+    if (v.empty()) return "";
+    if (v[0] == '+') return "larger";
+    if (v[0] == '-') return "smaller";
+    static const char* sizes[] = {"x-small", "x-small", "small", "medium", "large", "x-large", "xx-large", "xx-large"};
+    if (IsDigits(v)) return sizes[std::min(std::stoi(v.substr(0, 2)), 7)];
+    return "";
+}
+
+std::string FontFamily(const std::string& value) {
+    std::string out;
+    std::size_t start = 0;
+    const std::string v = CssValue(value);
+    while (start <= v.size()) {
+        std::size_t comma = v.find(',', start);
+        if (comma == std::string::npos) comma = v.size();
+        std::string family = Trimmed(v.substr(start, comma - start));
+        family.erase(std::remove(family.begin(), family.end(), '\''), family.end());
+        if (!family.empty()) {
+            if (!out.empty()) out += ",";
+            out += family.find(' ') != std::string::npos ? "'" + family + "'" : family;
+        }
+        start = comma + 1;
+    }
+    return out;
+}
+
+const std::set<std::string>& BlockElements() {
+    static const std::set<std::string> set{"address", "article", "aside", "blockquote", "caption", "colgroup",
+                                           "dd", "div", "dl", "dt", "fieldset", "figcaption", "figure",
+                                           "footer", "h1", "h2", "h3", "h4", "h5", "h6", "header", "hr",
+                                           "li", "nav", "ol", "p", "pre", "section", "table", "tbody",
+                                           "td", "tfoot", "th", "thead", "tr", "ul"};
+    return set;
+}
+
+// Elements whose content must be phrasing content, with the style that keeps their look
+// when they have to become a div because a block sits inside them.
+const std::map<std::string, std::string>& PhrasingElements() {
+    static const std::map<std::string, std::string> map{
+        {"p", "margin-top:1em;margin-bottom:1em;"},
+        {"h1", "font-size:2em;font-weight:bold;margin-top:0.67em;margin-bottom:0.67em;"},
+        {"h2", "font-size:1.5em;font-weight:bold;margin-top:0.83em;margin-bottom:0.83em;"},
+        {"h3", "font-size:1.17em;font-weight:bold;margin-top:1em;margin-bottom:1em;"},
+        {"h4", "font-weight:bold;margin-top:1.33em;margin-bottom:1.33em;"},
+        {"h5", "font-size:0.83em;font-weight:bold;margin-top:1.67em;margin-bottom:1.67em;"},
+        {"h6", "font-size:0.67em;font-weight:bold;margin-top:2.33em;margin-bottom:2.33em;"},
+        {"pre", "white-space:pre;font-family:monospace;margin-top:1em;margin-bottom:1em;"},
+        {"span", ""},
+        {"b", "font-weight:bold;"},
+        {"strong", "font-weight:bold;"},
+        {"i", "font-style:italic;"},
+        {"em", "font-style:italic;"},
+        {"cite", "font-style:italic;"},
+        {"dfn", "font-style:italic;"},
+        {"var", "font-style:italic;"},
+        {"u", "text-decoration:underline;"},
+        {"s", "text-decoration:line-through;"},
+        {"code", "font-family:monospace;"},
+        {"kbd", "font-family:monospace;"},
+        {"samp", "font-family:monospace;"},
+        {"small", "font-size:smaller;"},
+        {"sub", "vertical-align:sub;font-size:smaller;"},
+        {"sup", "vertical-align:super;font-size:smaller;"},
+        {"abbr", ""},
+        {"q", ""},
+        {"bdo", ""},
+        {"mark", ""},
+        {"legend", ""},
+    };
+    return map;
+}
+
+// Old and foreign elements, and the element of today that takes their place with the
+// style that keeps their look.
+struct Replacement {
+    const char* tag;
+    const char* style;
+};
+const std::map<std::string, Replacement>& Replacements() {
+    static const std::map<std::string, Replacement> map{
+        {"font", {"span", ""}},
+        {"basefont", {"span", ""}},
+        {"center", {"div", "text-align:center;"}},
+        {"tt", {"span", "font-family:monospace;"}},
+        {"big", {"span", "font-size:larger;"}},
+        {"strike", {"s", ""}},
+        {"acronym", {"abbr", ""}},
+        {"dir", {"ul", ""}},
+        {"menu", {"ul", ""}},
+        {"listing", {"pre", ""}},
+        {"xmp", {"pre", ""}},
+        {"plaintext", {"pre", ""}},
+        {"nobr", {"span", "white-space:nowrap;"}},
+        {"blink", {"span", ""}},
+        {"marquee", {"div", ""}},
+        {"main", {"div", ""}},
+        {"details", {"div", ""}},
+        {"summary", {"div", ""}},
+        {"noscript", {"div", ""}},
+        {"noframes", {"div", ""}},
+        {"form", {"div", ""}},
+        {"layer", {"div", ""}},
+        {"ilayer", {"div", ""}},
+        {"multicol", {"div", ""}},
+        {"ins", {"span", "text-decoration:underline;"}},
+        {"del", {"s", ""}},
+        {"time", {"span", ""}},
+        {"label", {"span", ""}},
+        {"button", {"span", ""}},
+        {"select", {"span", ""}},
+        {"option", {"span", ""}},
+        {"optgroup", {"span", ""}},
+        {"textarea", {"span", ""}},
+        {"object", {"span", ""}},
+        {"applet", {"span", ""}},
+        {"map", {"span", ""}},
+        {"video", {"span", ""}},
+        {"audio", {"span", ""}},
+        {"ruby", {"span", ""}},
+        {"rb", {"span", ""}},
+        {"rt", {"span", ""}},
+        {"rp", {"span", ""}},
+        {"address", {"address", "font-style:italic;"}},
+    };
+    return map;
+}
+
+// Dropped with everything inside: nothing of them is text of the book.
+bool IsDropped(const std::string& tag) {
+    static const std::set<std::string> set{"script", "embed", "param", "area", "source", "track", "frame",
+                                           "iframe", "canvas", "input", "spacer", "meta", "base", "link",
+                                           "head", "title", "style", "wbr"};
+    return set.count(tag) > 0;
+}
+
+bool IsKept(const std::string& tag) {
+    static const std::set<std::string> set{"a", "br", "img", "hr", "col", "article", "aside", "nav", "section",
+                                           "header", "footer", "figure", "figcaption"};
+    return set.count(tag) > 0 || BlockElements().count(tag) > 0 || PhrasingElements().count(tag) > 0;
+}
+
+bool IsVoid(const std::string& tag) { return tag == "br" || tag == "img" || tag == "hr" || tag == "col"; }
+
+}  // namespace
+
+const std::string* EpubNames::Href(const std::string& href) const {
+    const auto it = files.find(href);
+    if (it != files.end()) return &it->first;
+    const std::string lower = Lower(href);
+    for (const auto& entry : files)
+        if (Lower(entry.first) == lower) return &entry.first;
+    return nullptr;
+}
+
+std::string EpubNames::FileName(const std::string& href) const {
+    const std::string* key = Href(href);
+    return key ? files.at(*key) : "";
+}
+
+XmlDocPtr ParseBookPage(const std::string& bytes, const std::string& name) {
+    std::string text = bytes;
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+    const char* encoding = IsValidUtf8(text) ? "UTF-8" : "windows-1252";
+    const int size = text.size() > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(text.size());
+    xmlSetStructuredErrorFunc(nullptr, [](void*, xmlErrorPtr) {});
+    XmlDocPtr doc(xmlReadMemory(text.data(), size, name.c_str(), encoding,
+                                XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR | XML_PARSE_NOCDATA));
+    if (!doc)
+        doc.reset(htmlReadMemory(text.data(), size, name.c_str(), encoding,
+                                 HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING));
+    xmlSetStructuredErrorFunc(nullptr, nullptr);
+    return doc;
+}
+
+std::map<std::string, std::string> PageAnchors(xmlDoc* page) {
+    std::map<std::string, std::string> anchors;
+    std::set<std::string> used;
+    const auto add = [&](const std::string& anchor) {
+        if (anchor.empty() || anchors.count(anchor)) return;
+        std::string id = XmlNameOf(anchor);
+        for (int n = 2; used.count(id); ++n) id = XmlNameOf(anchor) + "_" + std::to_string(n);
+        used.insert(id);
+        anchors[anchor] = id;
+    };
+    std::vector<xmlNode*> stack{xmlDocGetRootElement(page)};
+    while (!stack.empty()) {
+        xmlNode* node = stack.back();
+        stack.pop_back();
+        if (!node) continue;
+        if (node->type == XML_ELEMENT_NODE) {
+            add(Attribute(node, "id"));
+            if (LocalName(node) == "a") add(Attribute(node, "name"));
+        }
+        std::vector<xmlNode*> children;
+        for (xmlNode* c = node->children; c; c = c->next) children.push_back(c);
+        stack.insert(stack.end(), children.rbegin(), children.rend());
+    }
+    return anchors;
+}
+
+std::string EpubAddress(const std::string& value, const std::string& pageHref, const EpubNames& names) {
+    const std::string address = Trimmed(value);
+    if (HasScheme(address)) return Lower(address).rfind("file:", 0) == 0 ? "" : address;
+    const std::size_t hash = address.find('#');
+    std::string path = PercentDecoded(address.substr(0, std::min(hash, address.find('?'))));
+    while (path.rfind("./", 0) == 0) path.erase(0, 2);
+    const std::string* target = names.Href(path.empty() ? pageHref : path);
+    if (!target) return "";
+    std::string result = names.files.at(*target);
+    if (hash != std::string::npos && hash + 1 < address.size()) {
+        const auto page = names.anchors.find(*target);
+        if (page != names.anchors.end()) {
+            const std::string anchor = PercentDecoded(address.substr(hash + 1));
+            const auto id = page->second.find(anchor);
+            if (id != page->second.end()) result += "#" + id->second;
+        }
+    }
+    return result;
+}
+
+std::string RenameStyleAddresses(const std::string& css, const std::string& sheetHref, const EpubNames& names) {
+    static const std::regex address(R"((url\(\s*['"]?|@import\s+['"])([^'")]+)(['"]?))", std::regex::icase);
+    std::string out;
+    std::size_t last = 0;
+    for (auto it = std::sregex_iterator(css.begin(), css.end(), address); it != std::sregex_iterator(); ++it) {
+        const std::smatch& m = *it;
+        const std::string old = m[2].str();
+        std::string renamed = HasScheme(Trimmed(old)) ? "" : EpubAddress(old, sheetHref, names);
+        if (renamed.empty()) renamed = old;
+        out.append(css, last, m.position(2) - last);
+        out += renamed;
+        last = m.position(2) + m.length(2);
+    }
+    out.append(css, last, std::string::npos);
+    return out;
+}
+
+std::vector<EpubTocEntry> PageLinks(xmlDoc* page, const std::string& pageHref, const EpubNames& names) {
+    std::vector<EpubTocEntry> entries;
+    std::vector<xmlNode*> stack{xmlDocGetRootElement(page)};
+    while (!stack.empty()) {
+        xmlNode* node = stack.back();
+        stack.pop_back();
+        if (!node) continue;
+        if (node->type == XML_ELEMENT_NODE && LocalName(node) == "a" && HasAttribute(node, "href")) {
+            const std::string href = Attribute(node, "href");
+            const std::string target = HasScheme(Trimmed(href)) ? "" : EpubAddress(href, pageHref, names);
+            const std::string own = names.FileName(pageHref);
+            if (!target.empty() && target.rfind(own, 0) != 0) entries.push_back({target, SingleBlanks(TextOf(node))});
+            continue;
+        }
+        std::vector<xmlNode*> children;
+        for (xmlNode* c = node->children; c; c = c->next) children.push_back(c);
+        stack.insert(stack.end(), children.rbegin(), children.rend());
+    }
+    return entries;
+}
+
+std::string PageTitle(xmlDoc* page) {
+    std::string heading;
+    std::vector<xmlNode*> stack{xmlDocGetRootElement(page)};
+    while (!stack.empty()) {
+        xmlNode* node = stack.back();
+        stack.pop_back();
+        if (!node) continue;
+        if (node->type == XML_ELEMENT_NODE) {
+            const std::string tag = LocalName(node);
+            if (tag == "title") {
+                const std::string title = SingleBlanks(TextOf(node));
+                if (!title.empty()) return title;
+            }
+            if (heading.empty() && tag.size() == 2 && tag[0] == 'h' && tag[1] >= '1' && tag[1] <= '3')
+                heading = SingleBlanks(TextOf(node));
+        }
+        std::vector<xmlNode*> children;
+        for (xmlNode* c = node->children; c; c = c->next) children.push_back(c);
+        stack.insert(stack.end(), children.rbegin(), children.rend());
+    }
+    return heading;
+}
+
+namespace {
+
+// Writes one page again, element by element.
+class PageWriter {
+public:
+    PageWriter(const std::string& pageHref, const EpubNames& names) : href_(pageHref), names_(names) {
+        const auto it = names.anchors.find(pageHref);
+        if (it != names.anchors.end()) anchors_ = &it->second;
+    }
+
+    std::string Write(xmlDoc* page, const std::string& fallbackTitle, const std::string& language) {
+        XmlDocPtr out(xmlNewDoc(X("1.0")));
+        xmlCreateIntSubset(out.get(), X("html"), nullptr, nullptr);
+        out_ = out.get();
+        xmlNode* html = xmlNewDocNode(out_, nullptr, X("html"), nullptr);
+        xmlDocSetRootElement(out_, html);
+        xmlSetNs(html, xmlNewNs(html, X(kXhtmlNamespace), nullptr));
+        xmlNode* head = xmlNewChild(html, nullptr, X("head"), nullptr);
+        xmlNode* body = xmlNewChild(html, nullptr, X("body"), nullptr);
+
+        xmlNode* root = xmlDocGetRootElement(page);
+        std::string lang = root ? Attribute(root, "lang") : "";
+        if (lang.empty() && root) lang = Attribute(root, "xml:lang");
+        if (lang.empty() && root) {
+            xmlChar* xl = xmlNodeGetLang(root);
+            lang = Str(xl);
+            xmlFree(xl);
+        }
+        if (lang.empty()) lang = language;
+        lang = Trimmed(lang);
+        if (!lang.empty() && std::all_of(lang.begin(), lang.end(), [](char c) {
+                return std::isalnum(static_cast<unsigned char>(c)) || c == '-';
+            })) {
+            xmlNewProp(html, X("lang"), X(lang));
+            xmlNodeSetLang(html, X(lang));
+        }
+
+        std::string title = PageTitle(page);
+        if (title.empty()) title = fallbackTitle;
+        xmlNewTextChild(head, nullptr, X("title"), X(title));
+        head_ = head;
+        if (root) {
+            CollectHead(root);
+            const xmlNode* sourceBody = FindBody(root);
+            if (sourceBody) CopyBodyAttributes(sourceBody, body);
+            ConvertChildren(sourceBody ? sourceBody : root, body, "body", false, sourceBody == nullptr);
+        }
+        for (xmlNode* style : styles_) xmlAddChild(head, style);
+
+        xmlChar* buffer = nullptr;
+        int size = 0;
+        xmlDocDumpFormatMemoryEnc(out_, &buffer, &size, "UTF-8", 0);
+        std::string text(reinterpret_cast<const char*>(buffer), size > 0 ? static_cast<std::size_t>(size) : 0);
+        xmlFree(buffer);
+        return text;
+    }
+
+private:
+    static const xmlNode* FindBody(const xmlNode* root) {
+        for (const xmlNode* c = root->children; c; c = c->next)
+            if (c->type == XML_ELEMENT_NODE && LocalName(c) == "body") return c;
+        return LocalName(root) == "body" ? root : nullptr;
+    }
+
+    // Style sheets of the head (and style elements anywhere) go to the new head.
+    void CollectHead(const xmlNode* node) {
+        for (const xmlNode* c = node->children; c; c = c->next) {
+            if (c->type != XML_ELEMENT_NODE) continue;
+            const std::string tag = LocalName(c);
+            if (tag == "link" && Lower(Attribute(c, "rel")).find("stylesheet") != std::string::npos) {
+                const std::string target = EpubAddress(Attribute(c, "href"), href_, names_);
+                if (target.empty() || HasScheme(target)) continue;
+                xmlNode* link = xmlNewChild(head_, nullptr, X("link"), nullptr);
+                xmlNewProp(link, X("rel"), X("stylesheet"));
+                xmlNewProp(link, X("type"), X("text/css"));
+                xmlNewProp(link, X("href"), X(target));
+            } else if (tag == "style") {
+                AddStyle(c);
+            } else if (tag == "head") {
+                CollectHead(c);
+            }
+        }
+    }
+
+    void AddStyle(const xmlNode* in) {
+        xmlNode* style = xmlNewDocNode(out_, nullptr, X("style"), nullptr);
+        xmlNewProp(style, X("type"), X("text/css"));
+        xmlAddChild(style, xmlNewDocText(out_, X(RenameStyleAddresses(TextOf(in), href_, names_))));
+        styles_.push_back(style);
+    }
+
+    void CopyBodyAttributes(const xmlNode* from, xmlNode* to) {
+        std::string style;
+        const std::string bgcolor = CssValue(Attribute(from, "bgcolor"));
+        if (!bgcolor.empty()) style += "background-color:" + bgcolor + ";";
+        const std::string color = CssValue(Attribute(from, "text"));
+        if (!color.empty()) style += "color:" + color + ";";
+        style += Attribute(from, "style");
+        if (!Trimmed(style).empty()) xmlNewProp(to, X("style"), X(style));
+        for (const char* name : {"class", "title", "dir"}) {
+            const std::string value = Attribute(from, name);
+            if (!value.empty() && (std::strcmp(name, "dir") != 0 || value == "ltr" || value == "rtl"))
+                xmlNewProp(to, X(name), X(value));
+        }
+        const std::string id = NewId(Attribute(from, "id"));
+        if (!id.empty()) xmlNewProp(to, X("id"), X(id));
+    }
+
+    // The id an anchor gets; empty when it has none or an earlier element took it.
+    std::string NewId(const std::string& anchor) {
+        if (anchor.empty() || !anchors_) return "";
+        const auto it = anchors_->find(anchor);
+        if (it == anchors_->end() || !usedIds_.insert(it->second).second) return "";
+        return it->second;
+    }
+
+    static bool IsBlock(const xmlNode* node) {
+        if (node->type != XML_ELEMENT_NODE) return false;
+        const std::string tag = Str(node->name);
+        if (BlockElements().count(tag)) return true;
+        if (tag == "a" || tag == "s" || tag == "span") {
+            for (const xmlNode* c = node->children; c; c = c->next)
+                if (IsBlock(c)) return true;
+        }
+        return false;
+    }
+
+    static bool IsBlank(const xmlNode* node) {
+        return node->type == XML_TEXT_NODE && Trimmed(Str(node->content)).empty();
+    }
+
+    void AppendText(xmlNode* parent, const std::string& text) {
+        std::string clean;
+        clean.reserve(text.size());
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\r') {
+                if (i + 1 < text.size() && text[i + 1] == '\n') continue;
+                clean += '\n';
+            } else {
+                clean += text[i];
+            }
+        }
+        if (!clean.empty()) xmlAddChild(parent, xmlNewDocText(out_, X(clean)));
+    }
+
+    void ConvertChildren(const xmlNode* in, xmlNode* out, const std::string& outTag, bool inLink,
+                         bool skipHead = false) {
+        for (const xmlNode* c = in->children; c; c = c->next) {
+            if (skipHead && c->type == XML_ELEMENT_NODE && LocalName(c) == "head") continue;
+            Convert(c, out, outTag, inLink);
+        }
+    }
+
+    void Convert(const xmlNode* in, xmlNode* parent, const std::string& parentTag, bool inLink) {
+        switch (in->type) {
+        case XML_TEXT_NODE:
+        case XML_CDATA_SECTION_NODE:
+            AppendText(parent, Str(in->content));
+            return;
+        case XML_ELEMENT_NODE:
+            break;
+        default:
+            return;  // comments, processing instructions, entity references
+        }
+        std::string tag = LocalName(in);
+        if (tag == "html" || tag == "body") {
+            ConvertChildren(in, parent, parentTag, inLink, true);
+            return;
+        }
+        if (tag == "style") {  // a style sheet in the body moves to the head
+            AddStyle(in);
+            return;
+        }
+        if (IsDropped(tag)) return;
+
+        std::string style;
+        const auto replacement = Replacements().find(tag);
+        if (replacement != Replacements().end()) {
+            style = replacement->second.style;
+            tag = replacement->second.tag;
+        } else if (!IsKept(tag)) {
+            tag = "span";
+        }
+
+        // Elements that only live inside their own parents.
+        const bool inList = parentTag == "ul" || parentTag == "ol";
+        const bool inTable = parentTag == "table" || parentTag == "tbody" || parentTag == "thead" || parentTag == "tfoot";
+        if ((tag == "li" && !inList) || ((tag == "dt" || tag == "dd") && parentTag != "dl") ||
+            (tag == "tr" && !inTable) || ((tag == "td" || tag == "th") && parentTag != "tr" && !inTable) ||
+            ((tag == "tbody" || tag == "thead" || tag == "tfoot" || tag == "caption" || tag == "colgroup") &&
+             parentTag != "table") ||
+            (tag == "figcaption" && parentTag != "figure"))
+            tag = "div";
+        if (tag == "col" && parentTag != "colgroup" && parentTag != "table") return;
+        if (tag == "legend") tag = "div";
+
+        if (tag == "img") {
+            ConvertPicture(in, parent, style);
+            return;
+        }
+
+        xmlNode* out = xmlNewDocNode(out_, nullptr, X(tag), nullptr);
+        bool link = false;
+        if (tag == "a" && HasAttribute(in, "href")) {
+            if (inLink) {
+                xmlNodeSetName(out, X("span"));
+                tag = "span";
+            } else {
+                const std::string target = EpubAddress(Attribute(in, "href"), href_, names_);
+                if (!target.empty()) {
+                    xmlNewProp(out, X("href"), X(target));
+                    link = true;
+                }
+            }
+        }
+        std::string id = NewId(Attribute(in, "id"));
+        if (id.empty() && LocalName(in) == "a") id = NewId(Attribute(in, "name"));
+        if (!id.empty()) xmlNewProp(out, X("id"), X(id));
+
+        style += PresentationStyle(in, LocalName(in), tag);
+        CopyCommonAttributes(in, out, tag, parentTag);
+        xmlAddChild(parent, out);
+
+        if (!IsVoid(tag)) ConvertChildren(in, out, tag, inLink || link);
+
+        // A block inside an element that may hold only phrasing content: the element
+        // becomes a div that keeps its look.
+        const auto phrasing = PhrasingElements().find(tag);
+        if (phrasing != PhrasingElements().end()) {
+            bool block = false;
+            for (const xmlNode* c = out->children; c && !block; c = c->next) block = IsBlock(c);
+            if (block) {
+                style = phrasing->second + style;
+                xmlNodeSetName(out, X("div"));
+                tag = "div";
+            }
+        }
+        WrapMisfits(out, tag);
+        style += Attribute(in, "style");
+        if (!Trimmed(style).empty()) xmlSetProp(out, X("style"), X(style));
+        if (!out->children && !IsVoid(tag)) xmlAddChild(out, xmlNewDocText(out_, X("")));
+    }
+
+    void ConvertPicture(const xmlNode* in, xmlNode* parent, std::string style) {
+        const std::string source = Attribute(in, "src");
+        const std::string target = EpubAddress(source, href_, names_);
+        const std::string alt = Attribute(in, "alt");
+        if (target.empty() || HasScheme(target)) {
+            // A picture the book does not hold keeps its words.
+            if (!alt.empty()) AppendText(parent, alt);
+            return;
+        }
+        xmlNode* out = xmlNewDocNode(out_, nullptr, X("img"), nullptr);
+        xmlNewProp(out, X("src"), X(target));
+        xmlNewProp(out, X("alt"), X(alt));
+        std::string id = NewId(Attribute(in, "id"));
+        if (!id.empty()) xmlNewProp(out, X("id"), X(id));
+        for (const char* dimension : {"width", "height"}) {
+            const std::string value = Trimmed(Attribute(in, dimension));
+            if (IsDigits(value))
+                xmlNewProp(out, X(dimension), X(value));
+            else if (!CssLength(value).empty())
+                style += std::string(dimension) + ":" + CssLength(value) + ";";
+        }
+        style += PresentationStyle(in, "img", "img");
+        CopyCommonAttributes(in, out, "img", "");
+        style += Attribute(in, "style");
+        if (!Trimmed(style).empty()) xmlSetProp(out, X("style"), X(style));
+        xmlAddChild(parent, out);
+    }
+
+    // The styles of old presentational attributes.
+    static std::string PresentationStyle(const xmlNode* in, const std::string& oldTag, const std::string& tag) {
+        std::string style;
+        const auto add = [&style](const std::string& property, const std::string& value) {
+            if (!value.empty()) style += property + ":" + value + ";";
+        };
+        const std::string align = Lower(CssValue(Attribute(in, "align")));
+        if (!align.empty()) {
+            if (tag == "img") {
+                if (align == "left" || align == "right")
+                    add("float", align);
+                else if (align == "top" || align == "middle" || align == "bottom")
+                    add("vertical-align", align == "absmiddle" || align == "middle" ? "middle" : align);
+            } else if (tag == "table") {
+                if (align == "center")
+                    style += "margin-left:auto;margin-right:auto;";
+                else if (align == "left" || align == "right")
+                    add("float", align);
+            } else if (align == "left" || align == "right" || align == "center" || align == "justify") {
+                add("text-align", align);
+            }
+        }
+        add("vertical-align", Lower(CssValue(Attribute(in, "valign"))));
+        add("background-color", CssValue(Attribute(in, "bgcolor")));
+        if (oldTag == "font" || oldTag == "basefont") {
+            add("color", CssValue(Attribute(in, "color")));
+            add("font-family", FontFamily(Attribute(in, "face")));
+            add("font-size", FontSize(Attribute(in, "size")));
+        }
+        if (tag != "img") {
+            add("width", CssLength(Attribute(in, "width")));
+            add("height", CssLength(Attribute(in, "height")));
+        }
+        if (tag == "table") {
+            const std::string border = Trimmed(Attribute(in, "border"));
+            if (IsDigits(border) && border != "0") add("border", border + "px solid");
+            const std::string spacing = Trimmed(Attribute(in, "cellspacing"));
+            if (IsDigits(spacing)) add("border-spacing", spacing + "px");
+        }
+        if ((tag == "td" || tag == "th") && HasAttribute(in, "nowrap")) add("white-space", "nowrap");
+        if (tag == "br") {
+            const std::string clear = Lower(CssValue(Attribute(in, "clear")));
+            if (clear == "left" || clear == "right" || clear == "both") add("clear", clear);
+            if (clear == "all") add("clear", "both");
+        }
+        if (tag == "img") {
+            const std::string h = Trimmed(Attribute(in, "hspace")), v = Trimmed(Attribute(in, "vspace"));
+            if (IsDigits(h)) style += "margin-left:" + h + "px;margin-right:" + h + "px;";
+            if (IsDigits(v)) style += "margin-top:" + v + "px;margin-bottom:" + v + "px;";
+            const std::string border = Trimmed(Attribute(in, "border"));
+            if (IsDigits(border)) add("border", border == "0" ? "none" : border + "px solid");
+        }
+        if (tag == "ul" || tag == "li") {
+            const std::string type = Lower(CssValue(Attribute(in, "type")));
+            if (type == "disc" || type == "circle" || type == "square") add("list-style-type", type);
+        }
+        return style;
+    }
+
+    void CopyCommonAttributes(const xmlNode* in, xmlNode* out, const std::string& tag, const std::string& parentTag) {
+        for (const char* name : {"class", "title"}) {
+            const std::string value = Attribute(in, name);
+            if (!value.empty()) xmlNewProp(out, X(name), X(value));
+        }
+        const std::string dir = Lower(Trimmed(Attribute(in, "dir")));
+        if (dir == "ltr" || dir == "rtl") xmlNewProp(out, X("dir"), X(dir));
+        else if (tag == "bdo") xmlNewProp(out, X("dir"), X("ltr"));
+        std::string lang = Trimmed(Attribute(in, "lang"));
+        if (lang.empty()) lang = Trimmed(Attribute(in, "xml:lang"));
+        if (!lang.empty() && std::all_of(lang.begin(), lang.end(), [](char c) {
+                return std::isalnum(static_cast<unsigned char>(c)) || c == '-';
+            })) {
+            xmlNewProp(out, X("lang"), X(lang));
+            xmlNodeSetLang(out, X(lang));
+        }
+        const auto number = [&](const char* name, bool positive) {
+            const std::string value = Trimmed(Attribute(in, name));
+            if (IsDigits(value) && (!positive || std::stol(value.substr(0, 9)) > 0))
+                xmlNewProp(out, X(name), X(value.substr(0, 9)));
+        };
+        if (tag == "td" || tag == "th") {
+            number("colspan", true);
+            number("rowspan", false);
+            const std::string scope = Lower(Trimmed(Attribute(in, "scope")));
+            if (tag == "th" && (scope == "row" || scope == "col" || scope == "rowgroup" || scope == "colgroup"))
+                xmlNewProp(out, X("scope"), X(scope));
+        }
+        if (tag == "ol") {
+            number("start", false);
+            const std::string type = Trimmed(Attribute(in, "type"));
+            if (type == "1" || type == "a" || type == "A" || type == "i" || type == "I")
+                xmlNewProp(out, X("type"), X(type));
+        }
+        if (tag == "li" && parentTag == "ol") number("value", false);
+        if (tag == "col" || tag == "colgroup") number("span", true);
+    }
+
+    // Lists, tables and definition lists hold only their own items: anything else in them
+    // is wrapped in an item that keeps its look.
+    void WrapMisfits(xmlNode* out, const std::string& tag) {
+        std::set<std::string> fits;
+        if (tag == "ul" || tag == "ol") fits = {"li"};
+        else if (tag == "dl") fits = {"dt", "dd"};
+        else if (tag == "tr") fits = {"td", "th"};
+        else if (tag == "tbody" || tag == "thead" || tag == "tfoot") fits = {"tr"};
+        else if (tag == "table") fits = {"caption", "colgroup", "thead", "tbody", "tfoot", "tr"};
+        else if (tag == "colgroup") fits = {"col"};
+        else return;
+
+        std::vector<xmlNode*> children;
+        for (xmlNode* c = out->children; c; c = c->next) children.push_back(c);
+        xmlNode* wrapper = nullptr;
+        std::string wrapperKind;
+        for (xmlNode* child : children) {
+            const bool element = child->type == XML_ELEMENT_NODE;
+            const std::string name = element ? Str(child->name) : "";
+            if ((element && fits.count(name)) || (!wrapper && IsBlank(child))) {
+                wrapper = nullptr;
+                continue;
+            }
+            if (tag == "colgroup") {  // only columns belong here
+                xmlUnlinkNode(child);
+                xmlFreeNode(child);
+                continue;
+            }
+            const bool cell = name == "td" || name == "th";
+            const bool column = name == "col";
+            const std::string kind = column ? "colgroup" : cell ? "tr" : "other";
+            if (!wrapper || wrapperKind != kind) {
+                wrapperKind = kind;
+                xmlNode* item = nullptr;
+                if (tag == "ul" || tag == "ol") {
+                    item = wrapper = xmlNewDocNode(out_, nullptr, X("li"), nullptr);
+                    xmlNewProp(item, X("style"), X("list-style-type:none;"));
+                } else if (tag == "dl") {
+                    item = wrapper = xmlNewDocNode(out_, nullptr, X("dd"), nullptr);
+                } else if (tag == "tr") {
+                    item = wrapper = xmlNewDocNode(out_, nullptr, X("td"), nullptr);
+                } else if (column) {
+                    item = wrapper = xmlNewDocNode(out_, nullptr, X("colgroup"), nullptr);
+                } else {
+                    item = xmlNewDocNode(out_, nullptr, X("tr"), nullptr);
+                    wrapper = cell ? item : xmlNewChild(item, nullptr, X("td"), nullptr);
+                }
+                xmlAddPrevSibling(child, item);
+            }
+            xmlUnlinkNode(child);
+            xmlAddChild(wrapper, child);
+        }
+    }
+
+    std::string href_;
+    const EpubNames& names_;
+    const std::map<std::string, std::string>* anchors_ = nullptr;
+    std::set<std::string> usedIds_;
+    xmlDoc* out_ = nullptr;
+    xmlNode* head_ = nullptr;
+    std::vector<xmlNode*> styles_;
+};
+
+}  // namespace
+
+std::string RepairedPage(xmlDoc* page, const std::string& pageHref, const EpubNames& names,
+                         const std::string& fallbackTitle, const std::string& language) {
+    PageWriter writer(pageHref, names);
+    return writer.Write(page, fallbackTitle, language);
+}
+
+}  // namespace quillory

@@ -1,0 +1,74 @@
+#pragma once
+// Pages for the EPUB copy (src/epub): a page of the package read with libxml2 (as XML when
+// it is well-formed, otherwise with the HTML parser) and written again as XHTML that an
+// EPUB 3 reading system and its checker accept: the XHTML namespace, the elements and
+// attributes of today's HTML, old presentational markup turned into the same styles,
+// anchors as valid ids, and links that point at the book's files under their EPUB names.
+// Every word stays.
+#include <libxml/tree.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quillory {
+
+struct XmlDocFree {
+    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocFree>;
+
+// The book's files as the pages name them (manifest hrefs, UTF-8) and as the EPUB holds
+// them, and every page's anchors (an id or an old "a name") with the id they get.
+struct EpubNames {
+    std::map<std::string, std::string> files;                               // href -> EPUB name
+    std::map<std::string, std::map<std::string, std::string>> anchors;      // page href -> anchor -> id
+
+    // The manifest href a link names, also when it writes it in other letter case; null
+    // when the book has no such file.
+    const std::string* Href(const std::string& href) const;
+    // The EPUB name of a manifest href, also when a link writes it in other letter case;
+    // empty when the book has no such file.
+    std::string FileName(const std::string& href) const;
+};
+
+// Parses a page: as XML when it is well-formed, otherwise with libxml2's HTML parser
+// (recovering). Bytes that are valid UTF-8 are read as UTF-8, others as Windows-1252.
+// Nothing is fetched and no external entity is read. Null only when libxml2 cannot make
+// a document at all.
+XmlDocPtr ParseBookPage(const std::string& bytes, const std::string& name);
+
+// Every anchor of a parsed page, in document order, with the id it gets in the EPUB:
+// ids become XML names ("Table of Contents" -> "Table_of_Contents"), unique in the page.
+std::map<std::string, std::string> PageAnchors(xmlDoc* page);
+
+// Where a link or a picture address of the page pageHref points in the EPUB: an external
+// address stays as it is; a book file gets its EPUB name and, when the anchor exists, its
+// id; an address of a file the book does not hold answers empty.
+std::string EpubAddress(const std::string& value, const std::string& pageHref, const EpubNames& names);
+
+// A style sheet's text with url() and @import addresses of book files renamed in the
+// EPUB; anything else is left byte for byte.
+std::string RenameStyleAddresses(const std::string& css, const std::string& sheetHref, const EpubNames& names);
+
+// One entry of a table of contents: where it points (already an EPUB address) and its
+// text with runs of white space made single blanks.
+struct EpubTocEntry {
+    std::string target;
+    std::string text;
+};
+
+// The links of a contents page (pageHref) that point at pages of the book, in order.
+std::vector<EpubTocEntry> PageLinks(xmlDoc* page, const std::string& pageHref, const EpubNames& names);
+
+// The page's title (white space made single), or its first heading, or empty.
+std::string PageTitle(xmlDoc* page);
+
+// The page as XHTML for the EPUB: UTF-8 with an XML declaration and "<!DOCTYPE html>".
+// fallbackTitle is used when the page has no title; language (when not empty) is the
+// book's language, given to the root when the page names none.
+std::string RepairedPage(xmlDoc* page, const std::string& pageHref, const EpubNames& names,
+                         const std::string& fallbackTitle, const std::string& language);
+
+}  // namespace quillory
