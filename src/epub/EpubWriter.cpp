@@ -643,7 +643,9 @@ std::string MakeEpub(const std::string& packagePath) {
     std::set<std::string> takenIds{"uid", "nav", "ncx"};
     for (ManifestItem& item : package.manifest) {
         ClassifyItem(item);
-        item.epubName = PlainName(item.href, takenNames);
+        // Reading systems know XHTML pages by their extension.
+        item.epubName = PlainName(item.page && Extension(item.href) != ".xhtml" ? item.href + ".xhtml" : item.href,
+                                  takenNames);
         item.epubId = PlainId(item.id, takenIds);
         book.names.files[item.href] = item.epubName;
     }

@@ -1,11 +1,17 @@
 #pragma once
 #include <filesystem>
+#include <cstdio>
 #include <fstream>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 #include "book/Globals.h"
 #include "book/PackageFileInfo.h"
+#include "frontmatter/TOCPage01.h"
+#include "package/Assembly.h"
 #include "platform/FileSystem.h"
 #include "publish/Publication.h"
 #include "support/TempDir.h"
@@ -83,5 +89,62 @@ struct PublishSetup {
         options.SourceNew = false;
     }
 };
+
+// Runs a calibre tool; answers its exit code and output.
+struct ToolRun {
+    int exitCode = -1;
+    std::string output;
+};
+
+inline ToolRun RunTool(const std::string& command) {
+    ToolRun run;
+    FILE* p = ::popen(("QT_QPA_PLATFORM=offscreen " + command + " 2>&1").c_str(), "r");
+    if (!p) return run;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) run.output.append(buf, n);
+    const int status = ::pclose(p);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+inline std::string Shell(const std::string& path) { return "'" + path + "'"; }
+
+// The fixture book as the pages leave it: a personalised new e-book with the built-in
+// Ex Libris picture shown, a desktop cover and a generated table of contents.
+inline void PrepareFixtureBook(PublishSetup& s, AssemblyInput& input) {
+    s.globals.SourceFolder = Fixtures() + "book/";
+    s.globals.ExLibrisName = "Ren\xE9" "e Dubois";
+    s.globals.ExLibrisDate = "2024";
+    s.globals.PersonalizeEbook = true;
+    s.globals.ExLibrisImageShown = true;
+    s.globals.ExLibrisImageSource.clear();
+    CopyFileReplacing(s.globals.SourceFolder + "ferry.jpg", s.Work() + "Cover Image Desktop.jpg");
+
+    TPackageFileInfo& info = s.info;
+    info.AuthorFirstName = "Ren\xE9" "e";
+    info.AuthorLastName = "Dubois";
+    info.Title = "Tom & Jerry&#8217;s Crossing";
+    info.BaseName = "Crossing";
+    info.PackageFileName = "Crossing.opf";
+    info.LitFileName = "Crossing.lit";
+    info.DocType = "Manuscript.Novel";
+    info.IdentifierScheme = "Quillory";
+    info.IdentifierValue = "123456789012345678901234";
+    info.Language = "en-us";
+    info.Subjects = {"Fiction", "Travel"};
+    info.Description = "A short crossing.";
+    info.Coverage = "Brittany, 1950";
+
+    input.DocumentList = {"chapter1.htm", "chapter2.html", "epilogue.txt", "afterword.xhtml"};
+    input.CreateToc = true;
+    input.ExLibrisImageJpeg = TempDir::read(s.globals.SourceFolder + "ferry.jpg");
+    ASSERT_TRUE(BuildTocEntries(info, input.DocumentList, s.globals.SourceFolder));
+    info.TocTitles.SetValue("chapter1.htm", "The Crossing");
+    info.TocTitles.SetValue("chapter2.html", "Night & Morning");
+    info.TocTitles.SetValue("epilogue.txt", "Epilogue");
+    info.TocTitles.SetValue("afterword.xhtml", "Afterword");
+    s.options.SourceNew = true;
+}
 
 }  // namespace quillory::test

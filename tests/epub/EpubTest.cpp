@@ -1,0 +1,276 @@
+// Books published with the EPUB copy beside the .lit book: a new book from the fixture
+// documents with both covers, a book of old generated HTML pages and an imported package
+// whose names and anchors no EPUB allows as they are. epubcheck must find nothing, calibre
+// must read the same words in the same order from both books, the covers must be there
+// and every link inside the book must arrive.
+#include <gtest/gtest.h>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "PublishSupport.h"
+#include "epub/EpubWriter.h"
+#include "package/PackageImport.h"
+#include "platform/PlatformError.h"
+#include "text/Encodings.h"
+
+namespace quillory::test {
+namespace {
+
+std::vector<std::string> Words(const std::string& text) {
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+// Where two word lists part, with a few words of context from each.
+std::string FirstDifference(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    std::size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+    if (i == a.size() && i == b.size()) return "";
+    const auto around = [i](const std::vector<std::string>& w) {
+        std::string s;
+        for (std::size_t k = i >= 5 ? i - 5 : 0; k < std::min(w.size(), i + 8); ++k) s += (k == i ? "[" : "") + w[k] + (k == i ? "] " : " ");
+        return s;
+    };
+    return "word " + std::to_string(i) + ":\n  epub: " + around(a) + "\n  lit:  " + around(b);
+}
+
+std::vector<std::string> CalibreWords(const std::string& book, const TempDir& out, const std::string& name) {
+    const ToolRun run = RunTool("ebook-convert " + Shell(book) + " " + Shell(out.path() + name));
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    return Words(TempDir::read(out.path() + name));
+}
+
+struct XmlFile {
+    xmlDoc* doc = nullptr;
+    explicit XmlFile(const std::string& path) {
+        doc = xmlReadFile(path.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    }
+    ~XmlFile() { xmlFreeDoc(doc); }
+};
+
+std::string Attr(xmlNode* n, const char* name) {
+    xmlChar* v = xmlGetProp(n, reinterpret_cast<const xmlChar*>(name));
+    std::string s = v ? reinterpret_cast<const char*>(v) : "";
+    xmlFree(v);
+    return s;
+}
+
+void Walk(xmlNode* n, const std::function<void(xmlNode*)>& visit) {
+    for (; n; n = n->next) {
+        if (n->type == XML_ELEMENT_NODE) visit(n);
+        Walk(n->children, visit);
+    }
+}
+
+std::string Name(xmlNode* n) { return reinterpret_cast<const char*>(n->name); }
+
+// The unpacked EPUB: its package document's cover and items, and the check that every
+// page is XHTML whose links and pictures arrive.
+struct UnpackedEpub {
+    TempDir dir;
+    std::string content;  // the folder of content.opf
+    std::string coverHref;
+    std::vector<std::string> hrefs;
+
+    explicit UnpackedEpub(const std::string& epub) {
+        const ToolRun unzip = RunTool("unzip -q " + Shell(epub) + " -d " + Shell(dir.path()));
+        EXPECT_EQ(unzip.exitCode, 0) << unzip.output;
+        EXPECT_EQ(TempDir::read(dir.path() + "mimetype"), "application/epub+zip");
+        content = dir.path() + "OEBPS/";
+        XmlFile opf(content + "content.opf");
+        EXPECT_NE(opf.doc, nullptr);
+        if (!opf.doc) return;
+        Walk(xmlDocGetRootElement(opf.doc), [&](xmlNode* n) {
+            if (Name(n) != "item") return;
+            hrefs.push_back(Attr(n, "href"));
+            if (Attr(n, "properties") == "cover-image") coverHref = Attr(n, "href");
+        });
+    }
+
+    // Every internal link and picture of every page, with what is wrong with it.
+    std::vector<std::string> BrokenLinks() const {
+        std::map<std::string, std::set<std::string>> ids;
+        std::vector<std::pair<std::string, std::string>> links;  // page, address
+        for (const std::string& href : hrefs) {
+            if (href.size() < 6 || href.substr(href.size() - 6) != ".xhtml") continue;
+            XmlFile page(content + href);
+            if (!page.doc) {
+                links.emplace_back(href, "(not well-formed XML)");
+                continue;
+            }
+            xmlNode* root = xmlDocGetRootElement(page.doc);
+            if (!root->ns || std::string(reinterpret_cast<const char*>(root->ns->href)) != "http://www.w3.org/1999/xhtml")
+                links.emplace_back(href, "(root not in the XHTML namespace)");
+            Walk(root, [&](xmlNode* n) {
+                const std::string id = Attr(n, "id");
+                if (!id.empty()) ids[href].insert(id);
+                for (const char* a : {"href", "src"}) {
+                    const std::string v = Attr(n, a);
+                    if (!v.empty() && v.find(':') == std::string::npos) links.emplace_back(href, v);
+                }
+            });
+        }
+        std::vector<std::string> broken;
+        for (const auto& [page, address] : links) {
+            if (address[0] == '(') {
+                broken.push_back(page + " " + address);
+                continue;
+            }
+            const std::size_t hash = address.find('#');
+            const std::string file = hash == 0 ? page : address.substr(0, hash);
+            if (!fs::exists(content + file)) broken.push_back(page + " -> " + address + " (no such file)");
+            else if (hash != std::string::npos && !ids[file].count(address.substr(hash + 1)))
+                broken.push_back(page + " -> " + address + " (no such anchor)");
+        }
+        return broken;
+    }
+};
+
+struct BookCase {
+    const char* name;
+    std::function<void(PublishSetup&, AssemblyInput&)> prepare;
+    int covers;  // cover pictures the book holds
+    bool nestedLists;
+};
+
+void OldHtmlBook(PublishSetup& s, AssemblyInput& input) {
+    s.globals.SourceFolder = Fixtures() + "epub/oldhtml/";
+    s.globals.PersonalizeEbook = false;
+    s.info.AuthorFirstName = "Daniel";
+    s.info.AuthorLastName = "Warp";
+    s.info.Title = "The Loom Library";
+    s.info.BaseName = s.info.Title;
+    s.info.PackageFileName = s.info.Title + ".opf";
+    s.info.LitFileName = s.info.Title + ".lit";
+    s.info.IdentifierScheme = "Quillory";
+    s.info.IdentifierValue = "1234";
+    s.info.Language = "en";
+    input.DocumentList = {"index.html", "tutorial.html"};
+    input.CreateToc = true;
+    ASSERT_TRUE(BuildTocEntries(s.info, input.DocumentList, s.globals.SourceFolder));
+    s.options.SourceNew = true;
+}
+
+void FixtureBookWithBothCovers(PublishSetup& s, AssemblyInput& input) {
+    PrepareFixtureBook(s, input);
+    CopyFileReplacing(s.globals.SourceFolder + "ferry.jpg", s.Work() + "Cover Image PocketPC.jpg");
+}
+
+void ImportedPackage(PublishSetup& s, AssemblyInput&) {
+    const ImportResult r = ChoosePackageFile(s.info, s.globals, Fixtures() + "epub/imported/Field Notes.opf");
+    ASSERT_TRUE(r.Accepted) << r.Warning;
+    s.options.SourceNew = false;
+}
+
+class EpubCopy : public testing::TestWithParam<BookCase> {};
+
+TEST_P(EpubCopy, IsCleanAndReadsLikeTheLitBook) {
+    PublishSetup s;
+    s.InstallCompiler();
+    s.options.SaveEpub = true;
+    AssemblyInput input;
+    GetParam().prepare(s, input);
+    if (HasFatalFailure()) return;
+
+    const PublishOutcome o = RunPublishing(s.info, s.globals, input, s.options);
+    ASSERT_TRUE(o.Completed) << o.FinishedText << "\n" << o.LogText;
+    ASSERT_TRUE(o.EpubSaved) << o.EpubProblem;
+    const std::string epub = s.BookFolder() + ChangeFileExt(s.info.LitFileName, ".epub");
+    EXPECT_EQ(o.SavedEpub, epub);
+    ASSERT_TRUE(FileExists(epub));
+    EXPECT_NE(o.FinishedText.find(kEpubSavedText), std::string::npos) << o.FinishedText;
+
+    // The checker of the format finds nothing at all.
+    const ToolRun check = RunTool(std::string(EPUBCHECK) + " " + Shell(ReferencesToUtf8(epub)));
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+    EXPECT_NE(check.output.find("0 fatals / 0 errors / 0 warnings"), std::string::npos) << check.output;
+
+    // calibre reads the same words in the same order from both books. Its text output
+    // of the .lit joins a word before a nested list to the list's first word ("stepsTwo"),
+    // where the EPUB has them apart; so the books are compared letter by letter, white
+    // space left out, and the words are compared only when the book has no nested lists.
+    TempDir out;
+    const std::vector<std::string> litWords = CalibreWords(ReferencesToUtf8(o.SavedBook), out, "lit.txt");
+    const std::vector<std::string> epubWords = CalibreWords(ReferencesToUtf8(epub), out, "epub.txt");
+    EXPECT_GT(litWords.size(), 20u);
+    const auto letters = [](const std::vector<std::string>& words) {
+        std::string all;
+        for (const std::string& w : words) all += w;
+        return all;
+    };
+    EXPECT_EQ(letters(epubWords), letters(litWords));
+    if (!GetParam().nestedLists) EXPECT_EQ(FirstDifference(epubWords, litWords), "");
+
+    UnpackedEpub unpacked(ReferencesToUtf8(epub));
+    EXPECT_EQ(unpacked.BrokenLinks(), std::vector<std::string>{});
+
+    // The covers: every cover picture is in the book, the desktop one marked as the cover,
+    // byte for byte, and calibre finds it.
+    if (GetParam().covers > 0) {
+        const std::string desktop = TempDir::read(s.Work() + "Cover Image Desktop.jpg");
+        ASSERT_FALSE(unpacked.coverHref.empty());
+        EXPECT_EQ(TempDir::read(unpacked.content + unpacked.coverHref), desktop);
+        const ToolRun meta = RunTool("ebook-meta " + Shell(ReferencesToUtf8(epub)) + " --get-cover=" +
+                                     Shell(out.path() + "cover.jpg"));
+        EXPECT_EQ(meta.exitCode, 0) << meta.output;
+        EXPECT_EQ(TempDir::read(out.path() + "cover.jpg"), desktop);
+        int pictures = 0;
+        for (const std::string& href : unpacked.hrefs)
+            if (href.rfind("Cover_Image_", 0) == 0) ++pictures;
+        EXPECT_EQ(pictures, GetParam().covers);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Books, EpubCopy,
+                         testing::Values(BookCase{"FixtureBook", FixtureBookWithBothCovers, 2, false},
+                                         BookCase{"OldHtml", OldHtmlBook, 0, true},
+                                         BookCase{"ImportedPackage", ImportedPackage, 2, false}),
+                         [](const testing::TestParamInfo<BookCase>& info) { return info.param.name; });
+
+// The package's metadata arrives with the same values in the EPUB's package document.
+TEST(EpubCopy, KeepsTheMetadataOfThePackage) {
+    TempDir out;
+    const std::string epub = out.path() + "book.epub";
+    WriteEpubFile(epub, MakeEpub(Fixtures() + "epub/imported/Field Notes.opf"));
+    UnpackedEpub unpacked(epub);
+    const std::string opf = TempDir::read(unpacked.content + "content.opf");
+    for (const char* expected :
+         {"<dc:identifier id=\"uid\">9780306406157</dc:identifier>", "<dc:title>Field Notes &amp; Sketches</dc:title>",
+          "<dc:creator id=\"creator1\">Pawe\xC5\x82 \xC5\x81ukasiewicz</dc:creator>",
+          "<meta refines=\"#creator1\" property=\"file-as\">\xC5\x81ukasiewicz, Pawe\xC5\x82</meta>",
+          "<meta refines=\"#creator1\" property=\"role\" scheme=\"marc:relators\">aut</meta>",
+          "<meta refines=\"#uid\" property=\"identifier-type\">ISBN</meta>", "<dc:date>2024-07-14</dc:date>",
+          "<meta property=\"dcterms:created\">2023-11</meta>", "<dc:language>pl</dc:language>",
+          "<dc:subject>Nature</dc:subject>", "<dc:source>Notebooks 3 to 5</dc:source>",
+          "<meta name=\"edition\" content=\"Second edition\"/>", "<meta name=\"cover\" content=\"Cover_Image_Desktop\"/>",
+          "<itemref idref=\"legend\" linear=\"no\"/>"})
+        EXPECT_NE(opf.find(expected), std::string::npos) << expected << "\n" << opf;
+    // The NCX carries the same identifier, as older readers require.
+    EXPECT_NE(TempDir::read(unpacked.content + "toc.ncx").find("content=\"9780306406157\""), std::string::npos);
+}
+
+TEST(EpubCopy, TellsWhichFileIsMissing) {
+    TempDir book;
+    for (const auto& entry : fs::directory_iterator(Fixtures() + "epub/imported"))
+        fs::copy_file(entry.path(), fs::path(book.path()) / entry.path().filename());
+    fs::remove(book.path() + "legend.xhtml");
+    try {
+        MakeEpub(book.path() + "Field Notes.opf");
+        FAIL() << "a missing page made an EPUB";
+    } catch (const PlatformError& e) {
+        EXPECT_NE(std::string(e.what()).find("legend.xhtml"), std::string::npos) << e.what();
+    }
+    WriteText(book.path() + "not a package.opf", "<html><body>no package here</body></html>");
+    EXPECT_THROW(MakeEpub(book.path() + "not a package.opf"), PlatformError);
+}
+
+}  // namespace
+}  // namespace quillory::test

@@ -1,0 +1,102 @@
+// Pages written again for the EPUB: old markup becomes the same look in today's XHTML,
+// anchors become valid ids, and links follow the files' EPUB names.
+#include <gtest/gtest.h>
+
+#include "epub/PageRepair.h"
+
+namespace quillory {
+namespace {
+
+struct RepairCase {
+    const char* what;
+    const char* page;
+    std::vector<const char*> present;
+    std::vector<const char*> absent;
+};
+
+class PageRepair : public testing::TestWithParam<RepairCase> {};
+
+TEST_P(PageRepair, WritesValidXhtmlAndKeepsTheWords) {
+    const RepairCase& c = GetParam();
+    EpubNames names;
+    names.files = {{"a.xhtml", "a.xhtml"}, {"b c.xhtml", "b_c.xhtml"}, {"pic one.jpg", "pic_one.jpg"}};
+    XmlDocPtr other = ParseBookPage("<html><body><h1 id=\"2 two\">B</h1></body></html>", "b c.xhtml");
+    names.anchors["b c.xhtml"] = PageAnchors(other.get());
+    XmlDocPtr page = ParseBookPage(c.page, "a.xhtml");
+    ASSERT_TRUE(page);
+    names.anchors["a.xhtml"] = PageAnchors(page.get());
+    const std::string out = RepairedPage(page.get(), "a.xhtml", names, "The Book", "en");
+
+    EXPECT_EQ(out.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"", 0), 0u) << out;
+    for (const char* s : c.present) EXPECT_NE(out.find(s), std::string::npos) << c.what << ": " << s << "\n" << out;
+    for (const char* s : c.absent) EXPECT_EQ(out.find(s), std::string::npos) << c.what << ": " << s << "\n" << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PageRepair,
+    testing::Values(
+        RepairCase{"old presentational markup becomes styles",
+                   "<HTML><BODY BGCOLOR=#eeeeee><CENTER><FONT FACE=\"Times New Roman, serif\" SIZE=+1 COLOR=red>Hi</FONT>"
+                   "</CENTER><TT>x</TT><BIG>y</BIG><STRIKE>z</STRIKE></BODY></HTML>",
+                   {"<body style=\"background-color:#eeeeee;\">", "<div style=\"text-align:center;\">",
+                    "<span style=\"color:red;font-family:'Times New Roman',serif;font-size:larger;\">Hi</span>",
+                    "<span style=\"font-family:monospace;\">x</span>", "<s>z</s>"},
+                   {"<font", "<center", "<tt", "<big", "<strike", "bgcolor"}},
+        RepairCase{"a block inside phrasing makes the phrasing element a div that keeps its look",
+                   "<?xml version=\"1.0\"?><html><body><p>a<table><tr><td>cell</td></tr></table></p>"
+                   "<span class=\"k\"><div>d</div></span><h2>h<ul><li>i</li></ul></h2></body></html>",
+                   {"<div style=\"margin-top:1em;margin-bottom:1em;\">a<table>", "<div class=\"k\"><div>d</div></div>",
+                    "<div style=\"font-size:1.5em;font-weight:bold;"},
+                   {"<p>a<table", "<span class=\"k\"><div"}},
+        RepairCase{"lists, tables and definition lists hold only their items",
+                   "<?xml version=\"1.0\"?><html><body><ul><li>one</li><ul><li>two</li></ul>loose</ul>"
+                   "<table><td>c1</td><td>c2</td>text</table><dl><dt>t</dt><p>q</p></dl><li>orphan</li></body></html>",
+                   {"<li style=\"list-style-type:none;\"><ul><li>two</li></ul>loose</li>",
+                    "<table><tr><td>c1</td><td>c2</td></tr><tr><td>text</td></tr></table>",
+                    "<dd><p>q</p></dd>", "<div>orphan</div>"},
+                   {}},
+        RepairCase{"anchors become valid ids and links follow the EPUB names",
+                   "<html><body><a name=\"Table of Contents\"></a><h1 id=\"1st\">T</h1>"
+                   "<a href=\"#Table of Contents\">self</a> <a href=\"b%20c.xhtml#2 two\">b</a> "
+                   "<a href=\"B C.XHTML\">case</a> <a href=\"#gone\">lost anchor</a> <a href=\"missing.xhtml\">gone</a> "
+                   "<a href=\"http://example.com/x?a=1&amp;b=2\">web</a><a href=\"file:///etc/passwd\">f</a></body></html>",
+                   {"<a id=\"Table_of_Contents\"></a>", "<h1 id=\"id_1st\">", "<a href=\"a.xhtml#Table_of_Contents\">self</a>",
+                    "<a href=\"b_c.xhtml#id_2_two\">b</a>", "<a href=\"b_c.xhtml\">case</a>",
+                    "<a href=\"a.xhtml\">lost anchor</a>", "<a>gone</a>", "href=\"http://example.com/x?a=1&amp;b=2\"",
+                    "<a>f</a>"},
+                   {"name=", "missing.xhtml", "passwd"}},
+        RepairCase{"pictures get alt text and their EPUB names; pictures the book lacks keep their words",
+                   "<html><body><img src=\"pic%20one.jpg\" width=\"50%\" align=\"left\" hspace=\"4\">"
+                   "<img src=\"http://example.com/p.jpg\" alt=\"a far picture\"></body></html>",
+                   {"<img src=\"pic_one.jpg\" alt=\"\" style=\"width:50%;float:left;margin-left:4px;margin-right:4px;\"/>",
+                    "a far picture"},
+                   {"example.com", "align="}},
+        RepairCase{"scripts and forms go, their words stay; style sheets move to the head",
+                   "<html><head><title>  Page\n One </title><style>p{color:red}</style></head><body onload=\"x()\">"
+                   "<script>alert(1)</script><form><input value=\"v\"><select><option>choice</option></select></form>"
+                   "<style>h1{color:blue}</style><p onclick=\"y()\">para</p></body></html>",
+                   {"<title>Page One</title>", "<style type=\"text/css\">p{color:red}</style>",
+                    "<style type=\"text/css\">h1{color:blue}</style></head>", "choice", "<p>para</p>"},
+                   {"script", "alert", "onload", "onclick", "<form", "<input"}},
+        RepairCase{"a page without title takes the book's, nested links become spans, text in CR LF loses the CR",
+                   "<html><body><a href=\"a.xhtml\">out <a href=\"b c.xhtml\">in</a></a>\r\nline</body></html>",
+                   {"<title>The Book</title>", "line"},
+                   {"&#13;", "\r"}},
+        RepairCase{"bytes that are not UTF-8 are read as Windows-1252",
+                   "<html><body><p>caf\xE9 \x93quoted\x94 \x80</p></body></html>",
+                   {"caf\xC3\xA9 \xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x82\xAC"},
+                   {}}),
+    [](const testing::TestParamInfo<RepairCase>& info) { return "Case" + std::to_string(info.index); });
+
+TEST(PageRepair, StyleSheetAddressesFollowRenamedFilesOnly) {
+    EpubNames names;
+    names.files = {{"paper texture.jpg", "paper_texture.jpg"}, {"more.css", "more.css"}};
+    const std::string css = "body { background: url(\"paper texture.jpg\") }\n@import 'more.css';\n"
+                            "h1 { background: url(http://example.com/x.png) } p { background: url(gone.png) }";
+    EXPECT_EQ(RenameStyleAddresses(css, "book.css", names),
+              "body { background: url(\"paper_texture.jpg\") }\n@import 'more.css';\n"
+              "h1 { background: url(http://example.com/x.png) } p { background: url(gone.png) }");
+}
+
+}  // namespace
+}  // namespace quillory
