@@ -592,7 +592,7 @@ public:
             Fail(name);
         }
         if (zip_set_file_compression(archive_, static_cast<zip_uint64_t>(index), compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE,
-                                     compress ? 9 : 0) < 0)
+                                     0) < 0)
             Fail(name);
         // No extra fields: the mimetype entry must have none.
         zip_file_extra_field_delete(archive_, static_cast<zip_uint64_t>(index), ZIP_EXTRA_FIELD_ALL, ZIP_FL_LOCAL | ZIP_FL_CENTRAL);
@@ -652,21 +652,27 @@ std::string MakeEpub(const std::string& packagePath) {
     book.navName = PlainName("nav.xhtml", takenNames);
     book.ncxName = PlainName("toc.ncx", takenNames);
 
-    // The files, read once; pages parsed.
+    // The files, read once. Pages are parsed here for their anchors and titles and again
+    // when they are written, so that only one page's tree is held at a time.
     std::map<std::string, std::string> bytesOf;
-    std::map<std::string, XmlDocPtr> pages;
+    std::map<std::string, std::string> titleOf;
+    const auto parse = [&](const ManifestItem& item) {
+        XmlDocPtr doc = ParseBookPage(bytesOf[item.href], item.epubName);
+        if (!doc)
+            throw PlatformError("The page " + PathForMessage(folder + Utf8ToAnsi(item.href)) +
+                                " could not be read as HTML.");
+        return doc;
+    };
     for (const ManifestItem& item : package.manifest) {
         if (bytesOf.count(item.href)) continue;
-        const std::string path = folder + Utf8ToAnsi(item.href);
         if (!StaysInFolder(Utf8ToAnsi(item.href)))
             throw PlatformError("The package names the file " + PathForMessage(Utf8ToAnsi(item.href)) +
                                 ", which is not in its folder.");
-        bytesOf[item.href] = ReadFileBytes(path);
+        bytesOf[item.href] = ReadFileBytes(folder + Utf8ToAnsi(item.href));
         if (item.page) {
-            XmlDocPtr doc = ParseBookPage(bytesOf[item.href], item.epubName);
-            if (!doc) throw PlatformError("The page " + PathForMessage(path) + " could not be read as HTML.");
+            const XmlDocPtr doc = parse(item);
             book.names.anchors[item.href] = PageAnchors(doc.get());
-            pages[item.href] = std::move(doc);
+            titleOf[item.href] = PageTitle(doc.get());
         }
     }
 
@@ -724,16 +730,17 @@ std::string MakeEpub(const std::string& packagePath) {
     // otherwise every page of the reading order by its title.
     std::string tocHref;
     for (const auto& [type, href] : package.guide)
-        if (Lower(type) == "toc" && pages.count(href)) tocHref = href;
+        if (Lower(type) == "toc" && titleOf.count(href)) tocHref = href;
     if (!tocHref.empty()) {
         book.tocPage = book.names.files[tocHref];
-        book.toc = PageLinks(pages[tocHref].get(), tocHref, book.names);
+        for (const ManifestItem& item : package.manifest)
+            if (item.href == tocHref) book.toc = PageLinks(parse(item).get(), tocHref, book.names);
     }
     if (book.toc.empty()) {
         for (const std::string& idref : package.spine) {
             const auto it = byId.find(idref);
             if (it == byId.end() || !it->second->page) continue;
-            book.toc.push_back({it->second->epubName, PageTitle(pages[it->second->href].get())});
+            book.toc.push_back({it->second->epubName, titleOf[it->second->href]});
         }
     }
     for (EpubTocEntry& entry : book.toc)
@@ -752,7 +759,7 @@ std::string MakeEpub(const std::string& packagePath) {
         if (!written.insert(item.epubName).second) continue;
         std::string bytes = bytesOf[item.href];
         if (item.page)
-            bytes = RepairedPage(pages[item.href].get(), item.href, book.names, book.title, book.language);
+            bytes = RepairedPage(parse(item).get(), item.href, book.names, book.title, book.language);
         else if (item.styleSheet)
             bytes = RenameStyleAddresses(bytes, item.href, book.names);
         const bool packed = item.epubMediaType.rfind("image/", 0) != 0 || item.epubMediaType == "image/svg+xml";

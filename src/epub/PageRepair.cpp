@@ -343,7 +343,13 @@ std::map<std::string, std::string> PageAnchors(xmlDoc* page) {
 
 std::string EpubAddress(const std::string& value, const std::string& pageHref, const EpubNames& names) {
     const std::string address = Trimmed(value);
-    if (HasScheme(address)) return Lower(address).rfind("file:", 0) == 0 ? "" : address;
+    if (HasScheme(address)) {
+        // Local files outside the book and scripts have no place in it.
+        const std::string lower = Lower(address);
+        for (const char* refused : {"file:", "javascript:", "vbscript:"})
+            if (lower.rfind(refused, 0) == 0) return "";
+        return address;
+    }
     const std::size_t hash = address.find('#');
     std::string path = PercentDecoded(address.substr(0, std::min(hash, address.find('?'))));
     while (path.rfind("./", 0) == 0) path.erase(0, 2);

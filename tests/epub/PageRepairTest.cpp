@@ -59,12 +59,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "<html><body><a name=\"Table of Contents\"></a><h1 id=\"1st\">T</h1>"
                    "<a href=\"#Table of Contents\">self</a> <a href=\"b%20c.xhtml#2 two\">b</a> "
                    "<a href=\"B C.XHTML\">case</a> <a href=\"#gone\">lost anchor</a> <a href=\"missing.xhtml\">gone</a> "
-                   "<a href=\"http://example.com/x?a=1&amp;b=2\">web</a><a href=\"file:///etc/passwd\">f</a></body></html>",
+                   "<a href=\"http://example.com/x?a=1&amp;b=2\">web</a><a href=\"file:///etc/passwd\">f</a><a href=\"JavaScript:alert(1)\">j</a></body></html>",
                    {"<a id=\"Table_of_Contents\"></a>", "<h1 id=\"id_1st\">", "<a href=\"a.xhtml#Table_of_Contents\">self</a>",
                     "<a href=\"b_c.xhtml#id_2_two\">b</a>", "<a href=\"b_c.xhtml\">case</a>",
                     "<a href=\"a.xhtml\">lost anchor</a>", "<a>gone</a>", "href=\"http://example.com/x?a=1&amp;b=2\"",
-                    "<a>f</a>"},
-                   {"name=", "missing.xhtml", "passwd"}},
+                    "<a>f</a>", "<a>j</a>"},
+                   {"name=", "missing.xhtml", "passwd", "alert"}},
         RepairCase{"pictures get alt text and their EPUB names; pictures the book lacks keep their words",
                    "<html><body><img src=\"pic%20one.jpg\" width=\"50%\" align=\"left\" hspace=\"4\">"
                    "<img src=\"http://example.com/p.jpg\" alt=\"a far picture\"></body></html>",
