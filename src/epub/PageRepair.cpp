@@ -473,7 +473,8 @@ public:
             CollectHead(root);
             const xmlNode* sourceBody = FindBody(root);
             if (sourceBody) CopyBodyAttributes(sourceBody, body);
-            ConvertChildren(sourceBody ? sourceBody : root, body, "body", false, sourceBody == nullptr);
+            // Everything but the head is the page, also what stands outside its body.
+            ConvertChildren(root, body, "body", false, true);
         }
         for (xmlNode* style : styles_) xmlAddChild(head, style);
 
@@ -666,6 +667,7 @@ private:
             }
         }
         WrapMisfits(out, tag);
+        if (tag == "table") OrderTable(out);
         style += Attribute(in, "style");
         if (!Trimmed(style).empty()) xmlSetProp(out, X("style"), X(style));
         if (!out->children && !IsVoid(tag)) xmlAddChild(out, xmlNewDocText(out_, X("")));
@@ -794,6 +796,58 @@ private:
         }
         if (tag == "li" && parentTag == "ol") number("value", false);
         if (tag == "col" || tag == "colgroup") number("span", true);
+    }
+
+    // A table's parts in the order they must come: caption, column groups, head, then
+    // either bodies or rows (runs of rows beside bodies go into bodies of their own), foot.
+    void OrderTable(xmlNode* table) {
+        std::vector<xmlNode*> captions, columns, heads, middle, feet;
+        bool bodies = false;
+        for (xmlNode* c = table->children; c; c = c->next) {
+            if (c->type != XML_ELEMENT_NODE) continue;
+            const std::string name = Str(c->name);
+            if (name == "caption") captions.push_back(c);
+            else if (name == "colgroup") columns.push_back(c);
+            else if (name == "thead") heads.push_back(c);
+            else if (name == "tfoot") feet.push_back(c);
+            else middle.push_back(c), bodies = bodies || name == "tbody";
+        }
+        // A second head or foot is one more body; a second caption one more row.
+        for (std::size_t i = 1; i < heads.size(); ++i) xmlNodeSetName(heads[i], X("tbody")), bodies = true;
+        for (std::size_t i = 1; i < feet.size(); ++i) xmlNodeSetName(feet[i], X("tbody")), bodies = true;
+        std::vector<xmlNode*> order;
+        if (!captions.empty()) order.push_back(captions[0]);
+        order.insert(order.end(), columns.begin(), columns.end());
+        if (!heads.empty()) order.push_back(heads[0]);
+        for (std::size_t i = 1; i < heads.size(); ++i) middle.insert(middle.begin(), heads[i]);
+        for (std::size_t i = 1; i < captions.size(); ++i) {
+            xmlNodeSetName(captions[i], X("td"));
+            xmlNode* row = xmlNewDocNode(out_, nullptr, X("tr"), nullptr);
+            xmlUnlinkNode(captions[i]);
+            xmlAddChild(row, captions[i]);
+            middle.push_back(row);
+        }
+        xmlNode* run = nullptr;
+        for (xmlNode* part : middle) {
+            if (bodies && Str(part->name) == "tr") {
+                if (!run) order.push_back(run = xmlNewDocNode(out_, nullptr, X("tbody"), nullptr));
+                xmlUnlinkNode(part);
+                xmlAddChild(run, part);
+            } else {
+                run = nullptr;
+                order.push_back(part);
+            }
+        }
+        for (std::size_t i = 1; i < feet.size(); ++i) order.push_back(feet[i]);
+        if (!feet.empty()) order.push_back(feet[0]);
+        // Only white space stood between the parts; it goes.
+        for (xmlNode* c = table->children; c;) {
+            xmlNode* next = c->next;
+            xmlUnlinkNode(c);
+            if (c->type != XML_ELEMENT_NODE) xmlFreeNode(c);
+            c = next;
+        }
+        for (xmlNode* part : order) xmlAddChild(table, part);
     }
 
     // Lists, tables and definition lists hold only their own items: anything else in them

@@ -55,6 +55,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "<table><tr><td>c1</td><td>c2</td></tr><tr><td>text</td></tr></table>",
                     "<dd><p>q</p></dd>", "<div>orphan</div>"},
                    {}},
+        RepairCase{"a table's parts come in the order they must, rows beside bodies in bodies of their own",
+                   "<?xml version=\"1.0\"?><html><body><table>\n<tr><td>r1</td></tr><tbody><tr><td>b</td></tr></tbody>"
+                   "<thead><tr><th>h</th></tr></thead><caption>cap</caption><tfoot><tr><td>f</td></tr></tfoot>"
+                   "<tr><td>r2</td></tr></table><p>after <b>page</b></p></body><p>outside the body</p></html>",
+                   {"<table><caption>cap</caption><thead><tr><th>h</th></tr></thead><tbody><tr><td>r1</td></tr></tbody>"
+                    "<tbody><tr><td>b</td></tr></tbody><tbody><tr><td>r2</td></tr></tbody><tfoot><tr><td>f</td></tr></tfoot></table>",
+                    "outside the body"},
+                   {}},
         RepairCase{"anchors become valid ids and links follow the EPUB names",
                    "<html><body><a name=\"Table of Contents\"></a><h1 id=\"1st\">T</h1>"
                    "<a href=\"#Table of Contents\">self</a> <a href=\"b%20c.xhtml#2 two\">b</a> "
