@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "epub/PageRepair.h"
+#include "epub/XmlNodes.h"
 #include "package/LinkDiscovery.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
@@ -24,51 +25,9 @@ namespace quillory {
 
 namespace {
 
+using namespace epubxml;
+
 constexpr const char* kContentFolder = "OEBPS/";
-
-std::string Str(const xmlChar* s) { return s ? reinterpret_cast<const char*>(s) : ""; }
-const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
-const xmlChar* X(const std::string& s) { return X(s.c_str()); }
-
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string LocalName(const xmlNode* node) {
-    std::string name = Str(node->name);
-    const std::size_t colon = name.find(':');
-    if (colon != std::string::npos) name.erase(0, colon + 1);
-    return Lower(name);
-}
-
-std::string Attribute(const xmlNode* node, const char* wanted) {
-    for (const xmlAttr* a = node->properties; a; a = a->next) {
-        std::string name = Lower(Str(a->name));
-        const std::size_t colon = name.find(':');
-        if (colon != std::string::npos) name.erase(0, colon + 1);
-        if (name != wanted) continue;
-        xmlChar* value = xmlNodeListGetString(node->doc, a->children, 1);
-        std::string text = Str(value);
-        xmlFree(value);
-        return text;
-    }
-    return "";
-}
-
-std::string Trimmed(const std::string& s) {
-    const char* blanks = " \t\r\n\f";
-    const std::size_t first = s.find_first_not_of(blanks);
-    if (first == std::string::npos) return "";
-    return s.substr(first, s.find_last_not_of(blanks) - first + 1);
-}
-
-std::string TextOf(const xmlNode* node) {
-    xmlChar* content = xmlNodeGetContent(node);
-    std::string text = Str(content);
-    xmlFree(content);
-    return Trimmed(text);
-}
 
 std::vector<const xmlNode*> Elements(const xmlNode* parent) {
     std::vector<const xmlNode*> list;
@@ -133,7 +92,7 @@ Package ReadPackage(const std::string& packagePath) {
         for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
         const std::string name = LocalName(node);
         if (dublinCore.count(name)) {
-            MetaEntry entry{name, TextOf(node), {}};
+            MetaEntry entry{name, Trimmed(TextOf(node)), {}};
             for (const char* a : {"role", "file-as", "event", "scheme", "id"}) {
                 const std::string value = Trimmed(Attribute(node, a));
                 if (!value.empty()) entry.attributes[a] = value;

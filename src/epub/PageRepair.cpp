@@ -10,56 +10,16 @@
 #include <regex>
 #include <set>
 
+#include "epub/XmlNodes.h"
 #include "text/Encodings.h"
 
 namespace quillory {
 
 namespace {
 
+using namespace epubxml;
+
 constexpr const char* kXhtmlNamespace = "http://www.w3.org/1999/xhtml";
-
-std::string Str(const xmlChar* s) { return s ? reinterpret_cast<const char*>(s) : ""; }
-const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
-const xmlChar* X(const std::string& s) { return X(s.c_str()); }
-
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// An element's name in lower case without a prefix: pages from the old-HTML pass may
-// write "HTML", imported pages may carry the XHTML namespace or none.
-std::string LocalName(const xmlNode* node) {
-    std::string name = Str(node->name);
-    const std::size_t colon = name.find(':');
-    if (colon != std::string::npos) name.erase(0, colon + 1);
-    return Lower(name);
-}
-
-std::string Attribute(const xmlNode* node, const char* wanted) {
-    for (const xmlAttr* a = node->properties; a; a = a->next) {
-        std::string name = Lower(Str(a->name));
-        if (name != wanted) continue;
-        xmlChar* value = xmlNodeListGetString(node->doc, a->children, 1);
-        std::string text = Str(value);
-        xmlFree(value);
-        return text;
-    }
-    return "";
-}
-
-bool HasAttribute(const xmlNode* node, const char* wanted) {
-    for (const xmlAttr* a = node->properties; a; a = a->next)
-        if (Lower(Str(a->name)) == wanted) return true;
-    return false;
-}
-
-std::string Trimmed(const std::string& s) {
-    const char* blanks = " \t\r\n\f";
-    const std::size_t first = s.find_first_not_of(blanks);
-    if (first == std::string::npos) return "";
-    return s.substr(first, s.find_last_not_of(blanks) - first + 1);
-}
 
 std::string SingleBlanks(const std::string& s) {
     std::string out;
@@ -74,13 +34,6 @@ std::string SingleBlanks(const std::string& s) {
         }
     }
     return out;
-}
-
-std::string TextOf(const xmlNode* node) {
-    xmlChar* content = xmlNodeGetContent(node);
-    std::string text = Str(content);
-    xmlFree(content);
-    return text;
 }
 
 bool IsDigits(const std::string& s) {
@@ -450,7 +403,6 @@ public:
 
         xmlNode* root = xmlDocGetRootElement(page);
         std::string lang = root ? Attribute(root, "lang") : "";
-        if (lang.empty() && root) lang = Attribute(root, "xml:lang");
         if (lang.empty() && root) {
             xmlChar* xl = xmlNodeGetLang(root);
             lang = Str(xl);
@@ -768,8 +720,7 @@ private:
         const std::string dir = Lower(Trimmed(Attribute(in, "dir")));
         if (dir == "ltr" || dir == "rtl") xmlNewProp(out, X("dir"), X(dir));
         else if (tag == "bdo") xmlNewProp(out, X("dir"), X("ltr"));
-        std::string lang = Trimmed(Attribute(in, "lang"));
-        if (lang.empty()) lang = Trimmed(Attribute(in, "xml:lang"));
+        const std::string lang = Trimmed(Attribute(in, "lang"));  // also xml:lang
         if (!lang.empty() && std::all_of(lang.begin(), lang.end(), [](char c) {
                 return std::isalnum(static_cast<unsigned char>(c)) || c == '-';
             })) {

@@ -1,0 +1,64 @@
+#pragma once
+// Small helpers of the EPUB copy for libxml2's trees (src/epub): names without prefixes
+// and in lower case (old pages write "HTML", imported packages "dc:Title"), attribute
+// values and texts as std::string.
+#include <libxml/tree.h>
+
+#include <cctype>
+#include <string>
+
+namespace quillory::epubxml {
+
+inline std::string Str(const xmlChar* s) { return s ? reinterpret_cast<const char*>(s) : ""; }
+inline const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
+inline const xmlChar* X(const std::string& s) { return X(s.c_str()); }
+
+inline std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+inline std::string WithoutPrefix(std::string name) {
+    const std::size_t colon = name.find(':');
+    if (colon != std::string::npos) name.erase(0, colon + 1);
+    return Lower(name);
+}
+
+// The element's name in lower case without its prefix.
+inline std::string LocalName(const xmlNode* node) { return WithoutPrefix(Str(node->name)); }
+
+// The value of the attribute whose name, in lower case and without its prefix, is wanted;
+// empty when there is none.
+inline std::string Attribute(const xmlNode* node, const char* wanted) {
+    for (const xmlAttr* a = node->properties; a; a = a->next) {
+        if (WithoutPrefix(Str(a->name)) != wanted) continue;
+        xmlChar* value = xmlNodeListGetString(node->doc, a->children, 1);
+        std::string text = Str(value);
+        xmlFree(value);
+        return text;
+    }
+    return "";
+}
+
+inline bool HasAttribute(const xmlNode* node, const char* wanted) {
+    for (const xmlAttr* a = node->properties; a; a = a->next)
+        if (WithoutPrefix(Str(a->name)) == wanted) return true;
+    return false;
+}
+
+inline std::string Trimmed(const std::string& s) {
+    const char* blanks = " \t\r\n\f";
+    const std::size_t first = s.find_first_not_of(blanks);
+    if (first == std::string::npos) return "";
+    return s.substr(first, s.find_last_not_of(blanks) - first + 1);
+}
+
+// All the text inside a node.
+inline std::string TextOf(const xmlNode* node) {
+    xmlChar* content = xmlNodeGetContent(node);
+    std::string text = Str(content);
+    xmlFree(content);
+    return text;
+}
+
+}  // namespace quillory::epubxml
