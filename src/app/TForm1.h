@@ -209,6 +209,9 @@ private:
     void ConnectPublishPage();
     void EnterPublishPage();
     void cbPublishPersonalizeClick();
+    void cbPublishEpubClick();
+    // Moves cbPublishEpub up under the last of the controls above it that is shown.
+    void PlacePublishEpubBox();
     void ebExLibrisCaptionChange();
     void ebExLibrisNameChange();
     void ebExLibrisLocationChange();
