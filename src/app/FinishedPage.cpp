@@ -161,7 +161,7 @@ void TForm1::ShowPublicationOutcome() {
     const int room = kLowestLinkBottom - (kSourcesTop + lblFinishedViewSources->height() + actionGrowth);
     const int textRoom = !action && !sources ? kLowestLinkBottom - kTextTop : kTextHeight + std::max(0, room);
     const bool cut = ShowWithinHeight(lblPublicationFinished, lblPublicationFinished->text(), textRoom);
-    lblPublicationFinished->setToolTip(cut ? Qt::convertFromPlainText(text) : QString());
+    lblPublicationFinished->setToolTip(cut ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : QString());
     const int needText = std::max(kTextHeight, lblPublicationFinished->heightForWidth(lblPublicationFinished->width()));
     if (!action && !sources) {
         lblPublicationFinished->resize(lblPublicationFinished->width(), std::min(needText, textRoom));

@@ -4,7 +4,9 @@
 // never touch the links below them.
 #include "pages/PageTest.h"
 
+#include <QScreen>
 #include <QTextDocument>
+#include <QToolTip>
 
 #include "platform/QtText.h"
 #include "publish/Publication.h"
@@ -94,6 +96,15 @@ private slots:
             QTextDocument tip;  // rich text, so that it wraps; its paragraphs are the text's
             tip.setHtml(label->toolTip());
             QCOMPARE(tip.toPlainText().simplified(), full.simplified());
+            // Shown, the tool tip wraps within the screen.
+            QToolTip::showText(label->mapToGlobal(QPoint(4, 4)), label->toolTip(), label);
+            const QWidget* shownTip = nullptr;
+            for (const QWidget* w : QApplication::topLevelWidgets())
+                if (w->inherits("QTipLabel") && w->isVisible()) shownTip = w;
+            QVERIFY(shownTip);
+            QVERIFY2(shownTip->width() <= label->screen()->availableGeometry().width(),
+                     qPrintable(QString::number(shownTip->width())));
+            QToolTip::hideText();
         } else {
             QCOMPARE(shown, full);
             QVERIFY(label->toolTip().isEmpty());
