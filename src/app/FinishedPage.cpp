@@ -1,6 +1,9 @@
 // The Finished page: the outcome of the publication, with links to read the e-book (or
 // the error log), to its sources, and to the About box. The publication run fills the
 // page (ShowPublicationOutcome) before it is shown.
+#include <QFontMetrics>
+#include <QTextDocument>
+
 #include <algorithm>
 
 #include "book/Config.h"
@@ -25,6 +28,77 @@ constexpr int kActionTop = 64;
 constexpr int kActionHeight = 26;
 constexpr int kSourcesTop = 106;
 constexpr int kLowestLinkBottom = 190;
+
+// A place where a line may wrap that shows nothing (ZERO WIDTH SPACE).
+constexpr char16_t kWrapHere = 0x200B;
+constexpr char16_t kEllipsis = 0x2026;
+
+// A word wider than a line of width (a long path), with places to wrap: after each "/";
+// in a part still too wide, after its other punctuation ("_", "-", "."); in a piece
+// still too wide, anywhere.
+QString WrappableWord(const QString& word, const QFontMetrics& metrics, int width, int level = 0) {
+    if (metrics.horizontalAdvance(word) <= width) return word;
+    QString wrappable, piece;
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        const QChar c = word[i];
+        piece += c;
+        if (c.isHighSurrogate() || i + 1 == word.size()) continue;
+        const bool wrapAfter = level == 0 ? c == QLatin1Char('/') : level == 1 ? !c.isLetterOrNumber() : true;
+        if (!wrapAfter) continue;
+        wrappable += (level < 2 ? WrappableWord(piece, metrics, width, level + 1) : piece) + QChar(kWrapHere);
+        piece.clear();
+    }
+    return wrappable + (level < 2 ? WrappableWord(piece, metrics, width, level + 1) : piece);
+}
+
+// The text as a word-wrapped label of this width shows it whole: no word runs past the
+// right edge.
+QString WrappableText(const QString& text, const QFontMetrics& metrics, int width) {
+    QString shown;
+    for (qsizetype i = 0; i < text.size();) {
+        if (text[i].isSpace()) {
+            shown += text[i++];
+            continue;
+        }
+        qsizetype end = i;
+        while (end < text.size() && !text[end].isSpace()) ++end;
+        const QString word = text.mid(i, end - i);
+        shown += metrics.horizontalAdvance(word) <= width ? word : WrappableWord(word, metrics, width);
+        i = end;
+    }
+    return shown;
+}
+
+// Shows text in the word-wrapped label, cut short with an ellipsis after the last whole
+// word that fits when the whole text needs more than height. Answers whether it was cut.
+bool ShowWithinHeight(QLabel* label, const QString& text, int height) {
+    const auto fits = [&](const QString& shown) {
+        label->setText(shown);
+        return label->heightForWidth(label->width()) <= height;
+    };
+    if (fits(text)) return false;
+    const auto cutAt = [&](qsizetype length) {
+        if (length > 0 && text[length - 1].isHighSurrogate()) --length;
+        return text.left(length).trimmed() + QChar(kEllipsis);
+    };
+    qsizetype shortest = 0, longest = text.size() - 1;  // cutAt(shortest) fits, as far as known
+    while (shortest < longest) {
+        const qsizetype middle = (shortest + longest + 1) / 2;
+        if (fits(cutAt(middle)))
+            shortest = middle;
+        else
+            longest = middle - 1;
+    }
+    // Back to the end of a word, unless that loses most of the last line.
+    qsizetype length = shortest;
+    for (qsizetype i = shortest; i > 0 && shortest - i < 40; --i)
+        if (text[i - 1].isSpace() || text[i - 1] == QChar(kWrapHere)) {
+            length = i - 1;
+            break;
+        }
+    label->setText(cutAt(length));
+    return true;
+}
 
 // When the desktop cannot open the book or its folder, the user is told where it lies,
 // to open it by hand.
@@ -55,13 +129,21 @@ void TForm1::EnterFinishedPage() {
     btnNext->setText("Finish");
 }
 
+void TForm1::ShowFinishedPage(const PublishOutcome& outcome) {
+    Outcome = outcome;
+    ShowPublicationOutcome();
+    ShowPage("finished");
+}
+
 void TForm1::ShowPublicationOutcome() {
     lblPageTitle->setText(ToQString(Outcome.PageTitle));
     const QLabel* picture =
         Outcome.Picture == FinishedPicture::PublishedRead ? sbiPublishedRead : sbiPublicationFailed;
     ImageSidebar->setPixmap(picture->pixmap());
 
-    lblPublicationFinished->setText(ToDisplayText(Outcome.FinishedText));
+    const QString text = ToDisplayText(Outcome.FinishedText);
+    lblPublicationFinished->setText(
+        WrappableText(text, lblPublicationFinished->fontMetrics(), lblPublicationFinished->width()));
     lblPublicationFinishedAction->setText(ToDisplayText(Outcome.FinishedAction));
     const bool action = !Outcome.FinishedAction.empty();
     // The sources are offered when the book folder received them.
@@ -70,16 +152,21 @@ void TForm1::ShowPublicationOutcome() {
     ImageReader->setVisible(Outcome.ShowReaderImage);
     lblFinishedViewSources->setVisible(sources);
 
-    // Room for long texts (a failure names what went wrong; a title may be long).
-    const int needText = std::max(kTextHeight, lblPublicationFinished->heightForWidth(lblPublicationFinished->width()));
-    if (!action && !sources) {
-        lblPublicationFinished->resize(lblPublicationFinished->width(), std::min(needText, kLowestLinkBottom - kTextTop));
-        return;
-    }
+    // Room for long texts (a failure names what went wrong; a title may be long): the
+    // text grows downwards and the links move with it, never past the "Developed by"
+    // line. A text longer still is cut short, and its tool tip holds it whole.
     const int needAction = std::max(
         kActionHeight, action ? lblPublicationFinishedAction->heightForWidth(lblPublicationFinishedAction->width()) : 0);
     const int actionGrowth = needAction - kActionHeight;
     const int room = kLowestLinkBottom - (kSourcesTop + lblFinishedViewSources->height() + actionGrowth);
+    const int textRoom = !action && !sources ? kLowestLinkBottom - kTextTop : kTextHeight + std::max(0, room);
+    const bool cut = ShowWithinHeight(lblPublicationFinished, lblPublicationFinished->text(), textRoom);
+    lblPublicationFinished->setToolTip(cut ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : QString());
+    const int needText = std::max(kTextHeight, lblPublicationFinished->heightForWidth(lblPublicationFinished->width()));
+    if (!action && !sources) {
+        lblPublicationFinished->resize(lblPublicationFinished->width(), std::min(needText, textRoom));
+        return;
+    }
     const int shift = std::clamp(needText - kTextHeight, 0, std::max(0, room));
     lblPublicationFinished->resize(lblPublicationFinished->width(), kTextHeight + shift);
     lblPublicationFinishedAction->setGeometry(lblPublicationFinishedAction->x(), kActionTop + shift,

@@ -1,6 +1,7 @@
 // The Ready To Publish page: the switch that personalises a new e-book with an Ex Libris
 // page, and the page's four texts. The texts are settings: each edit stores its trimmed
-// text at once, and a blank edit keeps the last text it had.
+// text at once, and a blank edit keeps the last text it had. Under them the switch for
+// an EPUB copy beside the .lit book, a setting too, offered for every e-book.
 #include "app/TForm1.h"
 #include "platform/QtText.h"
 #include "text/TextUtils.h"
@@ -8,6 +9,10 @@
 namespace quillory {
 
 namespace {
+
+// The design's gap between the Ex Libris panel and the EPUB switch below it, the same as
+// between the personalising switch and the panel.
+constexpr int kGapBelowExLibrisPanel = 7;
 
 // A setting can never be emptied from this page.
 void StoreUnlessBlank(const QLineEdit* edit, std::string& setting) {
@@ -19,6 +24,7 @@ void StoreUnlessBlank(const QLineEdit* edit, std::string& setting) {
 
 void TForm1::ConnectPublishPage() {
     connect(cbPublishPersonalize, &QCheckBox::toggled, this, &TForm1::cbPublishPersonalizeClick);
+    connect(cbPublishEpub, &QCheckBox::toggled, this, &TForm1::cbPublishEpubClick);
     connect(ebExLibrisCaption, &QLineEdit::textChanged, this, &TForm1::ebExLibrisCaptionChange);
     connect(ebExLibrisName, &QLineEdit::textChanged, this, &TForm1::ebExLibrisNameChange);
     connect(ebExLibrisLocation, &QLineEdit::textChanged, this, &TForm1::ebExLibrisLocationChange);
@@ -34,6 +40,7 @@ void TForm1::EnterPublishPage() {
     ebExLibrisDate->setText(ToQString(Global.ExLibrisDate));
     ebExLibrisLocation->setText(ToQString(Global.ExLibrisLocation));
     ebExLibrisName->setText(ToQString(Global.ExLibrisName));
+    cbPublishEpub->setChecked(Global.SaveEpubCopy);
     if (rbSourceNew->isChecked()) {
         cbPublishPersonalize->setVisible(true);
         cbPublishPersonalize->setFocus();
@@ -44,11 +51,27 @@ void TForm1::EnterPublishPage() {
         pnlPublishExLibris->setVisible(false);
         btnNext->setFocus();
     }
+    PlacePublishEpubBox();
 }
 
 void TForm1::cbPublishPersonalizeClick() {
     Global.PersonalizeEbook = cbPublishPersonalize->isChecked();
     pnlPublishExLibris->setVisible(Global.PersonalizeEbook);
+    PlacePublishEpubBox();
+}
+
+void TForm1::cbPublishEpubClick() { Global.SaveEpubCopy = cbPublishEpub->isChecked(); }
+
+// The EPUB switch follows the controls above it that are shown: under the Ex Libris
+// panel, in the panel's place while the panel is hidden, and in the personalising
+// switch's place for an imported package, which is never personalised.
+void TForm1::PlacePublishEpubBox() {
+    int top = pnlPublishExLibris->y() + pnlPublishExLibris->height() + kGapBelowExLibrisPanel;
+    if (cbPublishPersonalize->isHidden())
+        top = cbPublishPersonalize->y();
+    else if (pnlPublishExLibris->isHidden())
+        top = pnlPublishExLibris->y();
+    cbPublishEpub->move(cbPublishEpub->x(), top);
 }
 
 void TForm1::ebExLibrisCaptionChange() { StoreUnlessBlank(ebExLibrisCaption, Global.ExLibrisCaption); }

@@ -93,6 +93,7 @@ void TForm1::Publish() {
     PublishOptions options;
     options.SourceNew = rbSourceNew->isChecked();
     options.ReaderInstalled = lblReaderNotInstalled->isHidden();
+    options.SaveEpub = Global.SaveEpubCopy;
     options.ProcessMessages = [] { QApplication::processEvents(); };
     options.Repaint = [] { QApplication::processEvents(); };
     std::string assemblyError;

@@ -76,6 +76,9 @@ public:
     // Sets CurrentPage and enters that page through its normal entry (the screenshot
     // tool uses it to reach pages that need a publication run).
     void ShowPage(const std::string& pageName);
+    // Shows the Finished page for an outcome as the end of a publication run does (tests
+    // show it outcomes that a run seldom gives, such as very long reasons).
+    void ShowFinishedPage(const PublishOutcome& outcome);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -209,6 +212,9 @@ private:
     void ConnectPublishPage();
     void EnterPublishPage();
     void cbPublishPersonalizeClick();
+    void cbPublishEpubClick();
+    // Moves cbPublishEpub up under the last of the controls above it that is shown.
+    void PlacePublishEpubBox();
     void ebExLibrisCaptionChange();
     void ebExLibrisNameChange();
     void ebExLibrisLocationChange();

@@ -18,6 +18,7 @@ struct Globals {
 
     // Saved settings.
     bool PersonalizeEbook = true;
+    bool SaveEpubCopy = false;    // an EPUB copy beside the .lit book
     std::string ChapterHeading = "Chapter #:";
     std::string ExLibrisCaption = "From the library of";
     std::string ExLibrisDate;

@@ -17,6 +17,7 @@ std::string SettingsText(const Globals& g) {
         "ExLibrisName=" + g.ExLibrisName,
         "ExLibrisLocation=" + g.ExLibrisLocation,
         std::string("PersonalizeEbook=") + (g.PersonalizeEbook ? "True" : "False"),
+        std::string("SaveEpubCopy=") + (g.SaveEpubCopy ? "True" : "False"),
         "SourcePath=" + g.SourceFolder,
     };
     lines.Sort();
@@ -44,6 +45,7 @@ void LoadSettings(Globals& g) {
     g.ExLibrisLocation = list.Value("ExLibrisLocation");
     g.ExLibrisName = list.Value("ExLibrisName");
     g.PersonalizeEbook = list.Value("PersonalizeEbook") == "True";
+    g.SaveEpubCopy = list.Value("SaveEpubCopy") == "True";
     g.SourceFolder = list.Value("SourcePath");
     g.ImageFolder = g.SourceFolder;
 }

@@ -18,8 +18,8 @@ bool TakesValue(const std::string& name) {
 }
 
 bool IsFlag(const std::string& name) {
-    static const char* const flags[] = {"--toc", "--no-toc", "--ex-libris", "--no-ex-libris", "--keep-work-folder",
-                                        "--quiet", "--help", "--version"};
+    static const char* const flags[] = {"--toc", "--no-toc", "--ex-libris", "--no-ex-libris", "--epub",
+                                        "--keep-work-folder", "--quiet", "--help", "--version"};
     return std::find_if(std::begin(flags), std::end(flags), [&](const char* n) { return name == n; }) !=
            std::end(flags);
 }
@@ -89,6 +89,7 @@ std::string ParseCommandLine(const std::vector<std::string>& args, PublishReques
         else if (arg == "--ex-libris-location") { r.Location = value; r.HasLocation = true; }
         else if (arg == "--ex-libris-date") { r.Date = value; r.HasDate = true; }
         else if (arg == "--documents-folder") r.DocumentsFolder = value;
+        else if (arg == "--epub") r.Epub = true;
         else if (arg == "--keep-work-folder") r.KeepWorkFolder = true;
         else if (arg == "--quiet") r.Quiet = true;
         else if (arg == "--help") r.Help = true;
@@ -109,7 +110,9 @@ DESCRIPTION
     Publishes the documents (.txt .htm .html .xhtml, in reading order, all from one
     folder) as a new e-book, or an existing package, with the wizard's rules and
     defaults. The book folder "FILE NAME/" is made in the documents folder and holds
-    the .lit book and its sources. Progress goes to standard error.
+    the .lit book and its sources. The path of the book is printed on standard output
+    (with --epub, the path of the EPUB copy on a second line). Progress goes to
+    standard error.
 
 BOOK
     --title TITLE            the title (needed for a new book)
@@ -149,15 +152,19 @@ EX LIBRIS
 
 RUN
     --documents-folder DIR   where the book folder is made (default the user's documents)
+    --epub                   also save an EPUB copy for other e-readers, "FILE NAME.epub",
+                             beside the .lit book; when it cannot be made, a warning
+                             says why and the .lit book is still published
     --keep-work-folder       keep the work folder and print where it is
     --quiet                  no progress lines
     --help                   this text
     --version                the version
 
 EXIT STATUS
-    0 the e-book is in the book folder; 1 the publication failed (the compiler's first
-    error is printed); 2 bad arguments or documents; 128+N stopped by signal N (the
-    work folder is removed, nothing more is saved).
+    0 the e-book is in the book folder (also when only its EPUB copy failed); 1 the
+    publication failed (the compiler's first error is printed); 2 bad arguments or
+    documents; 128+N stopped by signal N (the work folder is removed, nothing more is
+    saved).
 
 EXAMPLE
     quillory-publish --title "Lighthouse Tales" --first-name Ada --last-name Quill a.htm b.txt

@@ -23,6 +23,7 @@ struct PublishRequest {
     bool HasCaption = false, HasName = false, HasLocation = false, HasDate = false;
     std::string Caption, Name, Location, Date;
     std::string DocumentsFolder;
+    bool Epub = false;  // --epub: an EPUB copy beside the .lit book
     bool KeepWorkFolder = false;
     bool Quiet = false;
     bool Help = false;

@@ -343,6 +343,7 @@ int Run(const PublishRequest& request, const Progress& progress, std::string& ru
 
     PublishOptions options;
     options.SourceNew = newBook;
+    options.SaveEpub = request.Epub;  // never from the wizard's setting: a script's output stays as it asked
     AssemblyInput input;
     progress.Step("reading");
     if (newBook) {
@@ -426,6 +427,15 @@ int Run(const PublishRequest& request, const Progress& progress, std::string& ru
     }
     progress.Step("saved " + ForTerminal(outcome.SavedBook));
     std::printf("%s\n", ToNativePath(outcome.SavedBook).c_str());
+    if (outcome.EpubSaved) {
+        progress.Step("saved " + ForTerminal(outcome.SavedEpub));
+        std::printf("%s\n", ToNativePath(outcome.SavedEpub).c_str());
+    } else if (options.SaveEpub) {
+        // The .lit book is the publication: a failed copy is told, even with --quiet, and
+        // the run still succeeds.
+        std::fprintf(stderr, "quillory-publish: warning: %s %s\n", kEpubFailedText,
+                     ForTerminal(outcome.EpubProblem).c_str());
+    }
     return 0;
 }
 

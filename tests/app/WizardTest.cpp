@@ -52,7 +52,7 @@ QStringList FixtureLines(const char* name) {
 std::string DefaultSettings(const std::string& sourcePath) {
     return "ChapterHeading=Chapter #:\r\nExLibrisCaption=From the library of\r\nExLibrisDate=\r\n"
            "ExLibrisLocation=City, State/Province  Country\r\nExLibrisName=enter your name here\r\n"
-           "PersonalizeEbook=True\r\nSourcePath=" + sourcePath + "\r\n";
+           "PersonalizeEbook=True\r\nSaveEpubCopy=False\r\nSourcePath=" + sourcePath + "\r\n";
 }
 
 }  // namespace
@@ -175,6 +175,7 @@ private slots:
         QCOMPARE(g.SourceFolder, documents);
         QCOMPARE(g.ImageFolder, documents);
         QVERIFY(g.PersonalizeEbook);
+        QVERIFY(!g.SaveEpubCopy);
         QVERIFY(DirectoryExists(WorkFolder()));
         QVERIFY(ListFiles(WorkFolder()).empty());
         // The Intro page with its buttons.
@@ -193,39 +194,52 @@ private slots:
         QTest::addColumn<QString>("chapterHeading");
         QTest::addColumn<QString>("exLibrisName");
         QTest::addColumn<bool>("personalize");
+        QTest::addColumn<bool>("epubCopy");
         QTest::addColumn<QString>("sourceFolder");
         QTest::addColumn<bool>("rewrittenAtStart");
 
         const QByteArray mine =
             "ChapterHeading=Part #\r\nExLibrisCaption=Ex libris\r\nExLibrisDate=1999\r\nExLibrisLocation=Leeds\r\n"
             "ExLibrisName=Ann\r\nPersonalizeEbook=False\r\nSourcePath=/books/\r\n";
-        QTest::newRow("written by the wizard") << mine << "Part #" << "Ann" << false << "/books/" << false;
+        // A file from before the EPUB copy existed has no SaveEpubCopy line: unticked, and
+        // not damaged.
+        QTest::newRow("written by the wizard") << mine << "Part #" << "Ann" << false << false << "/books/" << false;
+        QTest::newRow("EPUB copy ticked")
+            << QByteArray(mine).replace("SourcePath=", "SaveEpubCopy=True\r\nSourcePath=") << "Part #" << "Ann"
+            << false << true << "/books/" << false;
+        QTest::newRow("EPUB copy in small letters reads unticked")
+            << QByteArray(mine).replace("SourcePath=", "SaveEpubCopy=true\r\nSourcePath=") << "Part #" << "Ann"
+            << false << false << "/books/" << false;
         QTest::newRow("lower-case true reads false")
             << QByteArray(mine).replace("PersonalizeEbook=False", "PersonalizeEbook=true") << "Part #" << "Ann"
-            << false << "/books/" << false;
+            << false << false << "/books/" << false;
         QTest::newRow("other order, other case, extra lines, LF ends")
             << QByteArray("sourcepath=/books/\nEXLIBRISNAME=Ann\n[section]\nPersonalizeEbook=True\n"
                           "chapterheading=Part #\nExLibrisCaption=Ex libris\nExLibrisDate=1999\nExLibrisLocation=Leeds\n")
-            << "Part #" << "Ann" << true << "/books/" << false;
+            << "Part #" << "Ann" << true << false << "/books/" << false;
         QTest::newRow("a key twice takes the first")
             << QByteArray("ChapterHeading=First\r\nChapterHeading=Second\r\nPersonalizeEbook=True\r\nSourcePath=/a/\r\n"
                           "SourcePath=/b/\r\n")
-            << "First" << "" << true << "/a/" << false;
+            << "First" << "" << true << false << "/a/" << false;
         QTest::newRow("values kept with their blanks, empty ones stay empty")
             << QByteArray("ChapterHeading= Ch # \r\nPersonalizeEbook=True\r\nSourcePath=\r\n") << " Ch # " << ""
-            << true << "" << false;
+            << true << false << "" << false;
         QTest::newRow("damaged: no PersonalizeEbook line")
             << QByteArray("ChapterHeading=Part #\r\nExLibrisName=Ann\r\nSourcePath=/books/\r\n") << "Chapter #:"
-            << "enter your name here" << true << "<documents>" << true;
+            << "enter your name here" << true << false << "<documents>" << true;
+        QTest::newRow("damaged: a ticked EPUB copy without PersonalizeEbook goes with the rest")
+            << QByteArray("ChapterHeading=Part #\r\nSaveEpubCopy=True\r\nSourcePath=/books/\r\n") << "Chapter #:"
+            << "enter your name here" << true << false << "<documents>" << true;
         QTest::newRow("damaged: empty PersonalizeEbook value")
             << QByteArray(mine).replace("PersonalizeEbook=False", "PersonalizeEbook=") << "Chapter #:"
-            << "enter your name here" << true << "<documents>" << true;
+            << "enter your name here" << true << false << "<documents>" << true;
     }
     void settingsFile() {
         QFETCH(QByteArray, file);
         QFETCH(QString, chapterHeading);
         QFETCH(QString, exLibrisName);
         QFETCH(bool, personalize);
+        QFETCH(bool, epubCopy);
         QFETCH(QString, sourceFolder);
         QFETCH(bool, rewrittenAtStart);
         WriteFileBytes(SettingsPath(), file.toStdString());
@@ -236,6 +250,7 @@ private slots:
         QCOMPARE(QString::fromStdString(g.ChapterHeading), chapterHeading);
         QCOMPARE(QString::fromStdString(g.ExLibrisName), exLibrisName);
         QCOMPARE(g.PersonalizeEbook, personalize);
+        QCOMPARE(g.SaveEpubCopy, epubCopy);
         QCOMPARE(g.SourceFolder, expectedSource);
         QCOMPARE(g.ImageFolder, expectedSource);
         if (rewrittenAtStart)
@@ -243,7 +258,7 @@ private slots:
         else
             QCOMPARE(QByteArray::fromStdString(ReadFileBytes(SettingsPath())), file);
 
-        // Closing writes the seven lines in their fixed order; other lines are gone.
+        // Closing writes the eight lines in their fixed order; other lines are gone.
         const std::string before = ReadFileBytes(SettingsPath());
         form.close();
         const std::string after = ReadFileBytes(SettingsPath());
@@ -251,10 +266,11 @@ private slots:
         for (const QString& line : QString::fromStdString(after).split("\r\n", Qt::SkipEmptyParts))
             keys << line.section('=', 0, 0);
         QCOMPARE(keys, QStringList({"ChapterHeading", "ExLibrisCaption", "ExLibrisDate", "ExLibrisLocation",
-                                    "ExLibrisName", "PersonalizeEbook", "SourcePath"}));
+                                    "ExLibrisName", "PersonalizeEbook", "SaveEpubCopy", "SourcePath"}));
         QVERIFY(QString::fromStdString(after).endsWith("\r\n"));
         QVERIFY(QString::fromStdString(after).contains(
             "ChapterHeading=" + chapterHeading + "\r\n"));
+        QVERIFY(QString::fromStdString(after).contains(epubCopy ? "SaveEpubCopy=True\r\n" : "SaveEpubCopy=False\r\n"));
         QVERIFY(!DirectoryExists(WorkFolder()));
         Q_UNUSED(before);
     }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Black-box tests of quillory-publish on the fixture book. One case per run:
-#   cli_test.sh linking|new-book|import|errors|side-by-side|interrupt
+#   cli_test.sh linking|new-book|import|epub|errors|side-by-side|interrupt
 # Needs QUILLORY_PUBLISH (the program, Kestrune beside it) and QUILLORY_FIXTURES;
 # calibre (ebook-convert, ebook-meta, calibre-debug) reads the books back.
 set -u
@@ -45,6 +45,7 @@ case_linking() {
   help=$("$program" --help) || fail "--help exits with $?"
   expect_contains "--help" "$help" "SYNOPSIS"
   expect_contains "--help" "$help" "--package BOOK.opf"
+  expect_contains "--help" "$help" "--epub"
 }
 
 case_new_book() {
@@ -63,6 +64,7 @@ case_new_book() {
   lit="$folder/Ada Quill - Lighthouse Tales.lit"
   [[ "$out" == "$lit" ]] || fail "new book: standard output \"$out\", not the book's path"
   [[ -s "$lit" ]] || { fail "no book at $lit"; return; }
+  [[ ! -e "${lit%.lit}.epub" ]] || fail "an EPUB copy was saved without --epub"
   for step in "reading" "pictures" "converting 1 of 5" "converting 5 of 5" "compiling" "saving" "saved $lit"; do
     expect_contains "progress" "$err" "quillory-publish: $step"
   done
@@ -121,6 +123,40 @@ case_import() {
   expect_contains "imported author" "$(field "$meta" 'Author(s)')" "Jane Doe"
   ebook-convert "$lit" "$work/back.txt" >/dev/null 2>&1
   expect_contains "imported text" "$(<"$work/back.txt")" "Second half of the middle."
+  [[ -z "$(ls -A "$TMPDIR")" ]] || fail "the work folder stayed: $(ls "$TMPDIR")"
+}
+
+case_epub() {
+  # --epub: the copy beside the book, its path as the second line of standard output.
+  local out status folder lit epub
+  out=$(cd "$book" && "$program" --quiet --epub --title "Lighthouse Tales" --first-name "Ada" --last-name "Quill" \
+    --documents-folder "$work/Documents" chapter1.htm epilogue.txt 2>"$work/err")
+  status=$?
+  [[ $status == 0 ]] || fail "--epub: exit $status: $(<"$work/err")"
+  [[ ! -s "$work/err" ]] || fail "--epub --quiet wrote: $(<"$work/err")"
+  folder="$work/Documents/Ada Quill - Lighthouse Tales"
+  lit="$folder/Ada Quill - Lighthouse Tales.lit"
+  epub="$folder/Ada Quill - Lighthouse Tales.epub"
+  [[ "$out" == "$lit"$'\n'"$epub" ]] || fail "--epub: standard output \"$out\", not the book's and the copy's paths"
+  [[ -s "$lit" ]] || fail "--epub: no book at $lit"
+  if [[ -s "$epub" ]]; then
+    # A zip whose first entry is "mimetype", as every EPUB reader expects.
+    [[ "$(unzip -Z1 "$epub" 2>/dev/null | head -1)" == "mimetype" ]] || fail "--epub: the first entry of $epub is not mimetype"
+  else
+    fail "--epub: no EPUB copy at $epub"
+  fi
+
+  # A copy that cannot be written (a folder in its way): the .lit book is still the
+  # publication, exit 0, one path, and a warning with the reason even with --quiet.
+  mkdir -p "$work/Documents/Tiny Book/Tiny Book.epub"
+  out=$("$program" --quiet --epub --package "$fixtures/kestrune/tiny/Tiny Book.opf" --documents-folder "$work/Documents" \
+    2>"$work/err")
+  status=$?
+  [[ $status == 0 ]] || fail "failed copy: exit $status: $(<"$work/err")"
+  [[ "$out" == "$work/Documents/Tiny Book/Tiny Book.lit" ]] || fail "failed copy: standard output \"$out\""
+  [[ -s "$work/Documents/Tiny Book/Tiny Book.lit" ]] || fail "failed copy: no .lit book"
+  expect_contains "failed copy" "$(<"$work/err")" "quillory-publish: warning: The EPUB copy for other e-readers could not be made:"
+  expect_contains "failed copy" "$(<"$work/err")" "Tiny Book.epub"
   [[ -z "$(ls -A "$TMPDIR")" ]] || fail "the work folder stayed: $(ls "$TMPDIR")"
 }
 
@@ -227,10 +263,11 @@ case "${1:-}" in
   linking) case_linking ;;
   new-book) case_new_book ;;
   import) case_import ;;
+  epub) case_epub ;;
   errors) case_errors ;;
   side-by-side) case_side_by_side ;;
   interrupt) case_interrupt ;;
-  *) echo "usage: $0 linking|new-book|import|errors|side-by-side|interrupt" >&2; exit 2 ;;
+  *) echo "usage: $0 linking|new-book|import|epub|errors|side-by-side|interrupt" >&2; exit 2 ;;
 esac
 if ((failures > 0)); then
   echo "$failures failure(s)" >&2

@@ -1,8 +1,8 @@
 // The wizard end to end through its window: a new e-book made from the fixture book's
 // documents and an imported package, each walked page by page with Next and published by
-// the real package compiler (which encodes the book with its own LIT writer); a book whose
-// picture is broken, which the compiler refuses; an assembly run that cannot write its
-// page. The user's documents folder, the reading application and calibre's settings live in
+// the real package compiler (which encodes the book with its own LIT writer), with and
+// without an EPUB copy beside it; a book whose picture is broken, which the compiler
+// refuses; an assembly run that cannot write its page. The user's documents folder, the reading application and calibre's settings live in
 // temporary folders; the compiler is linked into the wizard's program folder.
 #include <QProcess>
 #include <QProgressBar>
@@ -339,6 +339,66 @@ private slots:
         const std::string folder = Documents() + Record().BaseName + "/";
         QVERIFY(IsLitFile(folder + Record().LitFileName));
         QVERIFY(FileExists(folder + "Tiny Book.opf"));
+        FinishClosesTheWizard();
+    }
+
+    // The switch on the Ready To Publish page, for a new e-book and an imported package:
+    // ticked, "<file name>.epub" lies beside the book and the Finished text says so;
+    // unticked, there is no copy and the text is the plain one.
+    void anEpubCopyBesideTheBook_data() {
+        QTest::addColumn<bool>("package");
+        QTest::addColumn<bool>("ticked");
+        QTest::addRow("new e-book, ticked") << false << true;
+        QTest::addRow("new e-book, not ticked") << false << false;
+        QTest::addRow("imported package, ticked") << true << true;
+    }
+    void anEpubCopyBesideTheBook() {
+        QFETCH(bool, package);
+        QFETCH(bool, ticked);
+        InstallCompiler();
+        if (package) {
+            CopyFixtures(std::string(QUILLORY_FIXTURES) + "/kestrune/tiny/");
+            Next()->click();
+            W<QRadioButton>("rbSourceOPF")->setChecked(true);
+            chooser_->Choose({Book("Tiny Book.opf")});
+            Button("btnSourceOPFBrowse")->click();
+            Next()->click();
+        } else {
+            CopyFixtures(FixtureBook());
+            NewBookWith({"chapter1.htm", "epilogue.txt"}, true);
+            Next()->click();  // toc
+            Next()->click();  // images
+            Next()->click();
+        }
+        QCOMPARE(Page(), QString("publish"));
+        auto* box = W<QCheckBox>("cbPublishEpub");
+        QVERIFY(box->isVisible());
+        QVERIFY(!box->isChecked());
+        if (ticked) box->click();
+        Picture(package ? "e2e-publish-package-epub" : ticked ? "e2e-publish-epub" : "e2e-publish-no-epub");
+
+        VerifyWatchedRun(PublishWithNext());
+        VerifyFinishedFrame();
+        QVERIFY2(boxes_->shown.empty(), boxes_->shown.empty() ? "" : boxes_->shown.front().text.c_str());
+        if (ticked) Picture(package ? "e2e-finished-package-epub" : "e2e-finished-epub");
+        QCOMPARE(Title(), QString("Publication Completed"));
+        const std::string base = Record().BaseName;
+        const std::string folder = Documents() + base + "/";
+        QVERIFY(IsLitFile(folder + base + ".lit"));
+        const std::string published =
+            "The ebook was successfully published. It can be found in the \"Documents/" + base + "\" folder.";
+        const std::string epub = folder + base + ".epub";
+        if (ticked) {
+            QCOMPARE(Text("lblPublicationFinished"), QString::fromStdString(published + " " + kEpubSavedText));
+            QVERIFY2(FileExists(epub), epub.c_str());
+            // A zip whose first entry is the stored "mimetype", as an EPUB must begin.
+            const std::string bytes = ReadFileBytes(epub);
+            QCOMPARE(bytes.substr(0, 4), std::string("PK\x03\x04"));
+            QCOMPARE(bytes.substr(30, 8), std::string("mimetype"));
+        } else {
+            QCOMPARE(Text("lblPublicationFinished"), QString::fromStdString(published));
+            QVERIFY(!FileExists(epub));
+        }
         FinishClosesTheWizard();
     }
 

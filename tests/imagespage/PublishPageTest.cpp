@@ -1,6 +1,7 @@
 // The Ready To Publish page through the window: the personalisation switch and panel,
-// the four Ex Libris texts as settings (trimmed, never emptied, saved at close), and the
-// package-file source that is never personalised.
+// the four Ex Libris texts as settings (trimmed, never emptied, saved at close), the
+// package-file source that is never personalised, and the EPUB copy switch (a setting
+// too) placed under whatever the page shows.
 #include "pages/PageTest.h"
 
 #include <QCheckBox>
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 #include <memory>
 
 #include "book/Globals.h"
@@ -38,6 +40,7 @@ class PublishPageTest : public QObject {
     }
     QCheckBox* Box() { return W<QCheckBox>("cbPublishPersonalize"); }
     QFrame* Panel() { return W<QFrame>("pnlPublishExLibris"); }
+    QCheckBox* Epub() { return W<QCheckBox>("cbPublishEpub"); }
     QLineEdit* Edit(const char* name) { return W<QLineEdit>(name); }
 
     void Start(const std::string& settings = {}) {
@@ -156,6 +159,7 @@ private slots:
         form_->ShowPage("publish");
         QVERIFY(!Box()->isVisible());
         QVERIFY(!Panel()->isVisible());
+        QVERIFY(Epub()->isVisible());  // an imported package gets its EPUB copy too
         QVERIFY(W<QPushButton>("btnNext")->hasFocus());
         // Back leads to the Source page; a new e-book shows the switch and panel again.
         W<QPushButton>("btnBack")->click();
@@ -164,6 +168,73 @@ private slots:
         form_->ShowPage("publish");
         QVERIFY(Box()->isVisible());
         QVERIFY(Panel()->isVisible());
+    }
+
+    void theEpubSwitchIsASettingKeptAcrossARestart() {
+        Start();
+        QVERIFY(!G().SaveEpubCopy);
+        form_->ShowPage("publish");
+        QCOMPARE(Epub()->text(), QString("Also save an EPUB copy for other e-readers"));
+        QVERIFY(Epub()->isVisible());
+        QVERIFY(!Epub()->isChecked());
+        Epub()->click();
+        QVERIFY(G().SaveEpubCopy);
+        QCOMPARE(SavedSettings().Value("SaveEpubCopy"), std::string("True"));
+
+        // A new window over the same program folder: the switch is ticked.
+        Start();
+        QVERIFY(G().SaveEpubCopy);
+        form_->ShowPage("publish");
+        QVERIFY(Epub()->isChecked());
+        Epub()->click();
+        QVERIFY(!G().SaveEpubCopy);
+        QCOMPARE(SavedSettings().Value("SaveEpubCopy"), std::string("False"));
+        Start();
+        form_->ShowPage("publish");
+        QVERIFY(!Epub()->isChecked());
+    }
+
+    // Wherever the page's other controls are shown, the EPUB switch lies on the page under
+    // them, whole, touching none of them, and Tab reaches it from the control above it.
+    void theEpubSwitchSitsUnderWhatThePageShows_data() {
+        QTest::addColumn<bool>("package");
+        QTest::addColumn<bool>("personalize");
+        QTest::addColumn<QString>("above");
+        QTest::addRow("personalised") << false << true << "ebExLibrisDate";
+        QTest::addRow("not personalised") << false << false << "cbPublishPersonalize";
+        QTest::addRow("imported package") << true << true << "";
+    }
+    void theEpubSwitchSitsUnderWhatThePageShows() {
+        QFETCH(bool, package);
+        QFETCH(bool, personalize);
+        QFETCH(QString, above);
+        Start();
+        if (package) W<QRadioButton>("rbSourceOPF")->setChecked(true);
+        form_->ShowPage("publish");
+        if (!package) Box()->setChecked(personalize);
+        QWidget* page = W<QWidget>("tsPublish");
+        QCheckBox* epub = Epub();
+        QVERIFY(epub->isVisible());
+        QVERIFY(page->rect().contains(epub->geometry()));
+        QVERIFY2(epub->sizeHint().width() <= epub->width(), "the caption is cut off");
+        int lowest = 0;
+        for (QWidget* other : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (other == epub || !other->isVisible()) continue;
+            QVERIFY2(!other->geometry().intersects(epub->geometry()), qPrintable(other->objectName()));
+            lowest = std::max(lowest, other->geometry().bottom());
+        }
+        QVERIFY(epub->y() > lowest);
+        QVERIFY2(epub->y() - lowest <= 12, "a gap is left above the switch");
+        if (!above.isEmpty()) {
+            QWidget* before = W<QWidget>(above.toLatin1());
+            before->setFocus();
+            QTest::keyClick(before, Qt::Key_Tab);
+            QVERIFY(epub->hasFocus());
+        }
+        // Space in the switch ticks it, as a click does.
+        epub->setFocus();
+        QTest::keyClick(epub, Qt::Key_Space);
+        QVERIFY(G().SaveEpubCopy);
     }
 };
 

@@ -297,6 +297,37 @@ TEST(Publish, AFailedCopyKeepsTheFileItWouldReplace) {
         EXPECT_NE(entry.path().filename().string().front(), '.') << "a part-copy was left: " << entry.path();
 }
 
+// The EPUB copy comes second: when it cannot be written (a folder of the user's in its
+// way) the .lit book is still the publication, and the Finished text says why there is
+// no copy.
+TEST(Publish, AFailedEpubCopyLeavesThePublicationCompleted) {
+    PublishSetup s;
+    s.PutTinyPackage();
+    s.InstallSucceedingStandIn();
+    s.options.SaveEpub = true;
+    const std::string epub = s.BookFolder() + "Tiny Book.epub";
+    ASSERT_TRUE(CreateFolder(epub));
+    WriteText(epub + "/notes.txt", "the user's");
+
+    const PublishOutcome o = Publish(s.info, s.globals, s.options);
+
+    ASSERT_TRUE(o.Completed) << o.FinishedText << "\n" << o.LogText;
+    EXPECT_EQ(o.PageTitle, "Publication Completed");
+    EXPECT_EQ(o.FinishedAction, "Read \"Stormy Nights & Days\"");
+    EXPECT_EQ(TempDir::read(o.SavedBook), "ITOLITLS stand-in");
+    EXPECT_EQ(FirstLine(o.LogText), "[ERROR_NONE]");
+    EXPECT_EQ(o.SavedEpub, epub);
+    EXPECT_FALSE(o.EpubSaved);
+    // The reason names the copy that could not be written.
+    EXPECT_NE(o.EpubProblem.find(epub), std::string::npos) << o.EpubProblem;
+    EXPECT_EQ(o.FinishedText, std::string(kCompletedText) + " " + kEpubFailedText + " " + o.EpubProblem);
+    EXPECT_EQ(TempDir::read(epub + "/notes.txt"), "the user's");
+    // Nothing half-written is left beside the book.
+    EXPECT_EQ(FilesIn(s.BookFolder()),
+              (StringList{"b.xhtml", "chapter one.htm.xhtml", "Cover Image Desktop.jpg", "Ex Libris.xhtml", "style.css",
+                          "Tiny Book.lit", "Tiny Book.opf", "toc.xhtml"}));
+}
+
 TEST(Publish, NothingInTheProgramFolderIsEverDeleted) {
     PublishSetup s;
     s.PutTinyPackage();

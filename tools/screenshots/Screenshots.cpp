@@ -2,8 +2,9 @@
 // files, walking the wizard the way a user would and publishing for real:
 //   quillory_screenshots <output folder>        (run it with QT_QPA_PLATFORM=offscreen)
 // A short book is written into a temporary folder and published with the package compiler
-// that lies beside this program (build/bin/Kestrune); a second book, whose picture is
-// broken, shows the failed publication and its log. The windows work in folders of their
+// that lies beside this program (build/bin/Kestrune), with its EPUB copy; a second book,
+// whose picture is broken, shows the failed publication and its log; the first book's
+// package, published again with a folder in the way of its EPUB copy, shows that failure. The windows work in folders of their
 // own and the books are saved in a temporary documents folder, so nothing of a real
 // installation changes.
 #include <QApplication>
@@ -316,6 +317,7 @@ int main(int argc, char** argv) {
         w.next();
         w.find<QLineEdit>("ebExLibrisName")->setText("Ellen Dean");
         w.find<QLineEdit>("ebExLibrisLocation")->setText("Gimmerton, Yorkshire  England");
+        w.find<QCheckBox>("cbPublishEpub")->setChecked(true);
         w.shoot("publish");
         w.publish("publishing");
         w.shoot("finished");
@@ -351,16 +353,24 @@ int main(int argc, char** argv) {
         w.next();
     }
     {
-        // The package option with the first book's saved package.
+        // The package option with the first book's saved package, published again with
+        // a folder where its EPUB copy would go.
         Walk w(out, compiler, written);
         w.next();
         w.find<QRadioButton>("rbSourceOPF")->setChecked(true);
-        chooser.next = {home.path().toStdString() + "/Documents/Emily Bront\u00eb - Wuthering Heights/"
-                                                    "Emily Bront\u00eb - Wuthering Heights.opf"};
+        const QString savedBook = home.path() + "/Documents/Emily Bront\u00eb - Wuthering Heights/";
+        chooser.next = {(savedBook + "Emily Bront\u00eb - Wuthering Heights.opf").toStdString()};
         w.find<QPushButton>("btnSourceOPFBrowse")->click();
         w.shoot("source-package-chosen");
         w.next();
+        w.find<QCheckBox>("cbPublishEpub")->setChecked(true);
         w.shoot("publish-package");
+        const QString epub = savedBook + "Emily Bront\u00eb - Wuthering Heights.epub";
+        QFile::remove(epub);
+        if (!QDir().mkpath(epub)) Fail("cannot make the folder " + epub);
+        w.publish(nullptr);
+        w.shoot("finished-epub-failed");
+        w.next();
     }
 
     {
