@@ -1,6 +1,7 @@
 #include "epub/PageRepair.h"
 
 #include <libxml/HTMLparser.h>
+#include <libxml/chvalid.h>
 #include <libxml/parser.h>
 #include <libxml/xmlsave.h>
 
@@ -76,9 +77,29 @@ std::string SingleBlanks(const std::string& s) {
     return out;
 }
 
+// The text without the characters XML 1.0 cannot hold (control characters other than
+// tab and line ends, U+FFFE, U+FFFF), which the HTML parser keeps from an old page's
+// bytes: written out, they would make a page or the navigation unreadable as XML.
+std::string XmlCharsOnly(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t i = 0; i < text.size();) {
+        int length = static_cast<int>(std::min<std::size_t>(text.size() - i, 4));
+        const int c = xmlGetUTF8Char(bytes + i, &length);
+        if (c < 0 || length <= 0) {  // not UTF-8: libxml2 holds no such text
+            ++i;
+            continue;
+        }
+        if (xmlIsCharQ(c)) out.append(text, i, static_cast<std::size_t>(length));
+        i += static_cast<std::size_t>(length);
+    }
+    return out;
+}
+
 std::string TextOf(const xmlNode* node) {
     xmlChar* content = xmlNodeGetContent(node);
-    std::string text = Str(content);
+    std::string text = XmlCharsOnly(Str(content));
     xmlFree(content);
     return text;
 }
@@ -284,6 +305,27 @@ bool IsKept(const std::string& tag) {
 
 bool IsVoid(const std::string& tag) { return tag == "br" || tag == "img" || tag == "hr" || tag == "col"; }
 
+// Leaves out the characters XML 1.0 cannot hold from every text and attribute value of a
+// written page.
+void DropNonXmlChars(xmlNode* root) {
+    const auto clean = [](xmlNode* text) {
+        const std::string content = Str(text->content);
+        const std::string kept = XmlCharsOnly(content);
+        if (kept != content) xmlNodeSetContent(text, X(kept));
+    };
+    std::vector<xmlNode*> stack{root};
+    while (!stack.empty()) {
+        xmlNode* node = stack.back();
+        stack.pop_back();
+        if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) clean(node);
+        if (node->type != XML_ELEMENT_NODE) continue;
+        for (xmlAttr* a = node->properties; a; a = a->next)
+            for (xmlNode* c = a->children; c; c = c->next)
+                if (c->type == XML_TEXT_NODE) clean(c);
+        for (xmlNode* c = node->children; c; c = c->next) stack.push_back(c);
+    }
+}
+
 }  // namespace
 
 const std::string* EpubNames::Href(const std::string& href) const {
@@ -470,6 +512,7 @@ public:
             ConvertChildren(sourceBody ? sourceBody : root, body, "body", false, sourceBody == nullptr);
         }
         for (xmlNode* style : styles_) xmlAddChild(head, style);
+        DropNonXmlChars(html);
 
         xmlChar* buffer = nullptr;
         int size = 0;

@@ -85,7 +85,12 @@ INSTANTIATE_TEST_SUITE_P(
         RepairCase{"bytes that are not UTF-8 are read as Windows-1252",
                    "<html><body><p>caf\xE9 \x93quoted\x94 \x80</p></body></html>",
                    {"caf\xC3\xA9 \xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x82\xAC"},
-                   {}}),
+                   {}},
+        RepairCase{"control characters of an old page, which XML cannot hold, are left out",
+                   "<html><head><title>A\x1D title</title></head><body bgcolor=\"#f\x1D" "ff\">"
+                   "<p title=\"t\x02\">one\x01two</p></body></html>",
+                   {"<title>A title</title>", "background-color:#fff;", "<p title=\"t\">onetwo</p>"},
+                   {"\x1D", "\x01", "\x02"}}),
     [](const testing::TestParamInfo<RepairCase>& info) { return "Case" + std::to_string(info.index); });
 
 TEST(PageRepair, StyleSheetAddressesFollowRenamedFilesOnly) {
