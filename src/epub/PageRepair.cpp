@@ -421,6 +421,9 @@ std::string RenameStyleAddresses(const std::string& css, const std::string& shee
 }
 
 std::vector<EpubTocEntry> PageLinks(xmlDoc* page, const std::string& pageHref, const EpubNames& names) {
+    // The EPUB names of the pages: a link to a picture or a style sheet is no entry.
+    std::set<std::string> pages;
+    for (const auto& entry : names.anchors) pages.insert(names.FileName(entry.first));
     std::vector<EpubTocEntry> entries;
     std::vector<xmlNode*> stack{xmlDocGetRootElement(page)};
     while (!stack.empty()) {
@@ -431,7 +434,8 @@ std::vector<EpubTocEntry> PageLinks(xmlDoc* page, const std::string& pageHref, c
             const std::string href = Attribute(node, "href");
             const std::string target = HasScheme(Trimmed(href)) ? "" : EpubAddress(href, pageHref, names);
             const std::string own = names.FileName(pageHref);
-            if (!target.empty() && target.rfind(own, 0) != 0) entries.push_back({target, SingleBlanks(TextOf(node))});
+            if (!target.empty() && target.rfind(own, 0) != 0 && pages.count(target.substr(0, target.find('#'))))
+                entries.push_back({target, SingleBlanks(TextOf(node))});
             continue;
         }
         std::vector<xmlNode*> children;

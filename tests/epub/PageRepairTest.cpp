@@ -103,5 +103,22 @@ TEST(PageRepair, StyleSheetAddressesFollowRenamedFilesOnly) {
               "h1 { background: url(http://example.com/x.png) } p { background: url(gone.png) }");
 }
 
+TEST(PageRepair, ContentsLinksPointOnlyAtOtherPages) {
+    EpubNames names;
+    names.files = {{"toc.htm", "toc.htm.xhtml"}, {"one.htm", "one.htm.xhtml"}, {"pic.jpg", "pic.jpg"},
+                   {"book.css", "book.css"}};
+    XmlDocPtr one = ParseBookPage("<html><body><h1 id=\"a\">One</h1></body></html>", "one.htm");
+    names.anchors["one.htm"] = PageAnchors(one.get());
+    XmlDocPtr toc = ParseBookPage("<html><body><a href=\"#top\">self</a> <a href=\"one.htm#a\">One\n  first</a> "
+                                  "<a href=\"pic.jpg\">picture</a> <a href=\"book.css\">style</a> "
+                                  "<a href=\"http://example.com/\">web</a><h1 id=\"top\">T</h1></body></html>",
+                                  "toc.htm");
+    names.anchors["toc.htm"] = PageAnchors(toc.get());
+    const std::vector<EpubTocEntry> links = PageLinks(toc.get(), "toc.htm", names);
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0].target, "one.htm.xhtml#a");
+    EXPECT_EQ(links[0].text, "One first");
+}
+
 }  // namespace
 }  // namespace quillory
