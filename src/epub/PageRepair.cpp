@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <regex>
 #include <set>
 
 #include "text/Encodings.h"
@@ -404,17 +403,44 @@ std::string EpubAddress(const std::string& value, const std::string& pageHref, c
 }
 
 std::string RenameStyleAddresses(const std::string& css, const std::string& sheetHref, const EpubNames& names) {
-    static const std::regex address(R"((url\(\s*['"]?|@import\s+['"])([^'")]+)(['"]?))", std::regex::icase);
+    // The addresses of "url(" (blanks and a quote may follow) and of "@import" with a
+    // quote, in any letter case, each up to the next quote or ")". Scanned by hand: a
+    // regex matcher recursing once per character overflows the stack on a long address
+    // (a data: URL of a few dozen kilobytes).
+    const auto startsWith = [&css](std::size_t at, const char* word) {
+        const std::size_t n = std::strlen(word);
+        if (css.size() - at < n) return false;
+        for (std::size_t k = 0; k < n; ++k)
+            if (std::tolower(static_cast<unsigned char>(css[at + k])) != word[k]) return false;
+        return true;
+    };
+    const auto isBlank = [&css](std::size_t at) {
+        return at < css.size() && std::isspace(static_cast<unsigned char>(css[at]));
+    };
+    const auto isQuote = [&css](std::size_t at) { return at < css.size() && (css[at] == '\'' || css[at] == '"'); };
     std::string out;
     std::size_t last = 0;
-    for (auto it = std::sregex_iterator(css.begin(), css.end(), address); it != std::sregex_iterator(); ++it) {
-        const std::smatch& m = *it;
-        const std::string old = m[2].str();
+    for (std::size_t i = 0; i < css.size(); ++i) {
+        std::size_t value = std::string::npos;
+        if (startsWith(i, "url(")) {
+            value = i + 4;
+            while (isBlank(value)) ++value;
+            if (isQuote(value)) ++value;
+        } else if (startsWith(i, "@import") && isBlank(i + 7)) {
+            value = i + 7;
+            while (isBlank(value)) ++value;
+            value = isQuote(value) ? value + 1 : std::string::npos;
+        }
+        if (value == std::string::npos) continue;
+        const std::size_t end = std::min(css.find_first_of("'\")", value), css.size());
+        if (end == value) continue;
+        const std::string old = css.substr(value, end - value);
         std::string renamed = HasScheme(Trimmed(old)) ? "" : EpubAddress(old, sheetHref, names);
         if (renamed.empty()) renamed = old;
-        out.append(css, last, m.position(2) - last);
+        out.append(css, last, value - last);
         out += renamed;
-        last = m.position(2) + m.length(2);
+        last = end;
+        i = end - 1;
     }
     out.append(css, last, std::string::npos);
     return out;
