@@ -191,12 +191,16 @@ std::string Now() {
     return buf;
 }
 
+// Both checks look at short values only: libstdc++'s regex matcher recurses once per
+// character, and a long value from the package would overflow the stack.
 bool IsW3cDate(const std::string& date) {
+    if (date.size() > 64) return false;
     static const std::regex w3c(R"(\d{4}(-\d{2}(-\d{2}(T\d{2}:\d{2}(:\d{2}(\.\d+)?)?(Z|[+-]\d{2}:\d{2})?)?)?)?)");
     return std::regex_match(date, w3c);
 }
 
 bool IsLanguageTag(const std::string& tag) {
+    if (tag.size() > 64) return false;
     static const std::regex bcp47(R"([A-Za-z]{2,8}(-[A-Za-z0-9]{1,8})*)");
     return std::regex_match(tag, bcp47);
 }

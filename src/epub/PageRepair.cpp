@@ -1,13 +1,13 @@
 #include "epub/PageRepair.h"
 
 #include <libxml/HTMLparser.h>
+#include <libxml/chvalid.h>
 #include <libxml/parser.h>
 #include <libxml/xmlsave.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <regex>
 #include <set>
 
 #include "epub/XmlNodes.h"
@@ -35,6 +35,29 @@ std::string SingleBlanks(const std::string& s) {
     }
     return out;
 }
+
+// The text without the characters XML 1.0 cannot hold (control characters other than
+// tab and line ends, U+FFFE, U+FFFF), which the HTML parser keeps from an old page's
+// bytes: written out, they would make a page or the navigation unreadable as XML.
+std::string XmlCharsOnly(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t i = 0; i < text.size();) {
+        int length = static_cast<int>(std::min<std::size_t>(text.size() - i, 4));
+        const int c = xmlGetUTF8Char(bytes + i, &length);
+        if (c < 0 || length <= 0) {  // not UTF-8: libxml2 holds no such text
+            ++i;
+            continue;
+        }
+        if (xmlIsCharQ(c)) out.append(text, i, static_cast<std::size_t>(length));
+        i += static_cast<std::size_t>(length);
+    }
+    return out;
+}
+
+// All the text inside a node, with only the characters XML can hold.
+std::string XmlTextOf(const xmlNode* node) { return XmlCharsOnly(TextOf(node)); }
 
 bool IsDigits(const std::string& s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -237,6 +260,27 @@ bool IsKept(const std::string& tag) {
 
 bool IsVoid(const std::string& tag) { return tag == "br" || tag == "img" || tag == "hr" || tag == "col"; }
 
+// Leaves out the characters XML 1.0 cannot hold from every text and attribute value of a
+// written page.
+void DropNonXmlChars(xmlNode* root) {
+    const auto clean = [](xmlNode* text) {
+        const std::string content = Str(text->content);
+        const std::string kept = XmlCharsOnly(content);
+        if (kept != content) xmlNodeSetContent(text, X(kept));
+    };
+    std::vector<xmlNode*> stack{root};
+    while (!stack.empty()) {
+        xmlNode* node = stack.back();
+        stack.pop_back();
+        if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) clean(node);
+        if (node->type != XML_ELEMENT_NODE) continue;
+        for (xmlAttr* a = node->properties; a; a = a->next)
+            for (xmlNode* c = a->children; c; c = c->next)
+                if (c->type == XML_TEXT_NODE) clean(c);
+        for (xmlNode* c = node->children; c; c = c->next) stack.push_back(c);
+    }
+}
+
 }  // namespace
 
 const std::string* EpubNames::Href(const std::string& href) const {
@@ -321,23 +365,53 @@ std::string EpubAddress(const std::string& value, const std::string& pageHref, c
 }
 
 std::string RenameStyleAddresses(const std::string& css, const std::string& sheetHref, const EpubNames& names) {
-    static const std::regex address(R"((url\(\s*['"]?|@import\s+['"])([^'")]+)(['"]?))", std::regex::icase);
+    // The addresses of "url(" (blanks and a quote may follow) and of "@import" with a
+    // quote, in any letter case, each up to the next quote or ")". Scanned by hand: a
+    // regex matcher recursing once per character overflows the stack on a long address
+    // (a data: URL of a few dozen kilobytes).
+    const auto startsWith = [&css](std::size_t at, const char* word) {
+        const std::size_t n = std::strlen(word);
+        if (css.size() - at < n) return false;
+        for (std::size_t k = 0; k < n; ++k)
+            if (std::tolower(static_cast<unsigned char>(css[at + k])) != word[k]) return false;
+        return true;
+    };
+    const auto isBlank = [&css](std::size_t at) {
+        return at < css.size() && std::isspace(static_cast<unsigned char>(css[at]));
+    };
+    const auto isQuote = [&css](std::size_t at) { return at < css.size() && (css[at] == '\'' || css[at] == '"'); };
     std::string out;
     std::size_t last = 0;
-    for (auto it = std::sregex_iterator(css.begin(), css.end(), address); it != std::sregex_iterator(); ++it) {
-        const std::smatch& m = *it;
-        const std::string old = m[2].str();
+    for (std::size_t i = 0; i < css.size(); ++i) {
+        std::size_t value = std::string::npos;
+        if (startsWith(i, "url(")) {
+            value = i + 4;
+            while (isBlank(value)) ++value;
+            if (isQuote(value)) ++value;
+        } else if (startsWith(i, "@import") && isBlank(i + 7)) {
+            value = i + 7;
+            while (isBlank(value)) ++value;
+            value = isQuote(value) ? value + 1 : std::string::npos;
+        }
+        if (value == std::string::npos) continue;
+        const std::size_t end = std::min(css.find_first_of("'\")", value), css.size());
+        if (end == value) continue;
+        const std::string old = css.substr(value, end - value);
         std::string renamed = HasScheme(Trimmed(old)) ? "" : EpubAddress(old, sheetHref, names);
         if (renamed.empty()) renamed = old;
-        out.append(css, last, m.position(2) - last);
+        out.append(css, last, value - last);
         out += renamed;
-        last = m.position(2) + m.length(2);
+        last = end;
+        i = end - 1;
     }
     out.append(css, last, std::string::npos);
     return out;
 }
 
 std::vector<EpubTocEntry> PageLinks(xmlDoc* page, const std::string& pageHref, const EpubNames& names) {
+    // The EPUB names of the pages: a link to a picture or a style sheet is no entry.
+    std::set<std::string> pages;
+    for (const auto& entry : names.anchors) pages.insert(names.FileName(entry.first));
     std::vector<EpubTocEntry> entries;
     std::vector<xmlNode*> stack{xmlDocGetRootElement(page)};
     while (!stack.empty()) {
@@ -348,7 +422,8 @@ std::vector<EpubTocEntry> PageLinks(xmlDoc* page, const std::string& pageHref, c
             const std::string href = Attribute(node, "href");
             const std::string target = HasScheme(Trimmed(href)) ? "" : EpubAddress(href, pageHref, names);
             const std::string own = names.FileName(pageHref);
-            if (!target.empty() && target.rfind(own, 0) != 0) entries.push_back({target, SingleBlanks(TextOf(node))});
+            if (!target.empty() && target.rfind(own, 0) != 0 && pages.count(target.substr(0, target.find('#'))))
+                entries.push_back({target, SingleBlanks(XmlTextOf(node))});
             continue;
         }
         std::vector<xmlNode*> children;
@@ -368,11 +443,11 @@ std::string PageTitle(xmlDoc* page) {
         if (node->type == XML_ELEMENT_NODE) {
             const std::string tag = LocalName(node);
             if (tag == "title") {
-                const std::string title = SingleBlanks(TextOf(node));
+                const std::string title = SingleBlanks(XmlTextOf(node));
                 if (!title.empty()) return title;
             }
             if (heading.empty() && tag.size() == 2 && tag[0] == 'h' && tag[1] >= '1' && tag[1] <= '3')
-                heading = SingleBlanks(TextOf(node));
+                heading = SingleBlanks(XmlTextOf(node));
         }
         std::vector<xmlNode*> children;
         for (xmlNode* c = node->children; c; c = c->next) children.push_back(c);
@@ -429,6 +504,7 @@ public:
             ConvertChildren(root, body, "body", false, true);
         }
         for (xmlNode* style : styles_) xmlAddChild(head, style);
+        DropNonXmlChars(html);
 
         xmlChar* buffer = nullptr;
         int size = 0;
@@ -468,7 +544,7 @@ private:
     void AddStyle(const xmlNode* in) {
         xmlNode* style = xmlNewDocNode(out_, nullptr, X("style"), nullptr);
         xmlNewProp(style, X("type"), X("text/css"));
-        xmlAddChild(style, xmlNewDocText(out_, X(RenameStyleAddresses(TextOf(in), href_, names_))));
+        xmlAddChild(style, xmlNewDocText(out_, X(RenameStyleAddresses(XmlTextOf(in), href_, names_))));
         styles_.push_back(style);
     }
 

@@ -59,7 +59,8 @@ struct EpubTocEntry {
     std::string text;
 };
 
-// The links of a contents page (pageHref) that point at pages of the book, in order.
+// The links of a contents page (pageHref) that point at other pages of the book (the
+// files names.anchors holds), in order.
 std::vector<EpubTocEntry> PageLinks(xmlDoc* page, const std::string& pageHref, const EpubNames& names);
 
 // The page's title (white space made single), or its first heading, or empty.

@@ -207,7 +207,9 @@ TEST_P(EpubCopy, IsCleanAndReadsLikeTheLitBook) {
         return all;
     };
     EXPECT_EQ(letters(epubWords), letters(litWords));
-    if (!GetParam().nestedLists) EXPECT_EQ(FirstDifference(epubWords, litWords), "");
+    if (!GetParam().nestedLists) {
+        EXPECT_EQ(FirstDifference(epubWords, litWords), "");
+    }
 
     UnpackedEpub unpacked(ReferencesToUtf8(epub));
     EXPECT_EQ(unpacked.BrokenLinks(), std::vector<std::string>{});

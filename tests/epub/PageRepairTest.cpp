@@ -93,7 +93,12 @@ INSTANTIATE_TEST_SUITE_P(
         RepairCase{"bytes that are not UTF-8 are read as Windows-1252",
                    "<html><body><p>caf\xE9 \x93quoted\x94 \x80</p></body></html>",
                    {"caf\xC3\xA9 \xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x82\xAC"},
-                   {}}),
+                   {}},
+        RepairCase{"control characters of an old page, which XML cannot hold, are left out",
+                   "<html><head><title>A\x1D title</title></head><body bgcolor=\"#f\x1D" "ff\">"
+                   "<p title=\"t\x02\">one\x01two</p></body></html>",
+                   {"<title>A title</title>", "background-color:#fff;", "<p title=\"t\">onetwo</p>"},
+                   {"\x1D", "\x01", "\x02"}}),
     [](const testing::TestParamInfo<RepairCase>& info) { return "Case" + std::to_string(info.index); });
 
 TEST(PageRepair, StyleSheetAddressesFollowRenamedFilesOnly) {
@@ -104,6 +109,23 @@ TEST(PageRepair, StyleSheetAddressesFollowRenamedFilesOnly) {
     EXPECT_EQ(RenameStyleAddresses(css, "book.css", names),
               "body { background: url(\"paper_texture.jpg\") }\n@import 'more.css';\n"
               "h1 { background: url(http://example.com/x.png) } p { background: url(gone.png) }");
+}
+
+TEST(PageRepair, ContentsLinksPointOnlyAtOtherPages) {
+    EpubNames names;
+    names.files = {{"toc.htm", "toc.htm.xhtml"}, {"one.htm", "one.htm.xhtml"}, {"pic.jpg", "pic.jpg"},
+                   {"book.css", "book.css"}};
+    XmlDocPtr one = ParseBookPage("<html><body><h1 id=\"a\">One</h1></body></html>", "one.htm");
+    names.anchors["one.htm"] = PageAnchors(one.get());
+    XmlDocPtr toc = ParseBookPage("<html><body><a href=\"#top\">self</a> <a href=\"one.htm#a\">One\n  first</a> "
+                                  "<a href=\"pic.jpg\">picture</a> <a href=\"book.css\">style</a> "
+                                  "<a href=\"http://example.com/\">web</a><h1 id=\"top\">T</h1></body></html>",
+                                  "toc.htm");
+    names.anchors["toc.htm"] = PageAnchors(toc.get());
+    const std::vector<EpubTocEntry> links = PageLinks(toc.get(), "toc.htm", names);
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0].target, "one.htm.xhtml#a");
+    EXPECT_EQ(links[0].text, "One first");
 }
 
 }  // namespace
