@@ -322,19 +322,11 @@ std::map<std::string, std::string> PageAnchors(xmlDoc* page) {
         used.insert(id);
         anchors[anchor] = id;
     };
-    std::vector<xmlNode*> stack{xmlDocGetRootElement(page)};
-    while (!stack.empty()) {
-        xmlNode* node = stack.back();
-        stack.pop_back();
-        if (!node) continue;
-        if (node->type == XML_ELEMENT_NODE) {
-            add(Attribute(node, "id"));
-            if (LocalName(node) == "a") add(Attribute(node, "name"));
-        }
-        std::vector<xmlNode*> children;
-        for (xmlNode* c = node->children; c; c = c->next) children.push_back(c);
-        stack.insert(stack.end(), children.rbegin(), children.rend());
-    }
+    ForEachElement(xmlDocGetRootElement(page), [&](xmlNode* node) {
+        add(Attribute(node, "id"));
+        if (LocalName(node) == "a") add(Attribute(node, "name"));
+        return Walk::Into;
+    });
     return anchors;
 }
 
@@ -413,46 +405,32 @@ std::vector<EpubTocEntry> PageLinks(xmlDoc* page, const std::string& pageHref, c
     std::set<std::string> pages;
     for (const auto& entry : names.anchors) pages.insert(names.FileName(entry.first));
     std::vector<EpubTocEntry> entries;
-    std::vector<xmlNode*> stack{xmlDocGetRootElement(page)};
-    while (!stack.empty()) {
-        xmlNode* node = stack.back();
-        stack.pop_back();
-        if (!node) continue;
-        if (node->type == XML_ELEMENT_NODE && LocalName(node) == "a" && HasAttribute(node, "href")) {
-            const std::string href = Attribute(node, "href");
-            const std::string target = HasScheme(Trimmed(href)) ? "" : EpubAddress(href, pageHref, names);
-            const std::string own = names.FileName(pageHref);
-            if (!target.empty() && target.rfind(own, 0) != 0 && pages.count(target.substr(0, target.find('#'))))
-                entries.push_back({target, SingleBlanks(XmlTextOf(node))});
-            continue;
-        }
-        std::vector<xmlNode*> children;
-        for (xmlNode* c = node->children; c; c = c->next) children.push_back(c);
-        stack.insert(stack.end(), children.rbegin(), children.rend());
-    }
+    ForEachElement(xmlDocGetRootElement(page), [&](xmlNode* node) {
+        if (LocalName(node) != "a" || !HasAttribute(node, "href")) return Walk::Into;
+        const std::string href = Attribute(node, "href");
+        const std::string target = HasScheme(Trimmed(href)) ? "" : EpubAddress(href, pageHref, names);
+        const std::string own = names.FileName(pageHref);
+        if (!target.empty() && target.rfind(own, 0) != 0 && pages.count(target.substr(0, target.find('#'))))
+            entries.push_back({target, SingleBlanks(XmlTextOf(node))});
+        return Walk::Over;
+    });
     return entries;
 }
 
 std::string PageTitle(xmlDoc* page) {
     std::string heading;
-    std::vector<xmlNode*> stack{xmlDocGetRootElement(page)};
-    while (!stack.empty()) {
-        xmlNode* node = stack.back();
-        stack.pop_back();
-        if (!node) continue;
-        if (node->type == XML_ELEMENT_NODE) {
-            const std::string tag = LocalName(node);
-            if (tag == "title") {
-                const std::string title = SingleBlanks(XmlTextOf(node));
-                if (!title.empty()) return title;
-            }
-            if (heading.empty() && tag.size() == 2 && tag[0] == 'h' && tag[1] >= '1' && tag[1] <= '3')
-                heading = SingleBlanks(XmlTextOf(node));
+    std::string title;
+    ForEachElement(xmlDocGetRootElement(page), [&](xmlNode* node) {
+        const std::string tag = LocalName(node);
+        if (tag == "title") {
+            title = SingleBlanks(XmlTextOf(node));
+            if (!title.empty()) return Walk::Stop;
         }
-        std::vector<xmlNode*> children;
-        for (xmlNode* c = node->children; c; c = c->next) children.push_back(c);
-        stack.insert(stack.end(), children.rbegin(), children.rend());
-    }
+        if (heading.empty() && tag.size() == 2 && tag[0] == 'h' && tag[1] >= '1' && tag[1] <= '3')
+            heading = SingleBlanks(XmlTextOf(node));
+        return Walk::Into;
+    });
+    if (!title.empty()) return title;
     return heading;
 }
 

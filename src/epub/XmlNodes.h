@@ -4,8 +4,10 @@
 // values and texts as std::string.
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <cctype>
 #include <string>
+#include <vector>
 
 namespace quillory::epubxml {
 
@@ -59,6 +61,29 @@ inline std::string TextOf(const xmlNode* node) {
     std::string text = Str(content);
     xmlFree(content);
     return text;
+}
+
+// What a visitor of ForEachElement answers for an element.
+enum class Walk { Into, Over, Stop };
+
+// Visits root and the elements below it in document order, without recursion (pages can
+// nest deeply); the visitor answers whether to go into the element, past it, or to stop.
+template <class Visit>
+void ForEachElement(xmlNode* root, Visit visit) {
+    std::vector<xmlNode*> stack{root};
+    while (!stack.empty()) {
+        xmlNode* node = stack.back();
+        stack.pop_back();
+        if (!node) continue;
+        if (node->type == XML_ELEMENT_NODE) {
+            const Walk walk = visit(node);
+            if (walk == Walk::Stop) return;
+            if (walk == Walk::Over) continue;
+        }
+        const std::size_t first = stack.size();
+        for (xmlNode* c = node->children; c; c = c->next) stack.push_back(c);
+        std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
+    }
 }
 
 }  // namespace quillory::epubxml
