@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "epub/EpubWriter.h"
+#include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
 
 using namespace quillory;
@@ -48,7 +49,7 @@ void BM_MakeEpub(benchmark::State& state, const std::string& package) {
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--write-epub") {
         try {
-            WriteEpubFile(argv[3], MakeEpub(argv[2]));
+            WriteFileReplacing(argv[3], MakeEpub(argv[2]));
         } catch (const PlatformError& e) {
             std::fprintf(stderr, "%s\n", e.what());
             return 1;

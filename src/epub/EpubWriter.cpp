@@ -250,6 +250,7 @@ struct Book {
     std::string title;
     std::string language;
     std::string identifier;
+    const MetaEntry* identifierEntry = nullptr;  // the package's entry of the identifier, when it has one
     std::vector<EpubTocEntry> toc;
     std::string tocPage;      // EPUB name of the contents page, or empty
     std::string navName, ncxName, coverId;
@@ -275,7 +276,6 @@ std::string PackageDocument(const Book& book) {
     std::string identifierScheme;
     bool titled = false, dated = false, languaged = false;
     int people = 0, others = 0;
-    std::vector<std::pair<std::string, std::string>> refinements;  // id -> meta lines written after
     for (const MetaEntry& entry : book.package.metadata) {
         const auto attr = [&entry](const char* name) {
             const auto it = entry.attributes.find(name);
@@ -283,8 +283,7 @@ std::string PackageDocument(const Book& book) {
         };
         if (entry.element == "meta") continue;
         if (entry.element == "identifier") {
-            const bool unique = attr("id") == book.package.uniqueIdentifier && !book.package.uniqueIdentifier.empty();
-            if (unique || (book.package.uniqueIdentifier.empty() && identifierScheme.empty() && entry.value == book.identifier)) {
+            if (&entry == book.identifierEntry) {
                 identifierScheme = attr("scheme");
                 continue;
             }
@@ -645,12 +644,13 @@ std::string MakeEpub(const std::string& packagePath) {
         if (entry.element == "language" && book.language.empty() && IsLanguageTag(entry.value))
             book.language = entry.value;
         if (entry.element == "identifier") {
+            // The identifier the package names as its own, else its first.
             const auto id = entry.attributes.find("id");
-            if (book.identifier.empty() ||
-                (id != entry.attributes.end() && id->second == package.uniqueIdentifier))
-                book.identifier = entry.value;
+            if (!book.identifierEntry || (id != entry.attributes.end() && id->second == package.uniqueIdentifier))
+                book.identifierEntry = &entry;
         }
     }
+    if (book.identifierEntry) book.identifier = book.identifierEntry->value;
     if (book.title.empty()) book.title = ReferencesToUtf8(ChangeFileExt(ExtractFileName(packagePath), ""));
     if (book.language.empty()) book.language = "und";
     if (book.identifier.empty()) book.identifier = "urn:quillory:" + book.title;
@@ -729,20 +729,6 @@ std::string MakeEpub(const std::string& packagePath) {
         zip.Add(std::string(kContentFolder) + item.epubName, std::move(bytes), packed);
     }
     return zip.Finish();
-}
-
-void WriteEpubFile(const std::string& epubPath, const std::string& bytes) {
-    const std::string temporary = epubPath + ".part";
-    try {
-        WriteFileBytes(temporary, bytes);
-    } catch (const PlatformError&) {
-        DeleteFileAt(temporary);
-        throw;
-    }
-    if (!RenameFile(temporary, epubPath)) {
-        DeleteFileAt(temporary);
-        throw PlatformError("Cannot replace the file \"" + epubPath + "\".");
-    }
 }
 
 }  // namespace quillory

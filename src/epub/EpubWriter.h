@@ -11,12 +11,7 @@ namespace quillory {
 // metadata, a navigation document and an NCX made from the table of contents, every page
 // as well-formed XHTML in the XHTML namespace, style sheets and pictures byte for byte.
 // Throws PlatformError with a readable reason naming the file when a file cannot be read
-// or the package cannot be understood.
+// or the package cannot be understood. WriteFileReplacing saves it.
 std::string MakeEpub(const std::string& packagePath);
-
-// Writes the bytes of a made EPUB to epubPath whole: under a temporary name beside it,
-// then renamed, so a failure never leaves half a book or spoils an earlier copy. Throws
-// PlatformError naming epubPath when it cannot be written.
-void WriteEpubFile(const std::string& epubPath, const std::string& bytes);
 
 }  // namespace quillory

@@ -1,7 +1,6 @@
 #include "epub/PageRepair.h"
 
 #include <libxml/HTMLparser.h>
-#include <libxml/chvalid.h>
 #include <libxml/parser.h>
 #include <libxml/xmlsave.h>
 
@@ -12,6 +11,7 @@
 
 #include "epub/XmlNodes.h"
 #include "text/Encodings.h"
+#include "text/Percent.h"
 
 namespace quillory {
 
@@ -50,7 +50,7 @@ std::string XmlCharsOnly(const std::string& text) {
             ++i;
             continue;
         }
-        if (xmlIsCharQ(c)) out.append(text, i, static_cast<std::size_t>(length));
+        if (IsXmlCharacter(static_cast<unsigned long>(c))) out.append(text, i, static_cast<std::size_t>(length));
         i += static_cast<std::size_t>(length);
     }
     return out;
@@ -61,20 +61,6 @@ std::string XmlTextOf(const xmlNode* node) { return XmlCharsOnly(TextOf(node)); 
 
 bool IsDigits(const std::string& s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-std::string PercentDecoded(const std::string& s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
-            out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
 }
 
 bool HasScheme(const std::string& value) {

@@ -94,16 +94,24 @@ bool RemoveFolder(const std::string& path) {
     return fs::remove(Native(path), ec) && !ec;
 }
 
+namespace {
+
+// A short hidden name beside the target (the folder listing skips it), under which a file
+// grows until it is whole and takes the target's name.
+fs::path TemporaryBeside(const fs::path& target) {
+    static std::atomic<unsigned> counter{0};
+    return target.parent_path() /
+           (".quillory-" + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1)) + ".part");
+}
+
+}  // namespace
+
 bool CopyFileReplacing(const std::string& source, const std::string& target) {
     std::error_code ec;
     const fs::path s = Native(source), t = Native(target);
     if (fs::equivalent(s, t, ec)) return true;
     if (!fs::is_regular_file(s, ec)) return false;
-    // The copy grows under a short hidden name beside the target (the folder listing
-    // skips it) and takes the target's name only when whole.
-    static std::atomic<unsigned> counter{0};
-    const fs::path temp = t.parent_path() / (".quillory-" + std::to_string(getpid()) + "-" +
-                                             std::to_string(counter.fetch_add(1)) + ".part");
+    const fs::path temp = TemporaryBeside(t);
     fs::copy_file(s, temp, fs::copy_options::overwrite_existing, ec);
     if (!ec) fs::rename(temp, t, ec);
     if (ec) {
@@ -205,13 +213,12 @@ std::string ReadFileStart(const std::string& path, std::size_t maxBytes, bool* c
     return data;
 }
 
-void WriteFileBytes(const std::string& path, const std::string& bytes) {
-    WriteFileParts(path, {std::string_view(bytes)});
-}
+namespace {
 
-void WriteFileParts(const std::string& path, std::initializer_list<std::string_view> parts) {
-    std::FILE* f = std::fopen(ToNativePath(path).c_str(), "wb");
-    if (!f) throw PlatformError("Cannot create file \"" + path + "\". " + SystemReason(errno));
+// Writes the pieces into the file at native, naming shown in the error it throws.
+void WriteNativeParts(const fs::path& native, std::initializer_list<std::string_view> parts, const std::string& shown) {
+    std::FILE* f = std::fopen(native.c_str(), "wb");
+    if (!f) throw PlatformError("Cannot create file \"" + shown + "\". " + SystemReason(errno));
     bool complete = true;
     int err = 0;
     for (const std::string_view part : parts) {
@@ -226,7 +233,36 @@ void WriteFileParts(const std::string& path, std::initializer_list<std::string_v
         complete = false;
         err = errno;
     }
-    if (!complete) throw PlatformError("Cannot write file \"" + path + "\". " + SystemReason(err));
+    if (!complete) throw PlatformError("Cannot write file \"" + shown + "\". " + SystemReason(err));
+}
+
+}  // namespace
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+    WriteFileParts(path, {std::string_view(bytes)});
+}
+
+void WriteFileParts(const std::string& path, std::initializer_list<std::string_view> parts) {
+    WriteNativeParts(Native(path), parts, path);
+}
+
+void WriteFileReplacing(const std::string& path, const std::string& bytes) {
+    const fs::path target = Native(path);
+    const fs::path temp = TemporaryBeside(target);
+    std::error_code ec;
+    try {
+        WriteNativeParts(temp, {std::string_view(bytes)}, path);
+    } catch (const PlatformError&) {
+        fs::remove(temp, ec);
+        throw;
+    }
+    fs::rename(temp, target, ec);
+    if (ec) {
+        const std::string reason = ec.message();
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        throw PlatformError("Cannot replace the file \"" + path + "\". " + reason);
+    }
 }
 
 std::string ExtractFilePath(const std::string& path) {

@@ -61,6 +61,10 @@ std::string ReadFileStart(const std::string& path, std::size_t maxBytes, bool* c
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 // Writes the pieces one after the other into one new file (replacing it).
 void WriteFileParts(const std::string& path, std::initializer_list<std::string_view> parts);
+// Writes the bytes under a hidden name beside path and gives them path's name only when
+// whole, so a failure never leaves half a file or spoils the file there before. Throws
+// PlatformError naming path.
+void WriteFileReplacing(const std::string& path, const std::string& bytes);
 
 // "dir/name.ext" -> "dir/", "name.ext", "name"
 std::string ExtractFilePath(const std::string& path);   // up to and including the last "/"

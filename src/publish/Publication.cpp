@@ -326,7 +326,7 @@ PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOp
     }
     if (outcome.Completed && epubMade) {
         try {
-            WriteEpubFile(outcome.SavedEpub, epubBytes);
+            WriteFileReplacing(outcome.SavedEpub, epubBytes);
             outcome.EpubSaved = true;
         } catch (const PlatformError& e) {
             outcome.EpubProblem = e.what();

@@ -292,7 +292,7 @@ private slots:
                  qPrintable(Text("lblPublicationFinished")));
         const std::string folder = home_->path().toStdString() + "/Documents/" + base + "/";
         QVERIFY2(std::filesystem::is_directory(folder), folder.c_str());
-        for (const std::string name : {base + ".lit", base + ".opf", lodz + ".xhtml", std::string("\xC4\x81ngel.css"),
+        for (const std::string& name : {base + ".lit", base + ".opf", lodz + ".xhtml", std::string("\xC4\x81ngel.css"),
                                        std::string("gpl-lines.txt.xhtml")})
             QVERIFY2(std::filesystem::is_regular_file(folder + name), name.c_str());
         QVERIFY(ReadFileBytes(Documents() + Record().BaseName + "/" + Record().LitFileName).rfind("ITOLITLS", 0) == 0);

@@ -241,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(Books, EpubCopy,
 TEST(EpubCopy, KeepsTheMetadataOfThePackage) {
     TempDir out;
     const std::string epub = out.path() + "book.epub";
-    WriteEpubFile(epub, MakeEpub(Fixtures() + "epub/imported/Field Notes.opf"));
+    WriteFileReplacing(epub, MakeEpub(Fixtures() + "epub/imported/Field Notes.opf"));
     UnpackedEpub unpacked(epub);
     const std::string opf = TempDir::read(unpacked.content + "content.opf");
     for (const char* expected :

@@ -15,6 +15,7 @@
 #include <set>
 
 #include "text/Encodings.h"
+#include "text/Percent.h"
 #include "text/StringList.h"
 #include "text/TextUtils.h"
 #include "text/Utf8.h"
@@ -254,18 +255,7 @@ std::string LocalTarget(std::string link) {
         // A scheme. Only file: names a local file, and it can never be in the manifest.
         if (!SameText(link.substr(0, i), "file")) return {};
     }
-    link = link.substr(0, link.find_first_of("#?"));
-    std::string decoded;
-    for (std::size_t k = 0; k < link.size(); ++k) {
-        if (link[k] == '%' && k + 2 < link.size() && std::isxdigit(static_cast<unsigned char>(link[k + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(link[k + 2]))) {
-            decoded += static_cast<char>(std::stoi(link.substr(k + 1, 2), nullptr, 16));
-            k += 2;
-        } else {
-            decoded += link[k];
-        }
-    }
-    return decoded;
+    return PercentDecoded(link.substr(0, link.find_first_of("#?")));
 }
 
 // ---- style sheets ----------------------------------------------------------------

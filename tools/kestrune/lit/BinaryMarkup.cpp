@@ -9,6 +9,7 @@
 #include "CodeTables.h"
 #include "CssDisplay.h"
 #include "LitBytes.h"
+#include "text/Percent.h"
 
 namespace quillory::kestrune::lit {
 
@@ -95,19 +96,6 @@ std::string AttributeName(const xmlAttr* a) {
     return name;
 }
 
-std::string UrlDecoded(std::string_view s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
-            out += static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16));
-            i += 2;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
 
 void RefuseError(void*, xmlErrorPtr) {}
 
@@ -164,7 +152,7 @@ private:
             const std::string tag = Lower(Str(n->name));
             if (tag == "link") {
                 const std::string rel = Lower(Attr(n, "rel"));
-                const std::string href = UrlDecoded(Attr(n, "href"));
+                const std::string href = PercentDecoded(Attr(n, "href"));
                 const auto it = links_.styleSheetByHref.find(href.substr(0, href.find('#')));
                 if (rel.find("stylesheet") != std::string::npos && rel.find("alternate") == std::string::npos &&
                     it != links_.styleSheetByHref.end())
@@ -358,7 +346,7 @@ std::string LinkValue(std::string_view value, const std::string& ownId, const Bo
     if (i > 0 && i < value.size() && value[i] == ':' && std::isalpha(static_cast<unsigned char>(value[0])))
         return external;  // another scheme: not a file of the book
     const std::size_t hash = value.find('#');
-    std::string path = UrlDecoded(value.substr(0, std::min(hash, value.find('?'))));
+    std::string path = PercentDecoded(value.substr(0, std::min(hash, value.find('?'))));
     while (path.rfind("./", 0) == 0) path.erase(0, 2);
     const auto it = links.idByHref.find(path);
     if (it == links.idByHref.end()) return external;
