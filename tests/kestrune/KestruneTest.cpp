@@ -65,6 +65,10 @@ TEST(Kestrune, CleanPackageInAFolderWithBlanksBecomesALitBookThatCalibreReadsBac
         ASSERT_TRUE(fs::exists(book));
         EXPECT_EQ(ReadText(book).substr(0, 8), "ITOLITLS");
         EXPECT_FALSE(HiddenLeftovers(folder));
+        if (encoder.empty()) {
+            const auto findings = StrictReaderFindings(book);
+            EXPECT_TRUE(findings.empty()) << JoinedLines(findings);
+        }
 
         // Read the book back with calibre: the text of every chapter, and the metadata.
         const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen"};
@@ -246,7 +250,9 @@ TEST(Kestrune, WarningsAloneDoNotStopTheBook) {
         << warnings[0];
     EXPECT_NE(warnings[3].find("The picture \"missing.jpg\" names a file that is not in the manifest"),
               std::string::npos);
-    EXPECT_TRUE(fs::exists(work.path() + "Tiny Book.lit"));
+    ASSERT_TRUE(fs::exists(work.path() + "Tiny Book.lit"));
+    const auto findings = StrictReaderFindings(work.path() + "Tiny Book.lit");
+    EXPECT_TRUE(findings.empty()) << JoinedLines(findings);
 }
 
 // ---- the encoder's failures ------------------------------------------------------------

@@ -140,13 +140,19 @@ GeneratedBook WriteGeneratedBook(const std::string& folder, int chapters) {
     return book;
 }
 
-// Compiles the package with the environment given; answers the book's path.
-std::string Compile(const CompilerCopy& compiler, const std::string& package, const std::vector<std::string>& env) {
+// Compiles the package with the environment given; answers the book's path. The strict
+// reader finds nothing wrong in the book (a package without a cover may lack what names
+// one).
+std::string Compile(const CompilerCopy& compiler, const std::string& package, const std::vector<std::string>& env,
+                    bool coverless = false, const std::vector<std::string>& allowed = {}) {
     const auto run = compiler.Run({package}, env);
     const std::string log = compiler.Log();
     EXPECT_EQ(run.exitCode, 0) << log;
     EXPECT_EQ(Lines(log).at(0), "[ERROR_NONE]") << log;
-    return package.substr(0, package.rfind('.')) + ".lit";
+    const std::string lit = package.substr(0, package.rfind('.')) + ".lit";
+    const auto findings = StrictReaderFindings(lit, coverless, {}, allowed);
+    EXPECT_TRUE(findings.empty()) << lit << "\n" << JoinedLines(findings);
+    return lit;
 }
 
 std::vector<std::string> FilesUnder(const std::string& folder) {
@@ -298,7 +304,10 @@ TEST(LitBook, EdgeSizesInStoredAndCompressedLzxReadBackWhole) {
                       "<dc:Identifier id=\"id\">edge-1</dc:Identifier></dc-metadata></metadata>"
                       "<manifest><item id=\"p\" href=\"p.xhtml\" media-type=\"text/x-oeb1-document\"/></manifest>"
                       "<spine><itemref idref=\"p\"/></spine></package>");
-            const std::string lit = Compile(compiler, folder + "book.opf", {std::string("KESTRUNE_LZX=") + lzx});
+            // A section of whole reset runs carries one byte more, after the last page:
+            // calibre's reader would lose its last run otherwise.
+            const std::string lit = Compile(compiler, folder + "book.opf", {std::string("KESTRUNE_LZX=") + lzx},
+                                            /*coverless=*/true, {"documents end at 131072, section 1 has 131073 bytes"});
             Calibre({"ebook-convert", lit, folder + "back.txt"});
             EXPECT_EQ(Words(ReadText(folder + "back.txt")), Words(c.text));
         }

@@ -282,7 +282,7 @@ TEST(CssDisplay, CascadeOfDefaultsSheetsAndStyleAttributes) {
 }
 
 TEST(LitWriter, InternalIdsAreShortLowerCaseAsciiAndDistinct) {
-    std::set<std::string> taken;
+    InternalIds ids;
     const struct {
         const char *packageId, *expected;
     } cases[] = {{"Cover Image Desktop", "cover_image_desktop"}, {"style.css", "style_css"},
@@ -290,10 +290,20 @@ TEST(LitWriter, InternalIdsAreShortLowerCaseAsciiAndDistinct) {
                  {"Document 1", "document_1_2"},             {"123", "i123"},
                  {"\xC3\xBC", "i"},                          {"a very long identifier of a chapter", "a_very_long_identifi"}};
     for (const auto& c : cases) {
-        const std::string id = InternalId(c.packageId, taken);
-        EXPECT_EQ(id, c.expected);
-        taken.insert(id);
+        EXPECT_EQ(ids.Next(c.packageId), c.expected);
     }
+    // Many ids on one stem, some of whose numbered forms were given out already.
+    InternalIds many;
+    EXPECT_EQ(many.Next("chapter_3"), "chapter_3");
+    std::set<std::string> given;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string id = many.Next("Chapter");
+        EXPECT_TRUE(given.insert(id).second) << id;
+        if (i < 3) {
+            EXPECT_EQ(id, (std::vector<std::string>{"chapter", "chapter_2", "chapter_4"}[i]));
+        }
+    }
+    EXPECT_EQ(many.Next("chapter 3"), "chapter_3_2");
 }
 
 }  // namespace
