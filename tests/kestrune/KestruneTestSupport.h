@@ -123,4 +123,15 @@ inline std::string WriteScript(const TempDir& dir, const std::string& name, cons
     return path;
 }
 
+// Runs the compiler with its address space held to `megabytes` (and, when cpuSeconds is
+// not 0, its processor time to that), so that a regression that expands what it reads or
+// runs away on it fails here instead of taking the machine.
+inline kestrune::ProcessResult RunBounded(const CompilerCopy& compiler, const TempDir& dir, const std::string& opf,
+                                          int megabytes, int cpuSeconds = 0) {
+    std::string limits = "ulimit -v " + std::to_string(megabytes * 1024) + "\n";
+    if (cpuSeconds > 0) limits += "ulimit -t " + std::to_string(cpuSeconds) + "\n";
+    const std::string wrapper = WriteScript(dir, "bounded", limits + "exec '" + compiler.Executable() + "' \"$@\"");
+    return kestrune::RunProcess(wrapper, {opf}, {}, 600);
+}
+
 }  // namespace quillory::test

@@ -231,9 +231,10 @@ private:
 
     void Element(const xmlNode* n, const ComputedStyle& style, bool inHead, bool keepBlanksAbove,
                  std::vector<std::uint32_t>& ancestors, int depth) {
-        if (depth > kDeepestElement)
+        if (depth >= kDeepestElement)
             throw MarkupError("The page nests its elements more than " + std::to_string(kDeepestElement) +
-                              " deep.");
+                              " deep. Readers of the book stop at about that depth and would lose the text below "
+                              "it: close elements sooner (old HTML often leaves its <font> tags open).");
         CheckSize();
         const bool html = IsHtmlElement(n);
         const std::string name = html ? Lower(Str(n->name)) : QualifiedName(n);

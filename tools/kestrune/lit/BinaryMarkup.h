@@ -72,8 +72,10 @@ struct DocFree {
 };
 using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
 
-// The deepest nesting of elements a page of the book can have.
-inline constexpr int kDeepestElement = 1000;
+// The deepest nesting of elements a page of the book can have, counting the root as 1.
+// The book's readers stop taking a page in at a little more (calibre at 257 levels) and
+// drop the text below without a word, so a deeper page is refused instead.
+inline constexpr int kDeepestElement = 250;
 
 // Parses a page as XML, and as HTML when it is not well-formed XML (as the package
 // check reads it). No network, no external entities; a page is read at any depth.
