@@ -25,6 +25,16 @@ field() {  # the value of "Name  : value" in ebook-meta's output
   sed -n "s/^$2 *: //p" <<<"$1" | head -1
 }
 
+# The strict reader of LIT books (written from the format's fact sheet) finds no broken
+# rule (exit 1) and no bent one (WARN) in the book.
+strict_reader() {  # book
+  local out status
+  out=$(python3 "$(dirname "$0")/../support/lit/litcheck.py" "$1" 2>&1)
+  status=$?
+  [[ $status == 0 ]] || fail "the strict reader finds broken rules in $1: $(grep -E '^ +ERR: ' <<<"$out" || tail -5 <<<"$out")"
+  ! grep -qE '^ +WARN: ' <<<"$out" || fail "the strict reader finds bent rules in $1: $(grep -E '^ +WARN: ' <<<"$out")"
+}
+
 # calibre's own LIT reader lists the files inside the book.
 lit_files() {
   calibre-debug -c "
@@ -69,6 +79,7 @@ case_new_book() {
     expect_contains "progress" "$err" "quillory-publish: $step"
   done
   [[ -z "$(ls -A "$TMPDIR")" ]] || fail "the work folder stayed: $(ls "$TMPDIR")"
+  strict_reader "$lit"
 
   # The text, the numbered titles of the table of contents and the Ex Libris page.
   ebook-convert "$lit" "$work/back.txt" >/dev/null 2>&1 || fail "calibre cannot convert the book"
@@ -116,6 +127,7 @@ case_import() {
   [[ ! -s "$work/err" ]] || fail "--quiet still wrote: $(<"$work/err")"
   local lit="$work/Documents/Tiny Book/Tiny Book.lit"
   [[ -s "$lit" ]] || { fail "no book at $lit"; return; }
+  strict_reader "$lit"
   ebook-convert "$lit" "$work/back.epub" >/dev/null 2>&1 || fail "calibre cannot convert the imported book"
   local meta
   meta=$(ebook-meta "$work/back.epub")
