@@ -1,5 +1,7 @@
 #include "MarkupDecoder.h"
 
+#include <cctype>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -36,6 +38,21 @@ struct NameTables {
 const NameTables& Tables() {
     static const NameTables tables;
     return tables;
+}
+
+// An XML name with at most one prefix: letters (any beyond ASCII), digits, ".", "-", "_",
+// not beginning with a digit, "." or "-"; a colon only between two such parts.
+bool IsXmlName(std::string_view name) {
+    if (name.empty()) return false;
+    const std::size_t colon = name.find(':');
+    if (colon != std::string_view::npos)
+        return colon > 0 && name.find(':', colon + 1) == std::string_view::npos && IsXmlName(name.substr(0, colon)) &&
+               IsXmlName(name.substr(colon + 1));
+    const auto first = static_cast<unsigned char>(name[0]);
+    if ((first >= '0' && first <= '9') || first == '.' || first == '-') return false;
+    for (unsigned char c : name)
+        if (c < 0x80 && !std::isalnum(c) && c != '.' && c != '-' && c != '_') return false;
+    return true;
 }
 
 bool IsVoid(std::string_view name) {
@@ -78,6 +95,8 @@ public:
             const std::uint32_t cp = Next();
             if (cp == kEnd) break;
             if (cp != 0) {
+                if (open_.empty() && cp != ' ' && cp != '\t' && cp != '\n' && cp != '\r')
+                    Fail("holds text outside its root element");
                 AppendXmlChar(out_, cp, false);
                 continue;
             }
@@ -94,9 +113,11 @@ public:
                 continue;
             }
             if (flags & kAtom) Fail("names its tags through an atom table, which Kestrune does not read");
+            if (open_.empty() && roots_++ > 0) Fail("holds a second root element");
             OpenElement(flags);
         }
         if (!open_.empty()) Fail("ends before its element <" + open_.back() + "> is closed");
+        if (roots_ == 0) Fail("holds no element");
         return std::move(out_);
     }
 
@@ -136,10 +157,7 @@ private:
         const std::uint32_t n = Must("a name");
         if (n == 0) Fail("holds a name of no length");
         std::string name = Chars(n - 1, false, "a name");
-        if (name.empty()) Fail("holds an empty name");
-        for (unsigned char c : name)
-            if (c <= ' ' || c == '<' || c == '>' || c == '"' || c == '\'' || c == '&' || c == '=' || c == '/')
-                Fail("holds a name XML cannot hold");
+        if (!IsXmlName(name)) Fail("holds the name \"" + name + "\", which XML cannot hold");
         return name;
     }
 
@@ -163,6 +181,7 @@ private:
         }
         out_ += '<';
         out_ += name;
+        std::set<std::string> seen;
         for (;;) {
             const std::uint32_t code = Must("a tag's attributes");
             if (code == 0) break;
@@ -190,6 +209,7 @@ private:
             }
             std::string value = Value(attr);
             if (censored) continue;
+            if (!seen.insert(attr).second) Fail("gives <" + name + "> the attribute " + attr + " twice");
             // Books keep style sheets under the older media type; packages name them
             // text/css, which is what the package check and every reader take.
             if (!page && attr == "media-type" && value == "text/x-oeb1-css") value = "text/css";
@@ -258,6 +278,7 @@ private:
 
     std::vector<std::string> open_;
     std::vector<bool> parents_;  // package elements open: whether each has child elements
+    int roots_ = 0;
 };
 
 std::vector<std::string> Segments(const std::string& path) {
