@@ -34,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LitReadLimits limits;
     limits.maxFileBytes = 16u << 20;
     limits.maxSectionBytes = 16u << 20;
+    limits.maxBookBytes = 64u << 20;
     LitBook book;
     try {
         book = ReadLitBook(std::string(reinterpret_cast<const char*>(data), size), limits);

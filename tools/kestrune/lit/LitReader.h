@@ -19,7 +19,11 @@ namespace quillory::kestrune::lit {
 
 struct LitReadLimits {
     std::uint64_t maxFileBytes = 1ull << 30;       // the .lit file itself
-    std::uint64_t maxSectionBytes = 512ull << 20;  // one decoded compressed or sealed section
+    std::uint64_t maxSectionBytes = 256ull << 20;  // one decoded compressed or sealed section
+    // Everything read back together (package document, pages as XML, style sheets and
+    // pictures): the markup of a section that size spelled out as XML, with room to spare.
+    // Items of a hostile book may all name the same bytes; this keeps them bounded too.
+    std::uint64_t maxBookBytes = 1ull << 30;
 };
 
 struct LitStream {

@@ -89,18 +89,22 @@ private:
     int count_ = 0;
 };
 
-// A canonical Huffman code as a lookup table indexed by the next maxLength bits.
+// A canonical Huffman code: codes of up to kFastBits bits through a lookup table, longer
+// ones by length from the first code of each length. Building costs the same for every
+// tree whatever its longest code, so a stream of many small blocks cannot make the
+// decoder slow.
 class HuffmanTable {
 public:
+    static constexpr int kFastBits = 10;
+
     void Build(const std::uint8_t* lengths, int symbols, const char* name) {
-        lengths_.assign(lengths, lengths + symbols);
         int counts[kMaxCodeLength + 1] = {};
-        bits_ = 0;
+        maxLength_ = 0;
         for (int s = 0; s < symbols; ++s) {
             ++counts[lengths[s]];
-            bits_ = std::max<int>(bits_, lengths[s]);
+            maxLength_ = std::max<int>(maxLength_, lengths[s]);
         }
-        empty_ = bits_ == 0;
+        empty_ = maxLength_ == 0;
         if (empty_) return;
         long left = 1;
         for (int l = 1; l <= kMaxCodeLength; ++l) {
@@ -108,31 +112,59 @@ public:
             if (left < 0) Damaged(std::string("its ") + name + " code is over-full");
         }
         if (left != 0) Damaged(std::string("its ") + name + " code is incomplete");
-        table_.assign(std::size_t{1} << bits_, 0);
+        // Symbols ordered by (length, symbol); the first code and index of each length.
+        sorted_.clear();
+        for (int l = 1; l <= maxLength_; ++l)
+            for (int s = 0; s < symbols; ++s)
+                if (lengths[s] == l) sorted_.push_back(static_cast<std::uint16_t>(s));
         std::uint32_t code = 0;
-        for (int l = 1; l <= bits_; ++l) {
-            for (int s = 0; s < symbols; ++s) {
-                if (lengths[s] != l) continue;
-                const std::size_t first = static_cast<std::size_t>(code) << (bits_ - l);
-                const std::size_t n = std::size_t{1} << (bits_ - l);
-                std::fill_n(table_.begin() + static_cast<std::ptrdiff_t>(first), n, static_cast<std::uint16_t>(s));
-                ++code;
-            }
-            code <<= 1;
+        std::uint32_t index = 0;
+        for (int l = 1; l <= kMaxCodeLength; ++l) {
+            firstCode_[l] = code;
+            firstIndex_[l] = index;
+            count_[l] = static_cast<std::uint32_t>(counts[l]);
+            code = (code + count_[l]) << 1;
+            index += count_[l];
         }
+        fastBits_ = std::min(kFastBits, maxLength_);
+        fast_.assign(std::size_t{1} << fastBits_, Entry{0, 0});
+        for (int l = 1; l <= fastBits_; ++l)
+            for (std::uint32_t i = 0; i < count_[l]; ++i) {
+                const std::size_t first = static_cast<std::size_t>(firstCode_[l] + i) << (fastBits_ - l);
+                std::fill_n(fast_.begin() + static_cast<std::ptrdiff_t>(first), std::size_t{1} << (fastBits_ - l),
+                            Entry{sorted_[firstIndex_[l] + i], static_cast<std::uint8_t>(l)});
+            }
     }
 
     int Decode(BitReader& in, const char* name) const {
         if (empty_) Damaged(std::string("it uses a ") + name + " code it never sent");
-        const std::uint16_t s = table_[in.Peek(bits_)];
-        in.Skip(lengths_[s]);
-        return s;
+        const Entry e = fast_[in.Peek(fastBits_)];
+        if (e.length) {
+            in.Skip(e.length);
+            return e.symbol;
+        }
+        for (int l = fastBits_ + 1; l <= maxLength_; ++l) {
+            const std::uint32_t code = in.Peek(l) - firstCode_[l];
+            if (code < count_[l]) {
+                in.Skip(l);
+                return sorted_[firstIndex_[l] + code];
+            }
+        }
+        Damaged(std::string("its ") + name + " code is damaged");  // not reached with a complete code
     }
 
 private:
-    std::vector<std::uint16_t> table_;
-    std::vector<std::uint8_t> lengths_;
-    int bits_ = 0;
+    struct Entry {
+        std::uint16_t symbol;
+        std::uint8_t length;  // 0: a longer code
+    };
+    std::vector<Entry> fast_;
+    std::vector<std::uint16_t> sorted_;
+    std::uint32_t firstCode_[kMaxCodeLength + 1] = {};
+    std::uint32_t firstIndex_[kMaxCodeLength + 1] = {};
+    std::uint32_t count_[kMaxCodeLength + 1] = {};
+    int maxLength_ = 0;
+    int fastBits_ = 0;
     bool empty_ = true;
 };
 

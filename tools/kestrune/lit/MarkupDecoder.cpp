@@ -92,6 +92,8 @@ public:
     std::string Run() {
         out_.reserve(in_.size() + in_.size() / 4);
         for (;;) {
+            if (out_.size() > ctx_.maxOutput)
+                Fail("grows beyond " + std::to_string(ctx_.maxOutput) + " bytes when read back; the file is damaged or hostile");
             const std::uint32_t cp = Next();
             if (cp == kEnd) break;
             if (cp != 0) {

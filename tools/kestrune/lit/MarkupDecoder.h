@@ -18,6 +18,7 @@ struct MarkupContext {
     std::string what;                           // "the page ch1.html": how messages name the stream
     std::string ownHref;                        // the file being written, relative to the package
     const std::map<std::string, std::string>* hrefById = nullptr;  // item id -> href (package-relative)
+    std::size_t maxOutput = ~std::size_t{0};  // the text may grow to this many bytes at most
 };
 
 // The element tree as XML text (no declaration). Throws LitReadError naming ctx.what and
