@@ -314,9 +314,13 @@ TEST(LitReader, ABookMadeByCalibreReadsToTheSameWordsAsOurs) {
     EXPECT_EQ(theirs.pictures[0].bytes, ReadText(TinyFixture() + "Cover Image Desktop.jpg"));
     EXPECT_NE(theirs.package.find("Stormy Nights &amp; Days"), std::string::npos) << theirs.package;
 
-    // And it unpacks.
+    // It unpacks into a package that passes the compiler's check (file names with blanks
+    // as packages write them) and makes a book again.
     const UnpackResult unpacked = UnpackLitBook(work.path() + "calibre.lit", work.path() + "back/");
-    EXPECT_TRUE(unpacked.ok) << unpacked.message;
+    ASSERT_TRUE(unpacked.ok) << unpacked.message;
+    CompilerCopy compiler;
+    EXPECT_EQ(compiler.Run({unpacked.packagePath}).exitCode, 0) << compiler.Log();
+    EXPECT_EQ(Lines(compiler.Log()).at(0), "[ERROR_NONE]") << compiler.Log();
 }
 
 // The sealed storage: the key from /meta and the seal's source opens the seal, and the

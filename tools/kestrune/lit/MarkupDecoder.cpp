@@ -329,7 +329,7 @@ std::string RelativeHref(const std::string& from, const std::string& target) {
     std::string out;
     static const char* const kHex = "0123456789ABCDEF";
     for (unsigned char c : path) {
-        if (c <= ' ' || c == '%' || c == '#' || c == '?' || c == '"' || c == '<' || c == '>' || c == '\\' || c == 0x7F) {
+        if (c == '%' || c == '#' || c == '?') {
             out += '%';
             out += kHex[c >> 4];
             out += kHex[c & 15];

@@ -30,8 +30,9 @@ std::string DecodeMarkup(std::string_view markup, const MarkupContext& ctx);
 // s or when the bytes there are not UTF-8 (pos is then left where it was).
 bool NextCodePoint(std::string_view s, std::size_t& pos, std::uint32_t& cp);
 
-// The path of target as written in the file at from (both relative to the package), with
-// the characters an address cannot hold escaped.
+// The path of target as written in the file at from (both relative to the package). File
+// names stay as they are (blanks too, as packages write them); only "%", "#" and "?",
+// which would change what the address means, are escaped.
 std::string RelativeHref(const std::string& from, const std::string& target);
 
 }  // namespace quillory::kestrune::lit
