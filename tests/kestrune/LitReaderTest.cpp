@@ -11,6 +11,7 @@
 #include <map>
 #include <random>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "GeneratedBook.h"
@@ -270,7 +271,7 @@ TEST(LitReader, TheFixtureBookUnpacksToItsPackage) {
 TEST(LitReader, AGeneratedBookOfManyChaptersUnpacksToItsPackage) {
     TempDir work;
     fs::create_directories(work.path() + "src/");
-    const GeneratedBook book = WriteGeneratedBook(work.path() + "src/", 120);
+    const GeneratedBook book = WriteGeneratedBook(work.path() + "src/", 250);
     const std::string lit = work.path() + "generated.lit";
     WriteBook(book.package, lit);
     ExpectUnpacksToItsPackage(lit, book.package, work.path() + "back/");
@@ -287,6 +288,90 @@ TEST(LitReader, AGeneratedBookOfManyChaptersUnpacksToItsPackage) {
 }
 
 // ---- a book made by calibre -------------------------------------------------------------
+
+// Where two lists of words part, with a few words of each around it.
+std::string FirstDifference(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    std::size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+    auto around = [i](const std::vector<std::string>& v) {
+        std::string s;
+        for (std::size_t k = i >= 3 ? i - 3 : 0; k < std::min(v.size(), i + 5); ++k) s += (k == i ? " [" : " ") + v[k] + (k == i ? "]" : "");
+        return s;
+    };
+    return "word " + std::to_string(i) + " of " + std::to_string(a.size()) + " / " + std::to_string(b.size()) + ":" +
+           around(a) + "\n vs" + around(b);
+}
+
+// Letters of Latin-1 in lower case: calibre writes small capitals as capital letters.
+std::string Folded(const std::string& word) {
+    std::string out;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        const auto c = static_cast<unsigned char>(word[i]);
+        if (c >= 'A' && c <= 'Z') {
+            out += static_cast<char>(c + 32);
+        } else if (c == 0xC3 && i + 1 < word.size() && static_cast<unsigned char>(word[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(word[i + 1]) <= 0x9E && static_cast<unsigned char>(word[i + 1]) != 0x97) {
+            out += word[i];
+            out += static_cast<char>(static_cast<unsigned char>(word[++i]) + 0x20);
+        } else {
+            out += word[i];
+        }
+    }
+    return out;
+}
+
+// The text a reader sees: inline elements run on, every other element stands apart.
+void VisibleText(const xmlNode* n, std::string& out) {
+    static const std::set<std::string> inlines = {"a", "abbr", "acronym", "b", "big", "cite", "code", "dfn", "em",
+                                                  "font", "i", "kbd", "q", "s", "samp", "small", "span", "strike",
+                                                  "strong", "sub", "sup", "tt", "u", "var"};
+    for (; n; n = n->next) {
+        if (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) {
+            out += Str(n->content);
+        } else if (n->type == XML_ELEMENT_NODE) {
+            const bool apart = !inlines.count(Str(n->name));
+            if (apart) out += ' ';
+            VisibleText(n->children, out);
+            if (apart) out += ' ';
+        }
+    }
+}
+
+// The words of the bodies of the pages read in order, case folded.
+std::vector<std::string> BodyWords(const LitBook& book) {
+    std::vector<std::string> words;
+    for (const LitPage& page : book.pages) {
+        if (!page.linear) continue;
+        const Doc doc = ParseAnyPage(page.xhtml);
+        const xmlNode* body = doc ? xmlDocGetRootElement(doc.get())->children : nullptr;
+        while (body && Str(body->name) != "body") body = body->next;
+        std::string text;
+        if (body) VisibleText(body->children, text);
+        std::istringstream in(text);
+        std::string w;
+        while (in >> w) words.push_back(Folded(w));
+    }
+    return words;
+}
+
+// calibre's compressor, over several frames and reset runs, and its way of splitting pages
+// at page breaks: the reader finds the book's words in their order.
+TEST(LitReader, ALongerBookMadeByCalibreHoldsTheBooksWordsInOrder) {
+    TempDir work;
+    const GeneratedBook book = WriteGeneratedBook(work.path(), 60);
+    const auto run = kestrune::RunProcess("/usr/bin/env", {"ebook-convert", book.package, work.path() + "calibre.lit"},
+                                          {"QT_QPA_PLATFORM=offscreen"}, 600);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    LitBook theirs;
+    ASSERT_NO_THROW(theirs = ReadLitFile(work.path() + "calibre.lit"));
+    EXPECT_GE(theirs.pages.size(), 60u);
+    std::vector<std::string> expected;
+    for (const std::string& w : book.words) expected.push_back(Folded(w));
+    const std::vector<std::string> words = BodyWords(theirs);
+    EXPECT_TRUE(words == expected) << FirstDifference(words, expected);
+    EXPECT_FALSE(std::all_of(theirs.pages.begin(), theirs.pages.end(), [](const LitPage& p) { return p.linear; }))
+        << "calibre adds its table of contents beside the spine";
+}
 
 TEST(LitReader, ABookMadeByCalibreReadsToTheSameWordsAsOurs) {
     TempDir work;

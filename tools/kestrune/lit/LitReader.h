@@ -71,7 +71,8 @@ struct LitItem {
 
 struct LitPage {
     std::string id, href;
-    std::string xhtml;  // the page as an XHTML document
+    std::string xhtml;    // the page as an XHTML document
+    bool linear = true;   // read in the spine's order (false: beside it, such as notes)
 };
 
 struct LitFile {
@@ -79,7 +80,9 @@ struct LitFile {
     std::string bytes;  // as the book holds it
 };
 
-// A whole book, read back.
+// A whole book, read back. The pages come in the order of the package's spine (its linear
+// pages, then the others), so pages[i] is the i-th document of the package the book was
+// made from, whatever file name the book gave it: a caller compares them by position.
 struct LitBook {
     std::string package;         // the package document
     std::vector<LitPage> pages;  // every page, in reading order (the spine's, then the rest)
