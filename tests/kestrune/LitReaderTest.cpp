@@ -511,6 +511,21 @@ TEST(LitReader, DamagedAndHostileBooksAreRefusedNamingWhatIsWrong) {
              for (std::size_t i = 0; i < 64; ++i) b[at + i] = static_cast<char>(0xFF);
          },
          "compressed text of the book is damaged", {}},
+        {"a section stored inside itself",
+         [&](std::string& b) {
+             const std::string name = compressed + "Content";
+             b[b.find(name, directory) + name.size()] = 1;  // its section number
+         },
+         "need one another", {}},
+        {"a page beyond the end of its section",
+         [&](std::string& b) {
+             std::size_t at = b.find("/content", directory) + 8 + 1;  // past the name and the section number
+             while (b[at] & 0x80) ++at;                                 // past the offset
+             ++at;
+             while (b[at] & 0x80) b[at++] = static_cast<char>(0xFF);   // the largest size of the same length
+             b[at] = 0x7F;
+         },
+         "lies beyond the end of section 1", {}},
         {"a manifest of four billion items", [&](std::string& b) { PutLe(b, StreamAt(b, "/manifest") + 2, 4, 0xFFFFFFFF); },
          "declares more items", {}},
         {"an unknown tag in the package document", [&](std::string& b) { b[StreamAt(b, "/meta") + 2] = 0x7F; },
