@@ -528,6 +528,12 @@ TEST(LitReader, DamagedAndHostileBooksAreRefusedNamingWhatIsWrong) {
          "lies beyond the end of section 1", {}},
         {"a manifest of four billion items", [&](std::string& b) { PutLe(b, StreamAt(b, "/manifest") + 2, 4, 0xFFFFFFFF); },
          "declares more items", {}},
+        {"a file name outside the book's folder",
+         [&](std::string& b) {
+             const std::size_t manifest = StreamAt(b, "/manifest");
+             b.replace(b.find("\x07" "b.xhtml", manifest), 8, "\x07" "../evil");
+         },
+         "\"../evil\" (it would lie outside the book's folder)", {}},
         {"an unknown tag in the package document", [&](std::string& b) { b[StreamAt(b, "/meta") + 2] = 0x7F; },
          "unknown tag code 127", {}},
     };
