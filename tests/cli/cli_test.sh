@@ -163,9 +163,17 @@ case_epub() {
 case_errors() {
   # Material for the refusals: a second folder, a UTF-16 document, packages that are
   # refused on import or by the compiler.
-  mkdir -p "$work/other" "$work/utf16"
+  mkdir -p "$work/other" "$work/utf16" "$work/twins"
   cp "$book/epilogue.txt" "$work/other/"
   printf '\xff\xfeH\x00i\x00' >"$work/utf16/wide.txt"
+  printf 'O\x00n\x00c\x00e\x00 \x00u\x00p\x00o\x00n\x00 \x00a\x00 \x00t\x00i\x00m\x00e\x00' >"$work/utf16/nomark.txt"
+  { printf '\x7fELF\x02\x01\x01'; head -c 57 /dev/zero; echo "Once upon a time there was a ferry."; } >"$work/utf16/tool.txt"
+  cp "$book/epilogue.txt" "$work/utf16/"
+  cp "$book/chapter1.htm" "$work/twins/tide.htm"
+  cp "$book/chapter1.htm" "$work/twins/Tide.htm"
+  cp "$book/chapter1.htm" "$work/twins/toc.xhtml"
+  local long
+  long=$(printf 'n%.0s' {1..300})
   cp -r "$fixtures/kestrune/tiny" "$work/missing" && rm "$work/missing/b.xhtml"
   cp -r "$fixtures/kestrune/tiny" "$work/badcover" && echo "not a picture" >"$work/badcover/Cover Image Desktop.jpg"
   local new=(--title T --first-name A --last-name B --documents-folder "$work/Documents")
@@ -184,6 +192,12 @@ case_errors() {
     "2|The document $book/ferry.jpg is not a page|NEW $book/ferry.jpg"
     "2|The document $work/other/epilogue.txt is not in the folder $book/|NEW $c $work/other/epilogue.txt"
     "2|Only ANSI and UTF-8 encoded files can be processed by the Quillory.|NEW $work/utf16/wide.txt"
+    "2|encoding.nomark.txt - UTF-16 Little Endian encoding|NEW $work/utf16/epilogue.txt $work/utf16/nomark.txt"
+    "2|encoding.tool.txt - not a text file|NEW $work/utf16/tool.txt"
+    "2|The files \"tide.htm\" and \"Tide.htm\" differ only in letter case|NEW $work/twins/tide.htm $work/twins/Tide.htm"
+    "2|No document to publish|NEW $work/twins/toc.xhtml"
+    "2|This file name is too long for the disk: the ebook's files would need names of 304 bytes|NEW --file-name $long $c"
+    "2|The description and the coverage go together|NEW --description Tales $c"
     "2|The content type \"Novel\" is not one of the wizard's|NEW --type Novel $c"
     "2|The language code \"xx\" is not one of the wizard's|NEW --language xx $c"
     "2|The subject \"Fiction\" is not one of the wizard's|NEW --subject Fiction $c"
