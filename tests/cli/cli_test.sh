@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Black-box tests of quillory-publish on the fixture book. One case per run:
-#   cli_test.sh linking|new-book|import|epub|errors|side-by-side|interrupt
+#   cli_test.sh linking|new-book|import|epub|errors|rules|side-by-side|interrupt
 # Needs QUILLORY_PUBLISH (the program, Kestrune beside it) and QUILLORY_FIXTURES;
 # calibre (ebook-convert, ebook-meta, calibre-debug) reads the books back.
 set -u
@@ -233,6 +233,62 @@ case_errors() {
   [[ -z "$(ls -A "$work/Documents" | grep -v '^Tiny Book$')" ]] || fail "a refusal left: $(ls "$work/Documents")"
 }
 
+case_rules() {
+  # The inputs of rules/new-book.txt, given to the window by tests/pages/SharedRulesTest.cpp:
+  # the command gives the same verdicts and messages.
+  local kind input verdict n=0
+  while IFS='|' read -r kind input verdict; do
+    [[ -z "$kind" || "$kind" == \#* ]] && continue
+    n=$((n + 1))
+    local folder="$work/rules-$n" title="Rules $n"
+    mkdir -p "$folder"
+    local -a argv=(--title "$title" --first-name A --last-name B --documents-folder "$work/Documents")
+    local -a names=()
+    case "$kind" in
+      documents)
+        local file name mark
+        for file in $input; do
+          name=${file%%:*}
+          mark=${file#"$name"}
+          case "$mark" in
+            :utf16) printf 'O\x00n\x00c\x00e\x00 \x00u\x00p\x00o\x00n\x00 \x00a\x00 \x00t\x00i\x00m\x00e\x00' >"$folder/$name" ;;
+            :binary) { printf '\x7fELF\x02\x01\x01'; head -c 57 /dev/zero; echo "Once upon a time."; } >"$folder/$name" ;;
+            *) echo "<html><body><p>Once upon a time in $name.</p></body></html>" >"$folder/$name" ;;
+          esac
+          names+=("$name")
+        done
+        ;;
+      file-name)
+        local fileName=$input
+        [[ "$input" =~ ^(.)\*([0-9]+)$ ]] && fileName=$(printf "${BASH_REMATCH[1]}%.0s" $(seq "${BASH_REMATCH[2]}"))
+        argv+=(--file-name "$fileName")
+        cp "$book/epilogue.txt" "$folder/" && names=(epilogue.txt)
+        ;;
+      description)
+        argv+=(--description "${input%% / *}")
+        [[ -n "${input#* / }" ]] && argv+=(--coverage "${input#* / }")
+        cp "$book/epilogue.txt" "$folder/" && names=(epilogue.txt)
+        ;;
+      *) fail "unknown kind $kind"; continue ;;
+    esac
+    local err status
+    err=$(cd "$folder" && "$program" --quiet "${argv[@]}" "${names[@]}" 2>&1 >/dev/null)
+    status=$?
+    if [[ "$verdict" == refused:* ]]; then
+      [[ $status == 2 ]] || fail "[$kind $input] exit $status, not 2: $err"
+      expect_contains "[$kind $input]" "$err" "${verdict#refused: }"
+    else
+      [[ $status == 0 ]] || fail "[$kind $input] exit $status, not 0: $err"
+      local taken
+      for taken in ${verdict#taken: }; do
+        [[ -e "$work/Documents/A B - $title/$taken" || -e "$work/Documents/A B - $title/$taken.xhtml" ]] ||
+          fail "[$kind $input] $taken is not in the book"
+      done
+    fi
+  done <"$fixtures/rules/new-book.txt"
+  ((n > 0)) || fail "no case read from rules/new-book.txt"
+}
+
 case_side_by_side() {
   # Two books at once into one documents folder: each run has its own work folder and
   # compiler log.
@@ -279,9 +335,10 @@ case "${1:-}" in
   import) case_import ;;
   epub) case_epub ;;
   errors) case_errors ;;
+  rules) case_rules ;;
   side-by-side) case_side_by_side ;;
   interrupt) case_interrupt ;;
-  *) echo "usage: $0 linking|new-book|import|epub|errors|side-by-side|interrupt" >&2; exit 2 ;;
+  *) echo "usage: $0 linking|new-book|import|epub|errors|rules|side-by-side|interrupt" >&2; exit 2 ;;
 esac
 if ((failures > 0)); then
   echo "$failures failure(s)" >&2
