@@ -156,8 +156,8 @@ BOOK
     --identifier VALUE --scheme SCHEME
                              the book's identifier (default 24 generated digits)
     --subject NAME           a subject from the list below; repeatable
-    --description TEXT       the description
-    --coverage TEXT          the coverage
+    --description TEXT       the description (with --coverage)
+    --coverage TEXT          what time and/or place it addresses (with --description)
 
 TABLE OF CONTENTS
     --toc, --no-toc          make a table of contents page (default --toc)

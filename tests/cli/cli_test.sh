@@ -46,6 +46,10 @@ case_linking() {
   expect_contains "--help" "$help" "SYNOPSIS"
   expect_contains "--help" "$help" "--package BOOK.opf"
   expect_contains "--help" "$help" "--epub"
+  # The lists the command checks against, as the wizard's pages offer them.
+  for item in "Correspondence.Letter" "zh-tw" "ISTC" "Foreign language"; do
+    expect_contains "--help" "$help" "$item"
+  done
 }
 
 case_new_book() {
