@@ -15,6 +15,7 @@
 
 #include "PublishSupport.h"
 #include "epub/EpubWriter.h"
+#include "epub/PageRepair.h"
 #include "package/PackageImport.h"
 #include "platform/PlatformError.h"
 #include "text/Encodings.h"
@@ -269,6 +270,16 @@ TEST(EpubCopy, TellsWhichFileIsMissing) {
         FAIL() << "a missing page made an EPUB";
     } catch (const PlatformError& e) {
         EXPECT_NE(std::string(e.what()).find("legend.xhtml"), std::string::npos) << e.what();
+    }
+    // A page the copy cannot read whole is named too, never carried half.
+    std::string deep = "<html><body>";
+    for (std::size_t i = 0; i < kMaxPageDepth + 10; ++i) deep += "<div>";
+    WriteText(book.path() + "legend.xhtml", deep + "the words</body></html>");
+    try {
+        MakeEpub(book.path() + "Field Notes.opf");
+        FAIL() << "a page nested too deep made an EPUB";
+    } catch (const PlatformError& e) {
+        EXPECT_NE(std::string(e.what()).find("\"legend.xhtml\""), std::string::npos) << e.what();
     }
     WriteText(book.path() + "not a package.opf", "<html><body>no package here</body></html>");
     EXPECT_THROW(MakeEpub(book.path() + "not a package.opf"), PlatformError);
