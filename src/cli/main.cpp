@@ -25,6 +25,7 @@
 #include "package/PackageImport.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
+#include "platform/StopRequest.h"
 #include "platform/TextFiles.h"
 #include "platform/UserFolders.h"
 #include "publish/Publication.h"
@@ -48,7 +49,7 @@ struct Refusal {
 
 // 8-bit text (references beyond U+00FF) to the terminal's UTF-8, with plain line ends.
 std::string ForTerminal(const std::string& text) {
-    std::string out = ReferencesToUtf8(text);
+    std::string out = ReferencesToUtf8(ReplaceControlCharacters(text));
     std::string plain;
     plain.reserve(out.size());
     for (std::size_t i = 0; i < out.size(); ++i)
@@ -126,7 +127,10 @@ std::string MakeRunFolder(Globals& globals) {
 // ended with it), and the work folder is removed as after any other ending.
 volatile sig_atomic_t gSignal = 0;
 
-extern "C" void NoteSignal(int signal) { gSignal = signal; }
+extern "C" void NoteSignal(int signal) {
+    gSignal = signal;
+    RequestStop(signal);  // the core's long loops end the run too
+}
 
 void StopOnSignals() {
     struct sigaction action = {};
@@ -202,7 +206,9 @@ StringList TakeDocuments(const PublishRequest& request, Globals& globals) {
                                           ": every document is read from the folder of the first one. Copy it there.");
         const std::string code = DetectDocumentEncoding(path);
         if (code != "ANSI" && code != "UTF8") refused += name + " - " + DescribeEncoding(code) + "\r\n";
-        if (LowerCase(name) == "toc.xhtml") continue;
+        if (LowerCase(name) == "toc.xhtml")
+            Refuse(kExitBadArguments, "The document " + path + " has the name of the table of contents page and cannot be "
+                                          "a document of the ebook. Rename it, or (with --no-toc) link to it from a document.");
         const int same = list.IndexOf(name);
         if (same >= 0) continue;
         for (const std::string& listed : list)
@@ -350,15 +356,15 @@ int Run(const PublishRequest& request, const Progress& progress, std::string& ru
         if (Trim(request.Title).empty()) Refuse(kExitBadArguments, "A new e-book needs --title.");
         if (Trim(request.FirstName).empty() || Trim(request.LastName).empty())
             Refuse(kExitBadArguments, "A new e-book needs the author's --first-name and --last-name.");
-        info.Title = Trim(Utf8ToAnsi(request.Title));
-        info.AuthorFirstName = Trim(Utf8ToAnsi(request.FirstName));
-        info.AuthorLastName = Trim(Utf8ToAnsi(request.LastName));
+        info.Title = CleanTypedName(Utf8ToAnsi(request.Title));
+        info.AuthorFirstName = CleanTypedName(Utf8ToAnsi(request.FirstName));
+        info.AuthorLastName = CleanTypedName(Utf8ToAnsi(request.LastName));
         CheckName("The title", info.Title);
         CheckName("The first name", info.AuthorFirstName);
         CheckName("The last name", info.AuthorLastName);
         info.BaseName = request.FileName.empty()
                             ? info.AuthorFirstName + " " + info.AuthorLastName + " - " + info.Title
-                            : Trim(Utf8ToAnsi(request.FileName));
+                            : CleanTypedName(Utf8ToAnsi(request.FileName));
         CheckName("The file name", info.BaseName);
         if (!IsUsableBaseName(info.BaseName))
             Refuse(kExitBadArguments, "The file name \"" + info.BaseName + "\" cannot name the e-book's files.");
@@ -476,6 +482,9 @@ int main(int argc, char** argv) {
     } catch (const Interrupted& interrupted) {
         std::fprintf(stderr, "quillory-publish: interrupted; nothing more was published.\n");
         status = 128 + interrupted.Signal;
+    } catch (const RunStopped& stopped) {
+        std::fprintf(stderr, "quillory-publish: interrupted; nothing more was published.\n");
+        status = 128 + stopped.Reason;
     }
     if (!runFolder.empty()) {
         if (request.KeepWorkFolder) {
