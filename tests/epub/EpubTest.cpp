@@ -18,6 +18,7 @@
 #include "epub/PageRepair.h"
 #include "package/PackageImport.h"
 #include "platform/PlatformError.h"
+#include "platform/StopRequest.h"
 #include "text/Encodings.h"
 
 namespace quillory::test {
@@ -258,6 +259,14 @@ TEST(EpubCopy, KeepsTheMetadataOfThePackage) {
         EXPECT_NE(opf.find(expected), std::string::npos) << expected << "\n" << opf;
     // The NCX carries the same identifier, as older readers require.
     EXPECT_NE(TempDir::read(unpacked.content + "toc.ncx").find("content=\"9780306406157\""), std::string::npos);
+}
+
+// A stop requested (Ctrl-C on the command line) ends the copy at its next file.
+TEST(EpubCopy, EndsWhenAStopIsRequested) {
+    RequestStop(15);
+    EXPECT_THROW(MakeEpub(Fixtures() + "epub/imported/Field Notes.opf"), RunStopped);
+    ClearStopRequest();
+    EXPECT_FALSE(MakeEpub(Fixtures() + "epub/imported/Field Notes.opf").empty());
 }
 
 TEST(EpubCopy, TellsWhichFileIsMissing) {

@@ -10,6 +10,7 @@
 #include "package/Assembly.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
+#include "platform/StopRequest.h"
 #include "package/TestSupport.h"
 #include "support/TempDir.h"
 #include "text/Encodings.h"
@@ -468,4 +469,23 @@ TEST(AssemblePackage, LinksOutOfTheFolderAndNamesOfGeneratedFilesStopTheRun) {
     inside.input.DocumentList = {"a.htm"};
     inside.Assemble();
     EXPECT_EQ(inside.Work("alias.css"), "p { color: red }");
+}
+
+// A stop requested while the pages are converted (Ctrl-C on the command line) ends the
+// run before the next page: no package file is written.
+TEST(AssemblePackage, EndsBeforeTheNextPageWhenAStopIsRequested) {
+    Book b;
+    b.source.write("one.htm", "<p>one</p>");
+    b.source.write("two.htm", "<p>two</p>");
+    b.input.DocumentList = {"one.htm", "two.htm"};
+    int converted = 0;
+    b.input.Converting = [&converted](int, int) {
+        ++converted;
+        RequestStop(2);
+    };
+    EXPECT_THROW(b.Assemble(), RunStopped);
+    ClearStopRequest();
+    EXPECT_EQ(converted, 1);
+    EXPECT_FALSE(FileExists(b.globals.WorkFolder + "two.htm.xhtml"));
+    EXPECT_FALSE(FileExists(b.globals.WorkFolder + "Book.opf"));
 }

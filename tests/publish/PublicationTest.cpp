@@ -7,6 +7,7 @@
 
 #include "PublishSupport.h"
 #include "platform/FileSystem.h"
+#include "platform/StopRequest.h"
 #include "publish/Publication.h"
 #include "support/FileSizeLimit.h"
 #include "text/Encodings.h"
@@ -369,6 +370,25 @@ TEST(Publish, TheAuthorsOwnFilesBesideTheDocumentsAreNeverReplaced) {
             EXPECT_EQ(TempDir::read(s.BookFolder() + "notes.htm"), "the author's document");
         }
     }
+}
+
+// A stop requested after the compiler (Ctrl-C on the command line) ends the run before
+// anything is saved: the earlier book stays, and nothing half-copied is left beside it.
+TEST(Publish, AStopAfterTheCompilerSavesNothing) {
+    PublishSetup s;
+    s.PutTinyPackage();
+    s.InstallSucceedingStandIn();
+    CreateFolder(s.BookFolder());
+    WriteText(s.BookFolder() + "Tiny Book.lit", "the earlier book");
+    s.options.ProcessMessages = [&s] {
+        if (++s.messages == 2) RequestStop(2);  // the first call comes before the compiler
+    };
+    EXPECT_THROW(Publish(s.info, s.globals, s.options), RunStopped);
+    ClearStopRequest();
+    EXPECT_EQ(TempDir::read(s.BookFolder() + "Tiny Book.lit"), "the earlier book");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(s.BookFolder())) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"Tiny Book.lit"});
 }
 
 // The EPUB copy comes second: when it cannot be written (a folder of the user's in its
