@@ -55,6 +55,7 @@ std::string DiscoverLinkedFiles(const std::string& spineText, const std::string&
             found.Add(target);
     };
     for (const std::string& page : pages) {
+        StopIfRequested();
         const std::string path = sourceFolder + page;
         if (!FileExists(path)) continue;
         const std::string text = ReadDocumentText(path);
