@@ -425,7 +425,7 @@ int Run(const PublishRequest& request, const Progress& progress, std::string& ru
     }
     if (!outcome.Completed) {
         std::string message = outcome.FinishedText;
-        const std::string error = FirstLogError(outcome.LogText);
+        const std::string error = FirstLogError(Utf8ToAnsi(outcome.LogText));  // the log is UTF-8
         if (!error.empty()) message += "\r\n" + error;
         message += request.KeepWorkFolder ? "\r\nThe whole log: " + globals.ProgramFolder + kCompilerLogName
                                           : std::string("\r\nRun again with --keep-work-folder to keep the whole log.");

@@ -276,6 +276,13 @@ case_bounded() {
   cp -r "$fixtures/kestrune/tiny/." "$work/linked/"
   rm "$work/linked/style.css" && ln -s "$work/secret/secret.css" "$work/linked/style.css"
   cp "$fixtures/kestrune/tiny/Tiny Book.opf" "$work/linked/.hidden.opf"
+  # The compiler's error, from its UTF-8 log, reaches the terminal as UTF-8 (not twice
+  # encoded), its control characters cleaned.
+  mkdir -p "$work/accents"
+  cp -r "$fixtures/kestrune/tiny/." "$work/accents/"
+  rm "$work/accents/Cover Image Desktop.jpg"
+  echo "not a picture" >"$work/accents/Ré’.jpg"
+  sed -i 's/Cover Image Desktop.jpg/Ré’.jpg/' "$work/accents/Tiny Book.opf"
   mkdir -p "$work/Documents/Same"
   cp "$book/chapter1.htm" "$book/book.css" "$book/ferry.jpg" "$work/Documents/Same/"
   echo "the author's own contents" >"$work/Documents/Same/toc.xhtml"
@@ -290,6 +297,7 @@ case_bounded() {
     "1|\"out.css\" is a link to \"$work/secret/secret.css\", outside the folder|$new~$work/src/page.htm"
     "2|The file name \".hidden\" cannot name the e-book's files.|$new~--file-name~.hidden~$work/src/page.htm"
     "2|The package file \".hidden.opf\" is hidden|--documents-folder~$work/Documents~--package~$work/linked/.hidden.opf"
+    "1|The picture \"Ré’.jpg\" is not a jpeg picture.|--documents-folder~$work/Documents~--package~$work/accents/Tiny Book.opf"
     "2|has the name of the table of contents page|$new~$work/src/toc.xhtml"
     "1|The file \"Ex Libris.xhtml\" in the folder \"$work/Documents/Same\" is not a file of this ebook|$new~--file-name~Same~$work/Documents/Same/chapter1.htm"
   )
