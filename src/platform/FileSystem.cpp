@@ -78,7 +78,7 @@ bool LiesInsideFolder(const std::string& path, const std::string& folder) {
     std::error_code ec;
     const fs::path real = fs::canonical(Native(path), ec);
     if (ec) return false;
-    const fs::path realFolder = fs::canonical(Native(folder), ec);
+    const fs::path realFolder = fs::canonical(Native(folder.empty() ? std::string(".") : folder), ec);
     if (ec) return false;
     auto p = real.begin();
     for (auto f = realFolder.begin(); f != realFolder.end(); ++f) {

@@ -206,3 +206,26 @@ TEST(FolderReplacement, ReplacesAllOrPutsEverythingBack) {
     EXPECT_EQ(TempDir::read(folder + "a.txt"), "new a");
     EXPECT_EQ(TempDir::read(folder + "b.txt"), "new b");
 }
+
+// Containment by where a file really lies, its links followed, compared by whole
+// folder names.
+TEST(FileLayer, LiesInsideFolderFollowsLinksAndComparesWholeNames) {
+    TempDir d;
+    CreateFolder(d.path() + "book");
+    CreateFolder(d.path() + "book-private");
+    d.write("book/page.xhtml", "p");
+    d.write("book-private/secret.css", "s");
+    namespace fs = std::filesystem;
+    fs::create_symlink(d.path() + "book/page.xhtml", d.path() + "book/alias.xhtml");
+    fs::create_symlink(d.path() + "book-private/secret.css", d.path() + "book/secret.css");
+    fs::create_symlink("../book-private/secret.css", d.path() + "book/relative.css");
+    const struct {
+        const char* name;
+        bool inside;
+    } cases[] = {{"page.xhtml", true}, {"alias.xhtml", true}, {"secret.css", false}, {"relative.css", false},
+                 {"missing.css", false}, {".", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(LiesInsideFolder(d.path() + "book/" + c.name, d.path() + "book/"), c.inside) << c.name;
+    EXPECT_FALSE(LiesInsideFolder(d.path() + "book-private/secret.css", d.path() + "book"));
+    EXPECT_EQ(RealPath(d.path() + "book/secret.css"), RealPath(d.path() + "book-private/secret.css"));
+}
