@@ -606,11 +606,15 @@ private:
         return it->second;
     }
 
+    // Is a written element a block? A link counts as one when it holds a block. An "s" or
+    // "span" holding a block has already become a div when it was closed (the page is
+    // written inner elements first), so it needs no look inside: a deep nest of spans
+    // is looked at once per level, not once per level for every level above it.
     static bool IsBlock(const xmlNode* node) {
         if (node->type != XML_ELEMENT_NODE) return false;
         const std::string tag = Str(node->name);
         if (BlockElements().count(tag)) return true;
-        if (tag == "a" || tag == "s" || tag == "span") {
+        if (tag == "a") {
             for (const xmlNode* c = node->children; c; c = c->next)
                 if (IsBlock(c)) return true;
         }
