@@ -25,6 +25,8 @@
 #include "package/PackageImport.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
+#include "platform/StopRequest.h"
+#include "platform/TextFiles.h"
 #include "platform/UserFolders.h"
 #include "publish/CompilerLog.h"
 #include "publish/Publication.h"
@@ -47,7 +49,7 @@ struct Refusal {
 
 // 8-bit text (references beyond U+00FF) to the terminal's UTF-8, with plain line ends.
 std::string ForTerminal(const std::string& text) {
-    std::string out = ReferencesToUtf8(text);
+    std::string out = ReferencesToUtf8(ReplaceControlCharacters(text));
     std::string plain;
     plain.reserve(out.size());
     for (std::size_t i = 0; i < out.size(); ++i)
@@ -117,7 +119,10 @@ std::string MakeRunFolder(Globals& globals) {
 // ended with it), and the work folder is removed as after any other ending.
 volatile sig_atomic_t gSignal = 0;
 
-extern "C" void NoteSignal(int signal) { gSignal = signal; }
+extern "C" void NoteSignal(int signal) {
+    gSignal = signal;
+    RequestStop(signal);  // the core's long loops end the run too
+}
 
 void StopOnSignals() {
     struct sigaction action = {};
@@ -314,15 +319,15 @@ int Run(const PublishRequest& request, const Progress& progress, std::string& ru
         if (Trim(request.Title).empty()) Refuse(kExitBadArguments, "A new e-book needs --title.");
         if (Trim(request.FirstName).empty() || Trim(request.LastName).empty())
             Refuse(kExitBadArguments, "A new e-book needs the author's --first-name and --last-name.");
-        info.Title = Trim(Utf8ToAnsi(request.Title));
-        info.AuthorFirstName = Trim(Utf8ToAnsi(request.FirstName));
-        info.AuthorLastName = Trim(Utf8ToAnsi(request.LastName));
+        info.Title = CleanTypedName(Utf8ToAnsi(request.Title));
+        info.AuthorFirstName = CleanTypedName(Utf8ToAnsi(request.FirstName));
+        info.AuthorLastName = CleanTypedName(Utf8ToAnsi(request.LastName));
         Check(CheckNameCharacters("The title", info.Title));
         Check(CheckNameCharacters("The first name", info.AuthorFirstName));
         Check(CheckNameCharacters("The last name", info.AuthorLastName));
         info.BaseName = request.FileName.empty()
                             ? DefaultBaseName(info.AuthorFirstName, info.AuthorLastName, info.Title)
-                            : Trim(Utf8ToAnsi(request.FileName));
+                            : CleanTypedName(Utf8ToAnsi(request.FileName));
         Check(CheckNameCharacters("The file name", info.BaseName));
         if (!IsUsableBaseName(info.BaseName))
             Refuse(kExitBadArguments, "The file name \"" + info.BaseName + "\" cannot name the e-book's files.");
@@ -377,7 +382,7 @@ int Run(const PublishRequest& request, const Progress& progress, std::string& ru
     }
     if (!outcome.Completed) {
         std::string message = outcome.FinishedText;
-        const std::string error = FirstLogError(outcome.LogText);
+        const std::string error = FirstLogError(Utf8ToAnsi(outcome.LogText));  // the log is UTF-8
         if (!error.empty()) message += "\r\n" + error;
         message += request.KeepWorkFolder ? "\r\nThe whole log: " + globals.ProgramFolder + kCompilerLogName
                                           : std::string("\r\nRun again with --keep-work-folder to keep the whole log.");
@@ -434,6 +439,9 @@ int main(int argc, char** argv) {
     } catch (const Interrupted& interrupted) {
         std::fprintf(stderr, "quillory-publish: interrupted; nothing more was published.\n");
         status = 128 + interrupted.Signal;
+    } catch (const RunStopped& stopped) {
+        std::fprintf(stderr, "quillory-publish: interrupted; nothing more was published.\n");
+        status = 128 + stopped.Reason;
     }
     if (!runFolder.empty()) {
         if (request.KeepWorkFolder) {

@@ -101,11 +101,16 @@ struct PublishOptions {
 // The publication run: compiles WorkFolder + PackageFileName with the compiler in
 // ProgramFolder, judges the outcome from the compiler's log of this run (a log left by
 // an earlier run never counts), removes the built-in Ex Libris picture from the saved
-// sources of a new e-book, saves the sources and, on success, the book in the book
+// sources of a new e-book and, on success, saves the sources and the book in the book
 // folder DocumentsFolder + BaseName (with options.SaveEpub an EPUB copy after it), and
-// answers what the Finished page shows. A book
-// folder that cannot be made or a file that cannot be copied fails the publication with
-// a text naming it. Files are deleted only in the work folder and the book folder.
+// answers what the Finished page shows. The book folder changes only when the whole new
+// book is in place: every file is staged first and the earlier files are replaced
+// together (platform/FileSystem.h FolderReplacement); a failed compilation, a book
+// folder that cannot be made, a file that cannot be copied, or a file of the author's
+// that the book would replace where the book folder is the documents' own folder fails
+// the publication with a text naming it and leaves the folder as it was. A requested
+// stop (platform/StopRequest.h) throws RunStopped and leaves it as it was too. Files
+// are deleted only in the work folder and the book folder.
 PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOptions& options);
 
 // Entering the Publishing page: PublicationDate := today; for a new e-book

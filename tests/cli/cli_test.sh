@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Black-box tests of quillory-publish on the fixture book. One case per run:
-#   cli_test.sh linking|new-book|import|epub|errors|rules|side-by-side|interrupt
+#   cli_test.sh linking|new-book|import|epub|errors|rules|side-by-side|interrupt|bounded
 # Needs QUILLORY_PUBLISH (the program, Kestrune beside it) and QUILLORY_FIXTURES;
 # calibre (ebook-convert, ebook-meta, calibre-debug) reads the books back.
 set -u
@@ -333,6 +333,112 @@ case_interrupt() {
   [[ ! -e "$work/Documents/A B - Stopped/A B - Stopped.lit" ]] || fail "a book was saved after the interruption"
 }
 
+# A folder's files as "name checksum" lines, hidden ones too: to tell that nothing changed.
+folder_state() {
+  (cd "$1" && find . -maxdepth 1 -type f -print0 | sort -z | xargs -0 -r sha1sum)
+}
+
+case_bounded() {
+  # Nothing leads out of the documents' or the package's folder, names the book folder's
+  # listing would pass over are refused, the author's own files are never replaced, a
+  # failed publication leaves the earlier book as it was, and deep pages keep their words.
+  local out err status
+  mkdir -p "$work/secret" "$work/src" "$work/linked"
+  echo "p { content: 'a secret' }" >"$work/secret/secret.css"
+  printf '<html><head><link rel="stylesheet" href="out.css"></head><body><p>Linked.</p></body></html>' >"$work/src/page.htm"
+  ln -s "$work/secret/secret.css" "$work/src/out.css"
+  cp -r "$fixtures/kestrune/tiny/." "$work/linked/"
+  rm "$work/linked/style.css" && ln -s "$work/secret/secret.css" "$work/linked/style.css"
+  cp "$fixtures/kestrune/tiny/Tiny Book.opf" "$work/linked/.hidden.opf"
+  # The compiler's error, from its UTF-8 log, reaches the terminal as UTF-8 (not twice
+  # encoded), its control characters cleaned.
+  mkdir -p "$work/accents"
+  cp -r "$fixtures/kestrune/tiny/." "$work/accents/"
+  rm "$work/accents/Cover Image Desktop.jpg"
+  echo "not a picture" >"$work/accents/Ré’.jpg"
+  sed -i 's/Cover Image Desktop.jpg/Ré’.jpg/' "$work/accents/Tiny Book.opf"
+  mkdir -p "$work/Documents/Same"
+  cp "$book/chapter1.htm" "$book/book.css" "$book/ferry.jpg" "$work/Documents/Same/"
+  echo "the author's own contents" >"$work/Documents/Same/toc.xhtml"
+  echo "the author's own bookplate" >"$work/Documents/Same/Ex Libris.xhtml"
+  cp "$book/chapter1.htm" "$work/src/toc.xhtml"
+  local new
+  new="--title~T~--first-name~A~--last-name~B~--documents-folder~$work/Documents"
+
+  # exit | message | arguments, "~" between them
+  local -a cases=(
+    "2|\"style.css\" is a link to \"$work/secret/secret.css\", outside the folder|--documents-folder~$work/Documents~--package~$work/linked/Tiny Book.opf"
+    "1|\"out.css\" is a link to \"$work/secret/secret.css\", outside the folder|$new~$work/src/page.htm"
+    "2|The file name \".hidden\" cannot name the e-book's files.|$new~--file-name~.hidden~$work/src/page.htm"
+    "2|The package file \".hidden.opf\" is hidden|--documents-folder~$work/Documents~--package~$work/linked/.hidden.opf"
+    "1|The picture \"Ré’.jpg\" is not a jpeg picture.|--documents-folder~$work/Documents~--package~$work/accents/Tiny Book.opf"
+    "2|has the name of the table of contents page|$new~$work/src/toc.xhtml"
+    "1|The file \"Ex Libris.xhtml\" in the folder \"$work/Documents/Same\" is not a file of this ebook|$new~--file-name~Same~$work/Documents/Same/chapter1.htm"
+  )
+  local before
+  before=$(folder_state "$work/Documents/Same")
+  local entry expected message args
+  for entry in "${cases[@]}"; do
+    IFS='|' read -r expected message args <<<"$entry"
+    local -a argv=()
+    IFS='~' read -r -a argv <<<"$args"
+    err=$("$program" --quiet "${argv[@]}" 2>&1 >/dev/null)
+    status=$?
+    [[ $status == "$expected" ]] || fail "[${argv[*]}] exit $status, not $expected: $err"
+    expect_contains "[${argv[*]}]" "$err" "$message"
+  done
+  [[ "$(folder_state "$work/Documents/Same")" == "$before" ]] || fail "the author's folder changed: $(ls -a "$work/Documents/Same")"
+  [[ ! -e "$work/Documents/Tiny Book" && ! -e "$work/Documents/A B - T" ]] || fail "a refused book left a folder: $(ls "$work/Documents")"
+  grep -rq "a secret" "$work/Documents" && fail "the outside file reached the documents folder"
+
+  # Control characters of a title reach neither the folder name nor the terminal.
+  out=$(cd "$book" && "$program" --title $'Tide\e[31m Tables\a' --first-name A --last-name B \
+    --documents-folder "$work/Documents" chapter1.htm 2>"$work/err")
+  status=$?
+  [[ $status == 0 ]] || fail "control characters: exit $status: $(<"$work/err")"
+  [[ "$out$(<"$work/err")" != *$'\e'* && "$out$(<"$work/err")" != *$'\a'* ]] || fail "a control character reached the terminal"
+  [[ -z "$(find "$work/Documents" -name $'*[\x01-\x1f\x7f]*')" ]] || fail "a control character reached a file name"
+  [[ -s "$out" ]] || fail "control characters: no book at \"$out\""
+
+  # A publication that fails while saving (a folder of the user's where a page would go)
+  # leaves the earlier book exactly as it was, EPUB copy included.
+  local earlier="$work/Documents/A B - Crossing"
+  (cd "$book" && "$program" --quiet --epub --title Crossing --first-name A --last-name B \
+    --documents-folder "$work/Documents" chapter1.htm epilogue.txt >/dev/null 2>"$work/err") ||
+    fail "the earlier book: $(<"$work/err")"
+  mkdir "$earlier/afterword.xhtml"
+  before=$(folder_state "$earlier")
+  err=$(cd "$book" && "$program" --quiet --epub --title Crossing --first-name A --last-name B \
+    --documents-folder "$work/Documents" chapter1.htm epilogue.txt afterword.xhtml 2>&1 >/dev/null)
+  status=$?
+  [[ $status == 1 ]] || fail "a failed save: exit $status: $err"
+  expect_contains "a failed save" "$err" "The file \"afterword.xhtml\" could not be copied to the folder"
+  [[ "$(folder_state "$earlier")" == "$before" ]] || fail "a failed save changed the earlier book"
+
+  # Deep pages (300 font tags never closed, as word processors write them) keep every
+  # word in the EPUB copy.
+  {
+    printf '<html><body><p>'
+    for ((i = 0; i < 300; i++)); do printf '<font size="2">'; done
+    printf 'Deep in the fonts.</p><p>After the fonts.</p></body></html>'
+  } >"$work/src/deep.htm"
+  out=$("$program" --quiet --epub --title Deep --first-name A --last-name B --documents-folder "$work/Documents" \
+    "$work/src/deep.htm" 2>"$work/err")
+  status=$?
+  [[ $status == 0 ]] || fail "deep page: exit $status: $(<"$work/err")"
+  [[ ! -s "$work/err" ]] || fail "deep page: $(<"$work/err")"
+  local epub=${out##*$'\n'}
+  if [[ "$epub" == *.epub && -s "$epub" ]]; then
+    local text
+    text=$(unzip -p "$epub" 'OEBPS/*deep*' 2>/dev/null)
+    expect_contains "deep page in the EPUB" "$text" "Deep in the fonts."
+    expect_contains "deep page in the EPUB" "$text" "After the fonts."
+  else
+    fail "deep page: no EPUB copy in \"$out\""
+  fi
+  [[ -z "$(ls -A "$TMPDIR")" ]] || fail "a work folder stayed: $(ls "$TMPDIR")"
+}
+
 case "${1:-}" in
   linking) case_linking ;;
   new-book) case_new_book ;;
@@ -342,7 +448,8 @@ case "${1:-}" in
   rules) case_rules ;;
   side-by-side) case_side_by_side ;;
   interrupt) case_interrupt ;;
-  *) echo "usage: $0 linking|new-book|import|epub|errors|rules|side-by-side|interrupt" >&2; exit 2 ;;
+  bounded) case_bounded ;;
+  *) echo "usage: $0 linking|new-book|import|epub|errors|rules|side-by-side|interrupt|bounded" >&2; exit 2 ;;
 esac
 if ((failures > 0)); then
   echo "$failures failure(s)" >&2
