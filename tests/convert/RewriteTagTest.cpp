@@ -60,8 +60,8 @@ TEST(RewriteTag, TypicalResults) {
         const char* tag;
         const char* out;
     } cases[] = {
-        {"P", "br /"},
-        {"P CLASS=x", "br /"},
+        {"P", "p"},
+        {"P CLASS=x ONCLICK=y", "p class=\"x\" "},
         {"P NAME=\"n\"", "p"},
         {"P NAME=\"n\" CLASS=x", "p class=\"x\" "},
         {"/P", "/p"},
