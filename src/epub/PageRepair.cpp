@@ -73,6 +73,29 @@ bool HasScheme(const std::string& value) {
     return false;
 }
 
+// Could the text stand as an address as it is? Only the characters an address may hold
+// (letters, digits, "!$&'()*+,-./:;=?@_~[]", any character beyond ASCII), "%" only before
+// two hexadecimal digits, "#" once.
+bool IsUrlText(const std::string& address) {
+    static const std::string marks = "!$&'()*+,-./:;=?@_~[]";
+    bool fragment = false;
+    for (std::size_t i = 0; i < address.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(address[i]);
+        if (c >= 0x80 || std::isalnum(c) || marks.find(static_cast<char>(c)) != std::string::npos) continue;
+        if (c == '#' && !fragment) {
+            fragment = true;
+            continue;
+        }
+        if (c == '%' && i + 2 < address.size() && std::isxdigit(static_cast<unsigned char>(address[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(address[i + 2]))) {
+            i += 2;
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
 // An anchor as an XML name: letters, digits, "-", "_" and "." of ASCII, starting with a
 // letter or "_".
 std::string XmlNameOf(const std::string& anchor) {
@@ -323,6 +346,10 @@ std::string EpubAddress(const std::string& value, const std::string& pageHref, c
         const std::string lower = Lower(address);
         for (const char* refused : {"file:", "javascript:", "vbscript:"})
             if (lower.rfind(refused, 0) == 0) return "";
+        // Words written where an address belongs ("mailto:jo at example dot org") are
+        // no address: the link goes, its words stay.
+        if (!IsUrlText(address)) return "";
+        if (lower.rfind("mailto:", 0) == 0 && address.find('@') == std::string::npos) return "";
         return address;
     }
     const std::size_t hash = address.find('#');
@@ -892,6 +919,16 @@ private:
             }
             xmlUnlinkNode(child);
             xmlAddChild(wrapper, child);
+        }
+        if (tag == "dl") {
+            // Its items come in groups of terms followed by descriptions: a description
+            // before the first term gets an empty term, terms at the end an empty description.
+            xmlNode* first = out->children;
+            while (first && first->type != XML_ELEMENT_NODE) first = first->next;
+            xmlNode* last = out->last;
+            while (last && last->type != XML_ELEMENT_NODE) last = last->prev;
+            if (first && Str(first->name) == "dd") xmlAddPrevSibling(first, xmlNewDocNode(out_, nullptr, X("dt"), nullptr));
+            if (last && Str(last->name) == "dt") xmlAddChild(out, xmlNewDocNode(out_, nullptr, X("dd"), nullptr));
         }
     }
 

@@ -55,6 +55,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "<table><tr><td>c1</td><td>c2</td></tr><tr><td>text</td></tr></table>",
                     "<dd><p>q</p></dd>", "<div>orphan</div>"},
                    {}},
+        RepairCase{"a definition list holds its terms and descriptions in groups",
+                   "<?xml version=\"1.0\"?><html><body><dl><dt>only a term</dt></dl><dl><dd>only a description</dd></dl>"
+                   "<dl><dt>a</dt><dd>b</dd><dt>c</dt><dt>d</dt></dl></body></html>",
+                   {"<dl><dt>only a term</dt><dd/></dl>", "<dl><dt/><dd>only a description</dd></dl>",
+                    "<dl><dt>a</dt><dd>b</dd><dt>c</dt><dt>d</dt><dd/></dl>"},
+                   {}},
+        RepairCase{"addresses that are no addresses go, their words stay",
+                   "<html><body><a href=\"mailto:jo at example dot org\">jo at example dot org</a> "
+                   "<a href=\"mailto:webmaster\">webmaster</a> <a href=\"http://example.com/a b\">spaced</a> "
+                   "<a href=\"http://example.com/%zz\">bad escape</a> <a href=\"mailto:jo@example.org\">mail</a> "
+                   "<a href=\"https://example.com/%C3%A9?q=1#top\">good</a></body></html>",
+                   {"<a>jo at example dot org</a>", "<a>webmaster</a>", "<a>spaced</a>", "<a>bad escape</a>",
+                    "<a href=\"mailto:jo@example.org\">mail</a>", "<a href=\"https://example.com/%C3%A9?q=1#top\">good</a>"},
+                   {"mailto:jo at", "mailto:webmaster", "a b\"", "%zz"}},
         RepairCase{"a table's parts come in the order they must, rows beside bodies in bodies of their own",
                    "<?xml version=\"1.0\"?><html><body><table>\n<tr><td>r1</td></tr><tbody><tr><td>b</td></tr></tbody>"
                    "<thead><tr><th>h</th></tr></thead><caption>cap</caption><tfoot><tr><td>f</td></tr></tfoot>"
