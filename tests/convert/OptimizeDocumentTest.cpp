@@ -65,7 +65,7 @@ TEST(OptimizeDocument, TagsAndBlanksInTheBody) {
         {"<tbody><tr><td>x</td></tr></tbody>", "<tr><td>x</td></tr>"},
         {"<table><tr><th colspan=2>h</th></tr></table>", "<table><tr><th>h</th></tr></table>"},
         {"a<br>b<BR/>c", "a<br />b<br />c"},
-        {"<img src=\"a b.jpg\" alt=\"x\">", "<img src=\"a b.jpg\" />"},
+        {"<img src=\"a b.jpg\" alt=\"x\">", "<img src=\"a b.jpg\" alt=\"x\" />"},
         {"<a name=\"top\"></a>", "<a name=\"top\" />"},
         {"<a href=\"p.htm?a=1&b=2\">x</a>", "<a href=\"p.htm?a=1&amp;b=2\" >x</a>"},
         {"<a href=\"p.htm?a=1&amp;b=2\">x</a>", "<a href=\"p.htm?a=1&amp;b=2\" >x</a>"},

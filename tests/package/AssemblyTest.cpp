@@ -331,9 +331,43 @@ TEST(AssemblePackage, AmpersandsInLinkedNames) {
         EXPECT_TRUE(FileExists(b.globals.WorkFolder + file)) << file;
 }
 
-// Documents that would be lost or confused stop the run before the package is written,
+// Pictures, style sheets and pages in folders below the source folder travel with their
+// paths; references outside it leave the pages (their words stay) and are told; two files
+// whose names differ only in letter case are two pages of the book.
+TEST(AssemblePackage, FoldersBelowTheSourceCaseTwinsAndOutsideReferences) {
+    Book b;
+    b.source.write("a.htm", "<html><head><link rel=\"stylesheet\" href=\"css/book.css\"></head><body>"
+                            "<p><img src=\"images/map.png\" alt=\"The map\"> <img src=\"images/gone.png\" alt=\"gone\">"
+                            " <a href=\"FAQ.html\">big</a> <a href=\"faq.html\">small</a> <a href=\"sub/more.html\">more</a>"
+                            " <a href=\"../elsewhere/book.html\">elsewhere</a></p></body></html>");
+    b.source.write("css/book.css", "p { margin: 0 }");
+    b.source.write("images/map.png", "\x89PNG");
+    b.source.write("FAQ.html", "<p>Big questions</p>");
+    b.source.write("faq.html", "<p>small questions</p>");
+    b.source.write("sub/more.html", "<p>More</p>");
+    b.input.DocumentList = {"a.htm"};
+    const AssemblyNotes notes = AssemblePackage(b.info, b.globals, b.input);
+
+    EXPECT_EQ(b.info.ManifestFiles, (StringList{"a.htm.xhtml", "css/book.css", "FAQ.html.xhtml", "faq.html.xhtml",
+                                                "images/map.png", "sub/more.html.xhtml"}));
+    EXPECT_EQ(b.Work("css/book.css"), "p { margin: 0 }");
+    EXPECT_EQ(b.Work("images/map.png"), "\x89PNG");
+    EXPECT_TRUE(Has(b.Page("FAQ.html.xhtml"), "Big questions"));
+    EXPECT_TRUE(Has(b.Page("faq.html.xhtml"), "small questions"));
+    const std::string page = b.Page("a.htm.xhtml");
+    for (const char* part : {"href=\"css/book.css\"", "<img src=\"images/map.png\" alt=\"The map\" />",
+                             "<a href=\"FAQ.html.xhtml\" >big</a>", "<a href=\"faq.html.xhtml\" >small</a>",
+                             "<a href=\"sub/more.html.xhtml\" >more</a>", "<a >elsewhere</a>"})
+        EXPECT_TRUE(Has(page, part)) << part << "\n" << page;
+    EXPECT_EQ(notes.MissingFiles, (StringList{"a.htm: images/gone.png"}));
+    EXPECT_EQ(notes.OutsideLinks, (StringList{"a.htm: ../elsewhere/book.html"}));
+    const std::string package = b.Work("Book.opf");
+    EXPECT_TRUE(Has(package, "href=\"images/map.png\" media-type=\"image/png\"")) << package;
+}
+
+// Documents that would be lost stop the run before the package is written,
 // with a message naming the files.
-TEST(AssemblePackage, MissingDocumentsAndCaseClashesStopTheRun) {
+TEST(AssemblePackage, MissingDocumentsStopTheRun) {
     struct Case {
         const char* what;
         std::vector<std::string> files;
@@ -345,8 +379,6 @@ TEST(AssemblePackage, MissingDocumentsAndCaseClashesStopTheRun) {
          {"The document \"gone.htm\" was not found in the folder \"@\"."}},
         {"two left behind by an Add from another folder", {"here.htm"}, {"moved.txt", "here.htm", "gone.htm"},
          {"The documents \"moved.txt\", \"gone.htm\" were not found in the folder \"@\"."}},
-        {"a link to a name that differs only in letter case", {"a.htm", "A.htm"}, {"a.htm"},
-         {"\"A.htm\"", "\"a.htm\"", "differ only in letter case"}},
     };
     for (const Case& c : cases) {
         Book b;
