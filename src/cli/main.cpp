@@ -436,9 +436,9 @@ int Run(const PublishRequest& request, const Progress& progress, std::string& ru
         std::fprintf(stderr, "quillory-publish: warning: %s %s\n", kEpubFailedText,
                      ForTerminal(outcome.EpubProblem).c_str());
     }
-    // Files the book could not take and the compiler's warnings are told, even with --quiet.
+    // Files the book could not take and the compiler's warnings are told (not with --quiet).
     const std::string notes = PublicationNotes(outcome);
-    if (!notes.empty()) std::fprintf(stderr, "quillory-publish: note: %s\n", ForTerminal(notes).c_str());
+    if (!notes.empty() && !request.Quiet) std::fprintf(stderr, "quillory-publish: note: %s\n", ForTerminal(notes).c_str());
     return 0;
 }
 
