@@ -86,6 +86,15 @@ AssemblyInput TForm1::AssemblyFromPages() const {
     input.CreateToc = cbAddDocsCreateTOC->isChecked();
     // The picture the Ex Libris preview shows: the picture file or the built-in one.
     input.ExLibrisImageJpeg = ShownExLibrisJpeg();
+    // A cover that was not chosen is made on its swatch's colour.
+    const auto swatch = [](const QWidget* shape) {
+        const QColor c = shape->palette().color(QPalette::Window);
+        return RgbColor{static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
+                        static_cast<std::uint8_t>(c.blue())};
+    };
+    input.DesktopCoverBackground = swatch(shpCoverImageDesktopBgcolor);
+    input.PocketPCCoverBackground = swatch(shpCoverImagePocketPCBgcolor);
+    input.Lettering = WindowCoverLettering();
     return input;
 }
 

@@ -184,8 +184,10 @@ AssemblyNotes AssemblePackage(TPackageFileInfo& info, const Globals& globals, co
                              &info.TocTitles, &info.TocDescriptions})
         ApplyRenamesToList(*list, rules);
 
-    // 9-12: identifiers, package file, front matter.
+    // 9-12: identifiers, covers, package file, front matter.
     AssignItemIds(info);
+    WriteTitleCovers(globals, info.Title, info.AuthorFirstName + " " + info.AuthorLastName, input.DesktopCoverBackground,
+                     input.PocketPCCoverBackground, input.Lettering);
     WritePackageFile(info, globals, input.CreateToc);
     if (input.CreateToc) {
         WriteTocPage(info, globals.WorkFolder);

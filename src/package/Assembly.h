@@ -4,6 +4,8 @@
 
 #include "book/Globals.h"
 #include "book/PackageFileInfo.h"
+#include "frontmatter/CoverImages.h"
+#include "frontmatter/Pictures.h"
 #include "text/StringList.h"
 
 namespace quillory {
@@ -14,6 +16,11 @@ struct AssemblyInput {
     StringList DocumentList;        // the Documents page's list (lbAddDocs), in order
     bool CreateToc = true;          // "Create a Table of Contents page." is ticked
     std::string ExLibrisImageJpeg;  // JPEG bytes of the Ex Libris picture now shown
+    // The covers' background colours (the Images page's swatches): a cover that was not
+    // chosen is made on them with the title and the author.
+    RgbColor DesktopCoverBackground = kWhite;
+    RgbColor PocketPCCoverBackground = kWhite;
+    CoverLettering Lettering;  // sets title and author on such a cover (the window's font)
     // Called before each page is converted with its number and the count (optional).
     std::function<void(int number, int count)> Converting;
 };
@@ -29,6 +36,7 @@ struct AssemblyNotes {
 // table-of-contents titles, converts every HTML and text page to "<old name>.xhtml",
 // carries the new names through the pages and the record, assigns manifest identifiers
 // and writes the package file, "toc.xhtml" and "Ex Libris.xhtml" into the work folder.
+// A cover that was not chosen is made with the title and the author (WriteTitleCovers).
 // A file that cannot be read or written throws PlatformError and ends the run. Answers
 // what the author should hear of files the book could not take.
 AssemblyNotes AssemblePackage(TPackageFileInfo& info, const Globals& globals, const AssemblyInput& input);

@@ -413,6 +413,7 @@ std::string PublicationNotes(const PublishOutcome& outcome) {
     if (outcome.CompilerWarnings > 0)
         text += "The compiler reported " + Plural(outcome.CompilerWarnings, "warning", "warnings") +
                 "; the error log lists them.\r\n";
+    if (!text.empty()) text.resize(text.size() - 2);  // no line break after the last line
     return text;
 }
 

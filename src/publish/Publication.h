@@ -74,7 +74,8 @@ struct PublishOutcome {
 // The number of warnings the compiler's log reports (its summary line, else its entries).
 int CompilerWarningCount(const std::string& logText);
 
-// The notes after a publication as lines of text (CR LF), empty when there are none:
+// The notes after a publication as lines of text (CR LF between them), empty when there
+// are none:
 // the files not found, the references left out, the compiler's warnings.
 std::string PublicationNotes(const PublishOutcome& outcome);
 

@@ -74,7 +74,7 @@ case_new_book() {
   ebook-convert "$lit" "$work/back.txt" >/dev/null 2>&1 || fail "calibre cannot convert the book"
   local text
   text=$(<"$work/back.txt")
-  for words in "Tale 1. Harbour Lights" "Tale 4. chapter2" "Tale 5. Night Crossing" "Tale 7. epilogue" "The boat was late." "Tom & Jerry ran the ferry office." \
+  for words in "Tale 1. Harbour Lights" "Tale 3. Night" "Tale 4. Night Crossing" "Tale 6. epilogue" "The boat was late." "Tom & Jerry ran the ferry office." \
                "The ferry still runs." "From the library of" "Renée Dubois" "Brest"; do
     expect_contains "the book's text" "$text" "$words"
   done
@@ -299,6 +299,13 @@ PAGE
   [[ -n "$(find "$work/back" -iname '*.jpg' -size +0)" ]] || fail "folders: the picture is not in the book"
   grep -rq 'The ferry at dawn' "$work/back" || fail "folders: the picture's alt text is gone"
   # The EPUB copy passes epubcheck.
+  # The book has no cover chosen: one is made, and calibre reads the book's metadata.
+  local meta
+  meta=$(ebook-meta "$folder/Jo Writer - The Guide.lit" 2>&1) || fail "folders: ebook-meta cannot read the book: $meta"
+  [[ "$(field "$meta" Title)" == "The Guide" ]] || fail "folders: title: $meta"
+  expect_contains "folders: author" "$(field "$meta" 'Author(s)')" "Jo Writer"
+  ebook-meta "$folder/Jo Writer - The Guide.lit" --get-cover="$work/cover.jpg" >/dev/null 2>&1
+  [[ -s "$work/cover.jpg" ]] || fail "folders: the book has no cover"
   local check
   check=$(java -jar "$(readlink -f "$(command -v epubcheck)")" "$folder/Jo Writer - The Guide.epub" 2>&1) ||
     fail "folders: epubcheck: $check"

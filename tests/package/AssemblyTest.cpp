@@ -68,7 +68,9 @@ TEST(AssemblePackage, ConvertsRenamesAndNumbersIdentifiers) {
     EXPECT_EQ(b.info.SpineDocuments, (StringList{"a.htm.xhtml", "b.txt.xhtml"}));
     EXPECT_EQ(b.info.ManifestFiles, (StringList{"a.htm.xhtml", "b.txt.xhtml", "c.html.xhtml", "style.css"}));
     EXPECT_EQ(b.info.ItemIds, (StringList{"a.htm.xhtml=document_1", "b.txt.xhtml=document_2", "c.html.xhtml=pagelet_1"}));
-    EXPECT_EQ(b.WorkFiles(), (StringList{"a.htm.xhtml", "b.txt.xhtml", "Book.opf", "c.html.xhtml", "style.css"}));
+    // No cover was chosen: both are made with the title and the author.
+    EXPECT_EQ(b.WorkFiles(), (StringList{"a.htm.xhtml", "b.txt.xhtml", "Book.opf", "c.html.xhtml",
+                                         "Cover Image Desktop.jpg", "Cover Image PocketPC.jpg", "style.css"}));
     const std::string a = b.Page("a.htm.xhtml");
     EXPECT_TRUE(Has(a, "href=\"c.html.xhtml\"")) << a;
     EXPECT_TRUE(Has(a, "href=\"c.html.xhtml#x\"")) << a;  // the rule's spelling replaces C.HTML
@@ -95,7 +97,8 @@ TEST(AssemblePackage, XhtmlOnlyBookGetsIdentifiersInManifestOrderAndFrontMatter)
     EXPECT_TRUE(Has(opf, "  <spine>\r\n    <itemref idref=\"Ex Libris\" />\r\n    <itemref idref=\"Table of Contents\" />\r\n"
                          "    <itemref idref=\"document_2\" />\r\n    <itemref idref=\"document_1\" />\r\n  </spine>"))
         << opf;
-    EXPECT_EQ(b.WorkFiles(), (StringList{"a.xhtml", "b.xhtml", "Book.opf", "Ex Libris.xhtml", "toc.xhtml"}));
+    EXPECT_EQ(b.WorkFiles(), (StringList{"a.xhtml", "b.xhtml", "Book.opf", "Cover Image Desktop.jpg",
+                                         "Cover Image PocketPC.jpg", "Ex Libris.xhtml", "toc.xhtml"}));
     EXPECT_TRUE(Has(b.Page("toc.xhtml"), "<a href=\"b.xhtml\"><span style=\"font-size:medium;font-family:'sans-serif';\">"
                                          "Chapter 1: b</span></a><br />"));
 }
@@ -205,7 +208,7 @@ TEST(AssemblePackage, BlankPagesAndAMissingWorkFolderEndTheRunWithoutWaitingFore
     EXPECT_EQ(b.info.ManifestFiles, (StringList{"a.xhtml", "blank.txt.xhtml", "empty.htm.xhtml"}));
     // Every page the package lists is written: a blank one as a page with an empty body.
     ASSERT_TRUE(FileExists(b.globals.WorkFolder + "empty.htm.xhtml"));
-    EXPECT_TRUE(Has(b.Page("empty.htm.xhtml"), "<body>\r\n<span style=\"font-family:'sans-serif';font-size:small;\">\r\n</span>\r\n</body>"))
+    EXPECT_TRUE(Has(b.Page("empty.htm.xhtml"), "<body>\r\n<span style=\"font-family:sans-serif;font-size:small;\">\r\n</span>\r\n</body>"))
         << b.Page("empty.htm.xhtml");
     EXPECT_FALSE(FileExists(b.globals.WorkFolder + "empty.htm"));
     EXPECT_TRUE(FileExists(b.globals.WorkFolder + "blank.txt.xhtml"));     // the text template is never blank
