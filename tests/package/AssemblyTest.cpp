@@ -366,6 +366,16 @@ TEST(AssemblePackage, FoldersBelowTheSourceCaseTwinsAndOutsideReferences) {
     EXPECT_EQ(notes.OutsideLinks, (StringList{"a.htm: ../elsewhere/book.html"}));
     const std::string package = b.Work("Book.opf");
     EXPECT_TRUE(Has(package, "href=\"images/map.png\" media-type=\"image/png\"")) << package;
+    // The twins are two items with ids of their own.
+    const auto idOf = [&package](const std::string& href) {
+        const std::size_t at = package.find("\" href=\"" + href + "\"");
+        if (at == std::string::npos) return std::string();
+        const std::size_t from = package.rfind("id=\"", at) + 4;
+        return package.substr(from, at - from);
+    };
+    EXPECT_FALSE(idOf("FAQ.html.xhtml").empty()) << package;
+    EXPECT_FALSE(idOf("faq.html.xhtml").empty()) << package;
+    EXPECT_NE(idOf("FAQ.html.xhtml"), idOf("faq.html.xhtml")) << package;
 }
 
 // Documents that would be lost stop the run before the package is written,
