@@ -109,9 +109,17 @@ bool FindAttribute(const std::string& page, std::size_t from, std::size_t to, co
     }
 }
 
-// The addresses of a style sheet's "url(...)" values, without their quotes.
+// The addresses of a style sheet's "url(...)" values and of its "@import" rules with a
+// quoted address, without their quotes.
 std::vector<std::string> StyleSheetAddresses(const std::string& css) {
     std::vector<std::string> addresses;
+    for (int at = FindText("@import", css, 1, 0); at > 0; at = FindText("@import", css, at + 1, 0)) {
+        std::size_t i = static_cast<std::size_t>(at - 1) + 7;
+        while (i < css.size() && (css[i] == ' ' || css[i] == '\t')) ++i;
+        if (i >= css.size() || (css[i] != '"' && css[i] != '\'')) continue;
+        const std::size_t end = css.find(css[i], i + 1);
+        if (end != std::string::npos) addresses.push_back(Trim(css.substr(i + 1, end - i - 1)));
+    }
     int at = FindText("url(", css, 1, 0);
     while (at > 0) {
         std::size_t i = static_cast<std::size_t>(at - 1) + 4;
@@ -201,13 +209,16 @@ std::string DiscoverLinkedFiles(const std::string& spineText, const std::string&
         ScanTags(text, "<link", "href=\"", [&](const std::string& target) { collect(DecodeXmlText(target), {".css"}); });
     }
 
-    // Pictures that the style sheets found use (url(...)), named from the sheet's folder.
-    const std::size_t sheets = found.Count();
-    for (std::size_t k = 0; k < sheets; ++k) {
-        if (!HasExtension(found[k], {".css"}) || !FileExists(sourceFolder + found[k])) continue;
+    // Pictures and style sheets that the style sheets found use (url(...), @import),
+    // named from the sheet's folder; each sheet is read once.
+    std::unordered_set<std::string> sheetsRead;
+    for (std::size_t k = 0; k < found.Count(); ++k) {
+        if (!HasExtension(found[k], {".css"}) || !sheetsRead.insert(found[k]).second ||
+            !FileExists(sourceFolder + found[k]))
+            continue;
         page = found[k];
         for (const std::string& address : StyleSheetAddresses(ReadDocumentText(sourceFolder + page)))
-            collect(address, {".gif", ".jpg", ".png"});
+            collect(address, {".gif", ".jpg", ".png", ".css"});
     }
 
     StringList merged = pages;

@@ -38,14 +38,17 @@ TEST(DiscoverLinkedFiles, FilesInFoldersBelowTheSourceFolder) {
                        "<img src=\"images/gone.png\"><img src=\"images/../images/map.png\">"
                        "<img src=\"../up.png\"><img src=\"/usr/share/x.png\"><img src=\"images//x.png\">"
                        "<a href=\"sub/page.html#part\">sub</a><a href=\"file:///tmp/f.htm\">file</a>");
-    src.write("css/book.css", "li { background: URL( \"../images/dot.gif\" ) } h1 { background: url(title.png) }");
+    src.write("css/book.css", "@import url(\"base.css\"); @import 'print.css';\n"
+                              "li { background: URL( \"../images/dot.gif\" ) } h1 { background: url(title.png) }");
+    src.write("css/base.css", "@import \"book.css\"; p { background: url(../images/dot.gif) }");  // read once each
+    src.write("css/print.css", "");
     src.write("images/dot.gif", "gif");
     src.write("images/map.png", "png");
     src.write("sub/page.html", "<p>x</p>");
     StringList missing;
     EXPECT_EQ(Lines(DiscoverLinkedFiles("a.htm\r\n", src.path(), false, &missing)),
-              (StringList{"a.htm", "css/book.css", "css/title.png", "images/dot.gif", "images/gone.png", "images/map.png",
-                          "sub/page.html"}));
+              (StringList{"a.htm", "css/base.css", "css/book.css", "css/print.css", "css/title.png", "images/dot.gif",
+                          "images/gone.png", "images/map.png", "sub/page.html"}));
     EXPECT_EQ(missing, (StringList{"a.htm: images/gone.png", "css/book.css: title.png"}));
 }
 
