@@ -1,5 +1,7 @@
 #include "epub/PageRepair.h"
 
+#include "package/LinkDiscovery.h"
+
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
 #include <libxml/xmlsave.h>
@@ -355,7 +357,10 @@ std::string EpubAddress(const std::string& value, const std::string& pageHref, c
     const std::size_t hash = address.find('#');
     std::string path = PercentDecoded(address.substr(0, std::min(hash, address.find('?'))));
     while (path.rfind("./", 0) == 0) path.erase(0, 2);
-    const std::string* target = names.Href(path.empty() ? pageHref : path);
+    // An address is read from the folder of the page or style sheet that writes it.
+    const std::string inFolder = path.empty() ? std::string() : NameInSourceFolder(pageHref, path);
+    const std::string* target = names.Href(path.empty() ? pageHref : inFolder.empty() ? path : inFolder);
+    if (!target && !inFolder.empty()) target = names.Href(path);
     if (!target) return "";
     std::string result = names.files.at(*target);
     if (hash != std::string::npos && hash + 1 < address.size()) {

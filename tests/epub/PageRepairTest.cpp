@@ -125,6 +125,19 @@ TEST(PageRepair, StyleSheetAddressesFollowRenamedFilesOnly) {
               "h1 { background: url(http://example.com/x.png) } p { background: url(gone.png) }");
 }
 
+// A style sheet in a folder names its files from that folder; the EPUB keeps every file
+// in one folder under a name of its own.
+TEST(PageRepair, AddressesAreReadFromTheFolderOfTheirFile) {
+    EpubNames names;
+    names.files = {{"_static/basic.css", "_static_basic.css"}, {"_static/file.png", "_static_file.png"},
+                   {"images/up.png", "images_up.png"}};
+    EXPECT_EQ(RenameStyleAddresses("@import url(\"basic.css\"); a { background: url(file.png) } "
+                                   "b { background: url(../images/up.png) }",
+                                   "_static/classic.css", names),
+              "@import url(\"_static_basic.css\"); a { background: url(_static_file.png) } "
+              "b { background: url(images_up.png) }");
+}
+
 TEST(PageRepair, ContentsLinksPointOnlyAtOtherPages) {
     EpubNames names;
     names.files = {{"toc.htm", "toc.htm.xhtml"}, {"one.htm", "one.htm.xhtml"}, {"pic.jpg", "pic.jpg"},
