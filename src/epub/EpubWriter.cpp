@@ -19,6 +19,7 @@
 #include "package/LinkDiscovery.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
+#include "platform/StopRequest.h"
 #include "text/Encodings.h"
 
 namespace quillory {
@@ -39,7 +40,7 @@ std::vector<const xmlNode*> Elements(const xmlNode* parent) {
 
 const xmlNode* Child(const xmlNode* parent, const char* name) {
     for (const xmlNode* c : Elements(parent))
-        if (LocalName(c) == name) return c;
+        if (LowerLocalName(c) == name) return c;
     return nullptr;
 }
 
@@ -74,7 +75,7 @@ Package ReadPackage(const std::string& packagePath) {
                                 "package.opf", nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     xmlSetStructuredErrorFunc(nullptr, nullptr);
     const xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
-    if (!root || LocalName(root) != "package")
+    if (!root || LowerLocalName(root) != "package")
         throw PlatformError("The package file " + PathForMessage(packagePath) +
                             " could not be read as an Open eBook package.");
     Package package;
@@ -90,9 +91,9 @@ Package ReadPackage(const std::string& packagePath) {
         if (!node) continue;
         const std::vector<const xmlNode*> children = Elements(node);
         for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
-        const std::string name = LocalName(node);
+        const std::string name = LowerLocalName(node);
         if (dublinCore.count(name)) {
-            MetaEntry entry{name, Trimmed(TextOf(node)), {}};
+            MetaEntry entry{name, Trimmed(AllText(node)), {}};
             for (const char* a : {"role", "file-as", "event", "scheme", "id"}) {
                 const std::string value = Trimmed(Attribute(node, a));
                 if (!value.empty()) entry.attributes[a] = value;
@@ -106,13 +107,13 @@ Package ReadPackage(const std::string& packagePath) {
         }
     }
     for (const xmlNode* item : Elements(Child(root, "manifest")))
-        if (LocalName(item) == "item")
+        if (LowerLocalName(item) == "item")
             package.manifest.push_back({Attribute(item, "id"), Attribute(item, "href"),
                                         Lower(Trimmed(Attribute(item, "media-type"))), {}, {}, {}, false, false});
     for (const xmlNode* ref : Elements(Child(root, "spine")))
-        if (LocalName(ref) == "itemref") package.spine.push_back(Attribute(ref, "idref"));
+        if (LowerLocalName(ref) == "itemref") package.spine.push_back(Attribute(ref, "idref"));
     for (const xmlNode* ref : Elements(Child(root, "guide")))
-        if (LocalName(ref) == "reference") package.guide.emplace_back(Attribute(ref, "type"), Attribute(ref, "href"));
+        if (LowerLocalName(ref) == "reference") package.guide.emplace_back(Attribute(ref, "type"), Attribute(ref, "href"));
     if (package.manifest.empty())
         throw PlatformError("The package file " + PathForMessage(packagePath) + " names no files.");
     return package;
@@ -151,7 +152,7 @@ void ClassifyItem(ManifestItem& item) {
 
 // A name every reading system and zip tool takes: ASCII letters, digits, ".", "-" and
 // "_", the extension kept, unique without regard to letter case.
-std::string PlainName(const std::string& name, std::set<std::string>& taken) {
+std::string PlainName(const std::string& name, UniqueNames& taken) {
     std::string base;
     for (const char c : name) {
         const unsigned char u = static_cast<unsigned char>(c);
@@ -162,24 +163,18 @@ std::string PlainName(const std::string& name, std::set<std::string>& taken) {
     std::string stem = dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
     const std::string ext = dot == std::string::npos || dot == 0 ? "" : base.substr(dot);
     if (stem.empty()) stem = "file";
-    std::string candidate = stem + ext;
-    for (int n = 2; taken.count(Lower(candidate)); ++n) candidate = stem + "-" + std::to_string(n) + ext;
-    taken.insert(Lower(candidate));
-    return candidate;
+    return taken.Take(stem + ext, [&](int n) { return stem + "-" + std::to_string(n) + ext; });
 }
 
 // An id as an XML name, unique in the package document.
-std::string PlainId(const std::string& id, std::set<std::string>& taken) {
+std::string PlainId(const std::string& id, UniqueNames& taken) {
     std::string out;
     for (const char c : id) {
         const unsigned char u = static_cast<unsigned char>(c);
         out += (u < 0x80 && std::isalnum(u)) || c == '-' || c == '_' || c == '.' ? c : '_';
     }
     if (out.empty() || !(std::isalpha(static_cast<unsigned char>(out[0])) || out[0] == '_')) out = "item_" + out;
-    std::string candidate = out;
-    for (int n = 2; taken.count(candidate); ++n) candidate = out + "_" + std::to_string(n);
-    taken.insert(candidate);
-    return candidate;
+    return taken.Take(out, [&](int n) { return out + "_" + std::to_string(n); });
 }
 
 std::string Now() {
@@ -601,9 +596,10 @@ std::string MakeEpub(const std::string& packagePath) {
     Package& package = book.package;
 
     // Names and ids inside the EPUB.
-    std::set<std::string> takenNames{"mimetype", "meta-inf", "content.opf"};
-    std::set<std::string> takenIds{"uid", "nav", "ncx"};
+    UniqueNames takenNames(true, {"mimetype", "meta-inf", "content.opf"});
+    UniqueNames takenIds(false, {"uid", "nav", "ncx"});
     for (ManifestItem& item : package.manifest) {
+        StopIfRequested();
         ClassifyItem(item);
         // Reading systems know XHTML pages by their extension.
         item.epubName = PlainName(item.page && Extension(item.href) != ".xhtml" ? item.href + ".xhtml" : item.href,
@@ -619,13 +615,15 @@ std::string MakeEpub(const std::string& packagePath) {
     std::map<std::string, std::string> bytesOf;
     std::map<std::string, std::string> titleOf;
     const auto parse = [&](const ManifestItem& item) {
-        XmlDocPtr doc = ParseBookPage(bytesOf[item.href], item.epubName);
+        StopIfRequested();
+        XmlDocPtr doc = ParseBookPage(bytesOf[item.href], item.href);
         if (!doc)
             throw PlatformError("The page " + PathForMessage(folder + Utf8ToAnsi(item.href)) +
                                 " could not be read as HTML.");
         return doc;
     };
     for (const ManifestItem& item : package.manifest) {
+        StopIfRequested();
         if (bytesOf.count(item.href)) continue;
         // A file beside the package or in a folder below it.
         if (NameInSourceFolder("", Utf8ToAnsi(item.href)) != Utf8ToAnsi(item.href))
@@ -720,6 +718,7 @@ std::string MakeEpub(const std::string& packagePath) {
     zip.Add(std::string(kContentFolder) + book.ncxName, NcxDocument(book), true);
     std::set<std::string> written;
     for (const ManifestItem& item : package.manifest) {
+        StopIfRequested();
         if (!written.insert(item.epubName).second) continue;
         std::string bytes = bytesOf[item.href];
         if (item.page)

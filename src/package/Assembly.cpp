@@ -14,6 +14,7 @@
 #include "package/RenameRules.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
+#include "platform/StopRequest.h"
 #include "platform/TextFiles.h"
 #include "text/Encodings.h"
 #include "text/TextUtils.h"
@@ -42,11 +43,14 @@ void WaitForWrittenFile(const std::string& path) {
 
 // A listed document that is gone (deleted, or left in the folder of an earlier Add)
 // would leave the spine naming nothing: the run stops before the package is written.
-void RefuseMissingDocuments(const TPackageFileInfo& info, const Globals& globals) {
+// present tells whether a document is there: in the source folder before the files are
+// copied, among the copied files after.
+void RefuseMissingDocuments(const TPackageFileInfo& info, const Globals& globals,
+                            const std::function<bool(const std::string&)>& present) {
     std::string missing;
     int count = 0;
     for (const std::string& document : info.SpineDocuments) {
-        if (FileExists(globals.SourceFolder + document)) continue;
+        if (present(document)) continue;
         missing += (count++ ? ", \"" : "\"") + document + "\"";
     }
     if (count == 0) return;
@@ -101,6 +105,7 @@ void ConvertDocuments(TPackageFileInfo& info, const Globals& globals, const Stri
 
     for (const std::string& entry : info.ManifestFiles) {
         if (!IsConvertible(entry)) continue;
+        StopIfRequested();
         if (converting) converting(++number, count);
         const auto found = newNames.find(entry);
         const std::string newName = found == newNames.end() ? std::string() : found->second;
@@ -115,7 +120,7 @@ void ConvertDocuments(TPackageFileInfo& info, const Globals& globals, const Stri
             OptimizeDocument(text, title, page);
             text.swap(page);
         }
-        DeleteFileAt(source);
+        (void)DeleteFileAt(source);  // the work folder's copy; the page is written anew below
         DropOutsideReferences(text, entry, outside);
         rules.Apply(text);
         if (newName.empty()) continue;  // no rule names it: nowhere to write the page
@@ -163,6 +168,30 @@ void RefuseNamesOutsideTheFolders(const TPackageFileInfo& info, const AssemblyIn
                                 "\"..\". Nothing was written.");
 }
 
+// The run writes pages and pictures of its own into the work folder (the table of
+// contents, the Ex Libris page and picture, the covers, each converted page under its
+// new name). A file of the author's by one of those names would be replaced by the
+// generated one inside the book, its words lost: the run stops and names it.
+void RefuseGeneratedNameClashes(const TPackageFileInfo& info, const Globals& globals, const AssemblyInput& input) {
+    std::unordered_map<std::string, std::string> generated;  // lower-case name -> what the run writes there
+    if (input.CreateToc) generated.emplace("toc.xhtml", "the table of contents");
+    if (globals.PersonalizeEbook) {
+        generated.emplace("ex libris.xhtml", "the Ex Libris page");
+        generated.emplace(LowerCase(kExLibrisPicture.FileName), "the Ex Libris picture");
+    }
+    for (const PictureFile* cover : {&kDesktopCoverPicture, &kPocketPCCoverPicture})
+        if (FileExists(globals.WorkFolder + cover->FileName)) generated.emplace(LowerCase(cover->FileName), "a cover picture");
+    for (const std::string& entry : info.ManifestFiles)
+        if (IsConvertible(entry)) generated.emplace(LowerCase(entry + ".xhtml"), "the converted page of \"" + entry + "\"");
+    for (const std::string& entry : info.ManifestFiles) {
+        const auto clash = generated.find(LowerCase(entry));
+        if (clash == generated.end()) continue;
+        throw PlatformError("The file \"" + entry + "\" has the name of " + clash->second +
+                            ", which the ebook makes itself; the ebook cannot hold both. Rename the file (and the "
+                            "links to it). Nothing was published.");
+    }
+}
+
 }  // namespace
 
 AssemblyNotes AssemblePackage(TPackageFileInfo& info, const Globals& globals, const AssemblyInput& input) {
@@ -170,10 +199,19 @@ AssemblyNotes AssemblePackage(TPackageFileInfo& info, const Globals& globals, co
     RefuseNamesOutsideTheFolders(info, input);
     // 1-3: the spine, the files it brings along, their copies in the work folder.
     if (info.SpineDocuments.Empty()) FillSpineDocuments(info, input.DocumentList);
-    RefuseMissingDocuments(info, globals);
+    RefuseMissingDocuments(info, globals, [&globals](const std::string& document) {
+        return FileExists(globals.SourceFolder + document);
+    });
     info.ManifestFiles.SetText(DiscoverLinkedFiles(info.SpineDocuments.Text(), globals.SourceFolder, input.CreateToc,
                                                   &notes.MissingFiles));
+    StopIfRequested();
+    RefuseGeneratedNameClashes(info, globals, input);
     CollectSources(info, globals);
+    // A document deleted since it was looked for has left the list of copied files.
+    {
+        const NameIndex copied(info.ManifestFiles, false);
+        RefuseMissingDocuments(info, globals, [&copied](const std::string& document) { return copied.Contains(document); });
+    }
 
     // 4-8: new names, numbered titles, converted pages, renamed lists.
     const StringList renameList = BuildRenameList(info.ManifestFiles);

@@ -10,14 +10,14 @@
 
 namespace quillory {
 
-// What the assembly run reads from the window besides the record and the globals (the
-// globals carry PersonalizeEbook, ExLibrisImageShown and ExLibrisImageSource).
+// What the assembly run is told besides the record and the globals (the globals carry
+// PersonalizeEbook, ExLibrisImageShown and ExLibrisImageSource).
 struct AssemblyInput {
-    StringList DocumentList;        // the Documents page's list (lbAddDocs), in order
-    bool CreateToc = true;          // "Create a Table of Contents page." is ticked
-    std::string ExLibrisImageJpeg;  // JPEG bytes of the Ex Libris picture now shown
-    // The covers' background colours (the Images page's swatches): a cover that was not
-    // chosen is made on them with the title and the author.
+    StringList DocumentList;        // the book's documents (file names), in reading order
+    bool CreateToc = true;          // a table of contents page is made
+    std::string ExLibrisImageJpeg;  // JPEG bytes of the Ex Libris picture (ExLibrisPreviewJpeg)
+    // The covers' background colours: a cover that was not chosen is made on them with the
+    // title and the author.
     RgbColor DesktopCoverBackground = kWhite;
     RgbColor PocketPCCoverBackground = kWhite;
     CoverLettering Lettering;  // sets title and author on such a cover (the window's font)

@@ -10,6 +10,7 @@
 #include "markup/XmlEscape.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
+#include "platform/StopRequest.h"
 #include "platform/TextFiles.h"
 #include "text/StringList.h"
 #include "text/TextUtils.h"
@@ -194,6 +195,7 @@ std::string DiscoverLinkedFiles(const std::string& spineText, const std::string&
             missing->Add(page + ": " + target);
     };
     for (const std::string& listed : pages) {
+        StopIfRequested();
         page = listed;
         const std::string path = sourceFolder + page;
         if (!FileExists(path)) continue;
@@ -239,6 +241,12 @@ std::string DiscoverLinkedFiles(const std::string& spineText, const std::string&
     return merged.Text();
 }
 
+std::string OutsideLinkMessage(const std::string& name, const std::string& folder) {
+    const std::string real = RealPath(folder + name);
+    return "The file \"" + name + "\" is a link to " + (real.empty() ? std::string("a file") : "\"" + real + "\"") +
+           ", outside the folder \"" + folder + "\". Copy the file itself there.";
+}
+
 void CollectSources(TPackageFileInfo& info, const Globals& globals) {
     std::vector<std::string>& files = info.ManifestFiles.Lines();
     // A name listed many times is looked up and copied once: a package may name one file
@@ -246,23 +254,29 @@ void CollectSources(TPackageFileInfo& info, const Globals& globals) {
     std::unordered_map<std::string, bool> present;  // name -> its source exists
     std::vector<std::string> kept;                   // last entry first
     kept.reserve(files.size());
-    bool lastCopied = false;                         // the copy of the entry that stays last
     for (std::size_t i = files.size(); i-- > 0;) {
         auto [known, fresh] = present.try_emplace(files[i], false);
         if (fresh) {
+            StopIfRequested();
             const std::string source = globals.SourceFolder + files[i];
             known->second = FileExists(source);
             if (known->second) {
+                // What a symbolic link beside the documents leads to elsewhere is no part
+                // of the book: the compiler would see only the copy, an ordinary file.
+                if (!LiesInsideFolder(source, globals.SourceFolder))
+                    throw PlatformError(OutsideLinkMessage(files[i], globals.SourceFolder));
                 // A file in a folder below the source folder keeps its place below the work folder.
-                if (files[i].find('/') != std::string::npos) CreateFolder(ExtractFilePath(globals.WorkFolder + files[i]));
-                const bool copied = CopyFileReplacing(source, globals.WorkFolder + files[i]);
-                if (kept.empty()) lastCopied = copied;
+                if (files[i].find('/') != std::string::npos)
+                    (void)CreateFolder(ExtractFilePath(globals.WorkFolder + files[i]));  // the copy below tells
+                if (!CopyFileReplacing(source, globals.WorkFolder + files[i]))
+                    throw PlatformError("The file \"" + files[i] + "\" could not be copied to the folder \"" +
+                                        globals.WorkFolder + "\". Check that the disk is not full.");
             }
         }
         if (known->second) kept.push_back(std::move(files[i]));
     }
     files.assign(std::make_move_iterator(kept.rbegin()), std::make_move_iterator(kept.rend()));
-    if (lastCopied) WaitForFile(globals.WorkFolder + files.back());
+    if (!files.empty()) WaitForFile(globals.WorkFolder + files.back());
 }
 
 }  // namespace quillory

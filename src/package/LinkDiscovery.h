@@ -49,8 +49,13 @@ void DropOutsideReferences(std::string& page, const std::string& pageName, Strin
 std::string CaseClashMessage(const std::string& first, const std::string& second);
 
 // Copies every file of info.ManifestFiles from the source folder into the work folder;
-// names whose source file is missing leave the list.
+// names whose source file is missing leave the list. A file that is a symbolic link to
+// somewhere outside the source folder (OutsideLinkMessage) or a copy that fails throws
+// PlatformError naming it.
 void CollectSources(TPackageFileInfo& info, const Globals& globals);
+
+// The message that refuses name in folder, a symbolic link that leads out of the folder.
+std::string OutsideLinkMessage(const std::string& name, const std::string& folder);
 
 // The named anchors of a page (ListNamedAnchors) are read in markup/TagScan.h; the
 // spine is filled from the Documents page's list in book/PackageFileInfo.h.

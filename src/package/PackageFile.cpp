@@ -90,10 +90,15 @@ std::string PackageFileText(const TPackageFileInfo& info, const Globals& globals
         const auto found = exactIds.find(name);
         return found != exactIds.end() ? found->second : ids.Value(info.ItemIds, name);
     };
+    // An .xhtml page has its numbered identifier; any other file (an .xml document too) is
+    // named by its file name, in the manifest and in the spine alike.
+    const auto itemId = [&](const std::string& file) {
+        return ExtractExtensionLower(file) == ".xhtml" ? idOf(file) : file;
+    };
     for (const std::string& file : info.ManifestFiles) {
         const char* type = MediaType(file);
         if (*type == '\0') continue;
-        const std::string id = ExtractExtensionLower(file) == ".xhtml" ? idOf(file) : file;
+        const std::string id = itemId(file);
         page.Add("    <item id=\"" + attr(id) + "\" href=\"" + attr(file) + "\" media-type=\"" + type + "\" />");
     }
     page.Add("  </manifest>");
@@ -102,7 +107,7 @@ std::string PackageFileText(const TPackageFileInfo& info, const Globals& globals
     if (globals.PersonalizeEbook) page.Add("    <itemref idref=\"Ex Libris\" />");
     if (createToc) page.Add("    <itemref idref=\"Table of Contents\" />");
     for (const std::string& document : info.SpineDocuments)
-        page.Add("    <itemref idref=\"" + attr(idOf(document)) + "\" />");
+        page.Add("    <itemref idref=\"" + attr(itemId(document)) + "\" />");
     page.Add("  </spine>");
 
     page.Add("  <guide>");

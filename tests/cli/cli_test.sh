@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Black-box tests of quillory-publish on the fixture book. One case per run:
-#   cli_test.sh linking|new-book|import|epub|folders|errors|side-by-side|interrupt
+#   cli_test.sh linking|new-book|import|epub|folders|errors|rules|side-by-side|interrupt|bounded
 # Needs QUILLORY_PUBLISH (the program, Kestrune beside it) and QUILLORY_FIXTURES;
 # calibre (ebook-convert, ebook-meta, calibre-debug) reads the books back.
 set -u
@@ -46,6 +46,10 @@ case_linking() {
   expect_contains "--help" "$help" "SYNOPSIS"
   expect_contains "--help" "$help" "--package BOOK.opf"
   expect_contains "--help" "$help" "--epub"
+  # The lists the command checks against, as the wizard's pages offer them.
+  for item in "Correspondence.Letter" "zh-tw" "ISTC" "Foreign language"; do
+    expect_contains "--help" "$help" "$item"
+  done
 }
 
 case_new_book() {
@@ -163,9 +167,17 @@ case_epub() {
 case_errors() {
   # Material for the refusals: a second folder, a UTF-16 document, packages that are
   # refused on import or by the compiler.
-  mkdir -p "$work/other" "$work/utf16"
+  mkdir -p "$work/other" "$work/utf16" "$work/twins"
   cp "$book/epilogue.txt" "$work/other/"
   printf '\xff\xfeH\x00i\x00' >"$work/utf16/wide.txt"
+  printf 'O\x00n\x00c\x00e\x00 \x00u\x00p\x00o\x00n\x00 \x00a\x00 \x00t\x00i\x00m\x00e\x00' >"$work/utf16/nomark.txt"
+  { printf '\x7fELF\x02\x01\x01'; head -c 57 /dev/zero; echo "Once upon a time there was a ferry."; } >"$work/utf16/tool.txt"
+  cp "$book/epilogue.txt" "$work/utf16/"
+  cp "$book/chapter1.htm" "$work/twins/tide.htm"
+  cp "$book/chapter1.htm" "$work/twins/Tide.htm"
+  cp "$book/chapter1.htm" "$work/twins/toc.xhtml"
+  local long
+  long=$(printf 'n%.0s' {1..300})
   cp -r "$fixtures/kestrune/tiny" "$work/missing" && rm "$work/missing/b.xhtml"
   cp -r "$fixtures/kestrune/tiny" "$work/badcover" && echo "not a picture" >"$work/badcover/Cover Image Desktop.jpg"
   local new=(--title T --first-name A --last-name B --documents-folder "$work/Documents")
@@ -184,6 +196,12 @@ case_errors() {
     "2|The document $book/ferry.jpg is not a page|NEW $book/ferry.jpg"
     "2|The document $work/other/epilogue.txt is not in the folder $book/|NEW $c $work/other/epilogue.txt"
     "2|Only ANSI and UTF-8 encoded files can be processed by the Quillory.|NEW $work/utf16/wide.txt"
+    "2|encoding.nomark.txt - UTF-16 Little Endian encoding|NEW $work/utf16/epilogue.txt $work/utf16/nomark.txt"
+    "2|encoding.tool.txt - not a text file|NEW $work/utf16/tool.txt"
+    "2|The files \"tide.htm\" and \"Tide.htm\" differ only in letter case|NEW $work/twins/tide.htm $work/twins/Tide.htm"
+    "2|No document to publish|NEW $work/twins/toc.xhtml"
+    "2|This file name is too long for the disk: the ebook's files would need names of 304 bytes|NEW --file-name $long $c"
+    "2|The description and the coverage go together|NEW --description Tales $c"
     "2|The content type \"Novel\" is not one of the wizard's|NEW --type Novel $c"
     "2|The language code \"xx\" is not one of the wizard's|NEW --language xx $c"
     "2|The subject \"Fiction\" is not one of the wizard's|NEW --subject Fiction $c"
@@ -217,6 +235,62 @@ case_errors() {
   [[ -z "$(ls -A "$TMPDIR")" ]] || fail "a work folder stayed: $(ls "$TMPDIR")"
   # A refused new book leaves nothing in the documents folder.
   [[ -z "$(ls -A "$work/Documents" | grep -v '^Tiny Book$')" ]] || fail "a refusal left: $(ls "$work/Documents")"
+}
+
+case_rules() {
+  # The inputs of rules/new-book.txt, given to the window by tests/pages/SharedRulesTest.cpp:
+  # the command gives the same verdicts and messages.
+  local kind input verdict n=0
+  while IFS='|' read -r kind input verdict; do
+    [[ -z "$kind" || "$kind" == \#* ]] && continue
+    n=$((n + 1))
+    local folder="$work/rules-$n" title="Rules $n"
+    mkdir -p "$folder"
+    local -a argv=(--title "$title" --first-name A --last-name B --documents-folder "$work/Documents")
+    local -a names=()
+    case "$kind" in
+      documents)
+        local file name mark
+        for file in $input; do
+          name=${file%%:*}
+          mark=${file#"$name"}
+          case "$mark" in
+            :utf16) printf 'O\x00n\x00c\x00e\x00 \x00u\x00p\x00o\x00n\x00 \x00a\x00 \x00t\x00i\x00m\x00e\x00' >"$folder/$name" ;;
+            :binary) { printf '\x7fELF\x02\x01\x01'; head -c 57 /dev/zero; echo "Once upon a time."; } >"$folder/$name" ;;
+            *) echo "<html><body><p>Once upon a time in $name.</p></body></html>" >"$folder/$name" ;;
+          esac
+          names+=("$name")
+        done
+        ;;
+      file-name)
+        local fileName=$input
+        [[ "$input" =~ ^(.)\*([0-9]+)$ ]] && fileName=$(printf "${BASH_REMATCH[1]}%.0s" $(seq "${BASH_REMATCH[2]}"))
+        argv+=(--file-name "$fileName")
+        cp "$book/epilogue.txt" "$folder/" && names=(epilogue.txt)
+        ;;
+      description)
+        argv+=(--description "${input%% / *}")
+        [[ -n "${input#* / }" ]] && argv+=(--coverage "${input#* / }")
+        cp "$book/epilogue.txt" "$folder/" && names=(epilogue.txt)
+        ;;
+      *) fail "unknown kind $kind"; continue ;;
+    esac
+    local err status
+    err=$(cd "$folder" && "$program" --quiet "${argv[@]}" "${names[@]}" 2>&1 >/dev/null)
+    status=$?
+    if [[ "$verdict" == refused:* ]]; then
+      [[ $status == 2 ]] || fail "[$kind $input] exit $status, not 2: $err"
+      expect_contains "[$kind $input]" "$err" "${verdict#refused: }"
+    else
+      [[ $status == 0 ]] || fail "[$kind $input] exit $status, not 0: $err"
+      local taken
+      for taken in ${verdict#taken: }; do
+        [[ -e "$work/Documents/A B - $title/$taken" || -e "$work/Documents/A B - $title/$taken.xhtml" ]] ||
+          fail "[$kind $input] $taken is not in the book"
+      done
+    fi
+  done <"$fixtures/rules/new-book.txt"
+  ((n > 0)) || fail "no case read from rules/new-book.txt"
 }
 
 case_side_by_side() {
@@ -311,6 +385,111 @@ PAGE
     fail "folders: epubcheck: $check"
 }
 
+# A folder's files as "name checksum" lines, hidden ones too: to tell that nothing changed.
+folder_state() {
+  (cd "$1" && find . -maxdepth 1 -type f -print0 | sort -z | xargs -0 -r sha1sum)
+}
+
+case_bounded() {
+  # Nothing leads out of the documents' or the package's folder, names the book folder's
+  # listing would pass over are refused, the author's own files are never replaced, a
+  # failed publication leaves the earlier book as it was, and deep pages keep their words.
+  local out err status
+  mkdir -p "$work/secret" "$work/src" "$work/linked"
+  echo "p { content: 'a secret' }" >"$work/secret/secret.css"
+  printf '<html><head><link rel="stylesheet" href="out.css"></head><body><p>Linked.</p></body></html>' >"$work/src/page.htm"
+  ln -s "$work/secret/secret.css" "$work/src/out.css"
+  cp -r "$fixtures/kestrune/tiny/." "$work/linked/"
+  rm "$work/linked/style.css" && ln -s "$work/secret/secret.css" "$work/linked/style.css"
+  cp "$fixtures/kestrune/tiny/Tiny Book.opf" "$work/linked/.hidden.opf"
+  # The compiler's error, from its UTF-8 log, reaches the terminal as UTF-8 (not twice
+  # encoded), its control characters cleaned.
+  mkdir -p "$work/accents"
+  cp -r "$fixtures/kestrune/tiny/." "$work/accents/"
+  rm "$work/accents/Cover Image Desktop.jpg"
+  echo "not a picture" >"$work/accents/Ré’.jpg"
+  sed -i 's/Cover Image Desktop.jpg/Ré’.jpg/' "$work/accents/Tiny Book.opf"
+  mkdir -p "$work/Documents/Same"
+  cp "$book/chapter1.htm" "$book/book.css" "$book/ferry.jpg" "$work/Documents/Same/"
+  echo "the author's own contents" >"$work/Documents/Same/toc.xhtml"
+  echo "the author's own bookplate" >"$work/Documents/Same/Ex Libris.xhtml"
+  cp "$book/chapter1.htm" "$work/src/toc.xhtml"
+  local new
+  new="--title~T~--first-name~A~--last-name~B~--documents-folder~$work/Documents"
+
+  # exit | message | arguments, "~" between them
+  local -a cases=(
+    "2|\"style.css\" is a link to \"$work/secret/secret.css\", outside the folder|--documents-folder~$work/Documents~--package~$work/linked/Tiny Book.opf"
+    "1|\"out.css\" is a link to \"$work/secret/secret.css\", outside the folder|$new~$work/src/page.htm"
+    "2|The file name \".hidden\" cannot name the e-book's files.|$new~--file-name~.hidden~$work/src/page.htm"
+    "2|The package file \".hidden.opf\" is hidden|--documents-folder~$work/Documents~--package~$work/linked/.hidden.opf"
+    "1|The picture \"Ré’.jpg\" is not a jpeg picture.|--documents-folder~$work/Documents~--package~$work/accents/Tiny Book.opf"
+    "1|The file \"Ex Libris.xhtml\" in the folder \"$work/Documents/Same\" is not a file of this ebook|$new~--file-name~Same~$work/Documents/Same/chapter1.htm"
+  )
+  local before
+  before=$(folder_state "$work/Documents/Same")
+  local entry expected message args
+  for entry in "${cases[@]}"; do
+    IFS='|' read -r expected message args <<<"$entry"
+    local -a argv=()
+    IFS='~' read -r -a argv <<<"$args"
+    err=$("$program" --quiet "${argv[@]}" 2>&1 >/dev/null)
+    status=$?
+    [[ $status == "$expected" ]] || fail "[${argv[*]}] exit $status, not $expected: $err"
+    expect_contains "[${argv[*]}]" "$err" "$message"
+  done
+  [[ "$(folder_state "$work/Documents/Same")" == "$before" ]] || fail "the author's folder changed: $(ls -a "$work/Documents/Same")"
+  [[ ! -e "$work/Documents/Tiny Book" && ! -e "$work/Documents/A B - T" ]] || fail "a refused book left a folder: $(ls "$work/Documents")"
+  grep -rq "a secret" "$work/Documents" && fail "the outside file reached the documents folder"
+
+  # Control characters of a title reach neither the folder name nor the terminal.
+  out=$(cd "$book" && "$program" --title $'Tide\e[31m Tables\a' --first-name A --last-name B \
+    --documents-folder "$work/Documents" chapter1.htm 2>"$work/err")
+  status=$?
+  [[ $status == 0 ]] || fail "control characters: exit $status: $(<"$work/err")"
+  [[ "$out$(<"$work/err")" != *$'\e'* && "$out$(<"$work/err")" != *$'\a'* ]] || fail "a control character reached the terminal"
+  [[ -z "$(find "$work/Documents" -name $'*[\x01-\x1f\x7f]*')" ]] || fail "a control character reached a file name"
+  [[ -s "$out" ]] || fail "control characters: no book at \"$out\""
+
+  # A publication that fails while saving (a folder of the user's where a page would go)
+  # leaves the earlier book exactly as it was, EPUB copy included.
+  local earlier="$work/Documents/A B - Crossing"
+  (cd "$book" && "$program" --quiet --epub --title Crossing --first-name A --last-name B \
+    --documents-folder "$work/Documents" chapter1.htm epilogue.txt >/dev/null 2>"$work/err") ||
+    fail "the earlier book: $(<"$work/err")"
+  mkdir "$earlier/afterword.xhtml"
+  before=$(folder_state "$earlier")
+  err=$(cd "$book" && "$program" --quiet --epub --title Crossing --first-name A --last-name B \
+    --documents-folder "$work/Documents" chapter1.htm epilogue.txt afterword.xhtml 2>&1 >/dev/null)
+  status=$?
+  [[ $status == 1 ]] || fail "a failed save: exit $status: $err"
+  expect_contains "a failed save" "$err" "The file \"afterword.xhtml\" could not be copied to the folder"
+  [[ "$(folder_state "$earlier")" == "$before" ]] || fail "a failed save changed the earlier book"
+
+  # Deep pages (300 font tags never closed, as word processors write them) keep every
+  # word in the EPUB copy.
+  {
+    printf '<html><body><p>'
+    for ((i = 0; i < 300; i++)); do printf '<font size="2">'; done
+    printf 'Deep in the fonts.</p><p>After the fonts.</p></body></html>'
+  } >"$work/src/deep.htm"
+  out=$("$program" --quiet --epub --title Deep --first-name A --last-name B --documents-folder "$work/Documents" \
+    "$work/src/deep.htm" 2>"$work/err")
+  status=$?
+  [[ $status == 0 ]] || fail "deep page: exit $status: $(<"$work/err")"
+  [[ ! -s "$work/err" ]] || fail "deep page: $(<"$work/err")"
+  local epub=${out##*$'\n'}
+  if [[ "$epub" == *.epub && -s "$epub" ]]; then
+    local text
+    text=$(unzip -p "$epub" 'OEBPS/*deep*' 2>/dev/null)
+    expect_contains "deep page in the EPUB" "$text" "Deep in the fonts."
+    expect_contains "deep page in the EPUB" "$text" "After the fonts."
+  else
+    fail "deep page: no EPUB copy in \"$out\""
+  fi
+  [[ -z "$(ls -A "$TMPDIR")" ]] || fail "a work folder stayed: $(ls "$TMPDIR")"
+}
+
 case "${1:-}" in
   linking) case_linking ;;
   new-book) case_new_book ;;
@@ -318,9 +497,11 @@ case "${1:-}" in
   epub) case_epub ;;
   folders) case_folders ;;
   errors) case_errors ;;
+  rules) case_rules ;;
   side-by-side) case_side_by_side ;;
   interrupt) case_interrupt ;;
-  *) echo "usage: $0 linking|new-book|import|epub|errors|side-by-side|interrupt" >&2; exit 2 ;;
+  bounded) case_bounded ;;
+  *) echo "usage: $0 linking|new-book|import|epub|folders|errors|rules|side-by-side|interrupt|bounded" >&2; exit 2 ;;
 esac
 if ((failures > 0)); then
   echo "$failures failure(s)" >&2

@@ -422,11 +422,12 @@ private slots:
         QCOMPARE(Text("lblPublicationFinishedAction"), QString("View error log"));
         QVERIFY(!W<QLabel>("ImageReader")->isVisible());
         QCOMPARE(W<QLabel>("ImageSidebar")->pixmap().toImage(), W<QLabel>("sbiPublicationFailed")->pixmap().toImage());
-        // The sources are saved; no book.
+        // Nothing is saved, the sources neither: a failed publication leaves the book
+        // folder as it was (here: not there).
         const std::string folder = Documents() + Record().BaseName + "/";
-        QVERIFY(FileExists(folder + Record().PackageFileName));
-        QVERIFY(FileExists(folder + "plate.jpg"));
+        QVERIFY(!FileExists(folder + Record().PackageFileName));
         QVERIFY(!FileExists(folder + Record().LitFileName));
+        QVERIFY(!DirectoryExists(folder));
 
         // The action link opens the log viewer with the first error marked.
         QString marked, shown;

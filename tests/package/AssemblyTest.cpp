@@ -10,6 +10,7 @@
 #include "package/Assembly.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
+#include "platform/StopRequest.h"
 #include "package/TestSupport.h"
 #include "support/TempDir.h"
 #include "text/Encodings.h"
@@ -219,9 +220,15 @@ TEST(AssemblePackage, BlankPagesAndAMissingWorkFolderEndTheRunWithoutWaitingFore
     gone.input.CreateToc = true;
     gone.globals.PersonalizeEbook = true;
     gone.globals.WorkFolder = gone.program.path() + "no such folder/";
-    gone.Assemble();
+    // A copy that cannot be made ends the run at once and names the file: the book would
+    // otherwise lack the page.
+    try {
+        gone.Assemble();
+        ADD_FAILURE() << "the run went on without its work folder";
+    } catch (const PlatformError& e) {
+        EXPECT_NE(std::string(e.what()).find("\"a.xhtml\""), std::string::npos) << e.what();
+    }
     EXPECT_FALSE(DirectoryExists(gone.globals.WorkFolder));
-    EXPECT_EQ(gone.info.ItemIds, (StringList{"a.xhtml=document_1"}));
 }
 
 namespace {
@@ -456,4 +463,74 @@ TEST(AssemblePackage, NamesThatLeaveTheFoldersAreRefusedBeforeAnythingIsWritten)
     dots.input.DocumentList = {"Wait... the end.htm"};
     dots.Assemble();
     EXPECT_TRUE(FileExists(dots.globals.WorkFolder + "Wait... the end.htm.xhtml"));
+}
+
+// A file the book would take through a symbolic link out of the source folder, or one
+// the run would replace with a page or picture of its own, stops the run and is named.
+TEST(AssemblePackage, LinksOutOfTheFolderAndNamesOfGeneratedFilesStopTheRun) {
+    struct Case {
+        const char* what;
+        StringList documents;
+        bool personalize;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a style sheet that is a link to a file elsewhere", {"a.htm"}, false, "\"outside.css\" is a link to"},
+        {"a listed document that is a link to a file elsewhere", {"away.htm"}, false, "\"away.htm\" is a link to"},
+        {"the author's own Ex Libris page in a personalised book", {"b.htm", "Ex Libris.xhtml"}, true,
+         "\"Ex Libris.xhtml\" has the name of the Ex Libris page"},
+        {"a page by the name a converted page gets", {"b.htm", "b.htm.xhtml"}, false,
+         "\"b.htm.xhtml\" has the name of the converted page of \"b.htm\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Book b;
+        TempDir elsewhere;
+        elsewhere.write("secret.css", "p { content: 'secret' }");
+        elsewhere.write("away.htm", "<p>away</p>");
+        namespace fs = std::filesystem;
+        fs::create_symlink(elsewhere.path() + "secret.css", b.source.path() + "outside.css");
+        fs::create_symlink(elsewhere.path() + "away.htm", b.source.path() + "away.htm");
+        b.source.write("a.htm", "<html><head><link rel=\"stylesheet\" href=\"outside.css\"></head><body>a</body></html>");
+        b.source.write("b.htm", "<p>b</p>");
+        b.source.write("b.htm.xhtml", "<html><body>the author's own</body></html>");
+        b.source.write("Ex Libris.xhtml", "<html><body>the author's own</body></html>");
+        b.input.DocumentList = c.documents;
+        b.globals.PersonalizeEbook = c.personalize;
+        try {
+            b.Assemble();
+            ADD_FAILURE() << "no error";
+        } catch (const PlatformError& e) {
+            EXPECT_TRUE(Has(e.what(), c.said)) << e.what();
+        }
+        EXPECT_FALSE(FileExists(b.globals.WorkFolder + "outside.css"));
+        EXPECT_FALSE(FileExists(b.globals.WorkFolder + "Book.opf"));
+    }
+    // A link that stays inside the folder is an ordinary file of the book.
+    Book inside;
+    inside.source.write("real.css", "p { color: red }");
+    std::filesystem::create_symlink(inside.source.path() + "real.css", inside.source.path() + "alias.css");
+    inside.source.write("a.htm", "<html><head><link rel=\"stylesheet\" href=\"alias.css\"></head><body>a</body></html>");
+    inside.input.DocumentList = {"a.htm"};
+    inside.Assemble();
+    EXPECT_EQ(inside.Work("alias.css"), "p { color: red }");
+}
+
+// A stop requested while the pages are converted (Ctrl-C on the command line) ends the
+// run before the next page: no package file is written.
+TEST(AssemblePackage, EndsBeforeTheNextPageWhenAStopIsRequested) {
+    Book b;
+    b.source.write("one.htm", "<p>one</p>");
+    b.source.write("two.htm", "<p>two</p>");
+    b.input.DocumentList = {"one.htm", "two.htm"};
+    int converted = 0;
+    b.input.Converting = [&converted](int, int) {
+        ++converted;
+        RequestStop(2);
+    };
+    EXPECT_THROW(b.Assemble(), RunStopped);
+    ClearStopRequest();
+    EXPECT_EQ(converted, 1);
+    EXPECT_FALSE(FileExists(b.globals.WorkFolder + "two.htm.xhtml"));
+    EXPECT_FALSE(FileExists(b.globals.WorkFolder + "Book.opf"));
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "book/Globals.h"
@@ -116,6 +117,29 @@ TEST(FileLayer, AFailedCopyLeavesTheOldFileAsItWas) {
     EXPECT_EQ(FileSize(target), 300000u);
 }
 
+// The compiler's log goes through the same write under a hidden name, with a path in the
+// file system's own UTF-8: the name stays as given, a failed write keeps the old file and
+// names the path as given.
+TEST(FileLayer, NativeWholeFileWritesReplaceOnlyWhenWhole) {
+    TempDir d;
+    const std::string log = d.path() + "\xC5\x81\xC3\xB3d\xC5\xBA.log";  // "Łódź.log" in UTF-8
+    WriteNativeFileReplacing(log, "first");
+    WriteNativeFileReplacing(log, "second");
+    EXPECT_EQ(TempDir::read(log), "second");
+    {
+        const FileSizeLimit limit(196608);
+        EXPECT_TRUE(limit.active());
+        try {
+            WriteNativeFileReplacing(log, std::string(300000, 'x'));
+            ADD_FAILURE() << "a write beyond the limit succeeded";
+        } catch (const PlatformError& e) {
+            EXPECT_NE(std::string(e.what()).find(log), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(TempDir::read(log), "second");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(d.path()), std::filesystem::directory_iterator()), 1);
+}
+
 TEST(FileLayer, PathPieces) {
     EXPECT_EQ(ExtractFilePath("/a/b/c.txt"), "/a/b/");
     EXPECT_EQ(ExtractFileName("/a/b/c.txt"), "c.txt");
@@ -157,4 +181,74 @@ TEST(Identifiers, DatesAndRandomDigits) {
     const std::string id = MakeRandomIdentifier();
     ASSERT_EQ(id.size(), 24u);
     for (char c : id) EXPECT_TRUE(c >= '0' && c <= '9');
+}
+
+// Files that replace a folder's files together: staged files take their names only all
+// at once; a name that cannot be taken puts back every file replaced so far and removes
+// every file added, and a replacement that ends uncommitted leaves nothing behind.
+TEST(FolderReplacement, ReplacesAllOrPutsEverythingBack) {
+    TempDir d;
+    const std::string folder = d.path() + "book/";
+    CreateFolder(folder);
+    d.write("book/a.txt", "old a");
+    d.write("new a", "new a");
+    d.write("new b", "new b");
+    const auto namesIn = [&folder] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+
+    {  // ended without Commit: nothing changes, nothing is left
+        FolderReplacement r(folder);
+        r.AddCopy(d.path() + "new a", "a.txt");
+        r.AddBytes("b.txt", "new b");
+        EXPECT_EQ(TempDir::read(folder + "a.txt"), "old a");
+    }
+    EXPECT_EQ(namesIn(), std::vector<std::string>{"a.txt"});
+
+    {  // the last name is too long for the disk: the rename fails after the others took place
+        FolderReplacement r(folder);
+        r.AddCopy(d.path() + "new a", "a.txt");
+        r.AddBytes("b.txt", "new b");
+        r.AddBytes(std::string(300, 'c') + ".txt", "never");
+        EXPECT_THROW(r.Commit(), PlatformError);
+    }
+    EXPECT_EQ(namesIn(), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(TempDir::read(folder + "a.txt"), "old a");
+
+    {
+        FolderReplacement r(folder);
+        r.AddCopy(d.path() + "new a", "a.txt");
+        r.AddCopy(d.path() + "new b", "b.txt");
+        EXPECT_THROW(r.AddCopy(d.path() + "missing", "c.txt"), PlatformError);
+        r.Commit();
+    }
+    EXPECT_EQ(namesIn(), (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_EQ(TempDir::read(folder + "a.txt"), "new a");
+    EXPECT_EQ(TempDir::read(folder + "b.txt"), "new b");
+}
+
+// Containment by where a file really lies, its links followed, compared by whole
+// folder names.
+TEST(FileLayer, LiesInsideFolderFollowsLinksAndComparesWholeNames) {
+    TempDir d;
+    CreateFolder(d.path() + "book");
+    CreateFolder(d.path() + "book-private");
+    d.write("book/page.xhtml", "p");
+    d.write("book-private/secret.css", "s");
+    namespace fs = std::filesystem;
+    fs::create_symlink(d.path() + "book/page.xhtml", d.path() + "book/alias.xhtml");
+    fs::create_symlink(d.path() + "book-private/secret.css", d.path() + "book/secret.css");
+    fs::create_symlink("../book-private/secret.css", d.path() + "book/relative.css");
+    const struct {
+        const char* name;
+        bool inside;
+    } cases[] = {{"page.xhtml", true}, {"alias.xhtml", true}, {"secret.css", false}, {"relative.css", false},
+                 {"missing.css", false}, {".", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(LiesInsideFolder(d.path() + "book/" + c.name, d.path() + "book/"), c.inside) << c.name;
+    EXPECT_FALSE(LiesInsideFolder(d.path() + "book-private/secret.css", d.path() + "book"));
+    EXPECT_EQ(RealPath(d.path() + "book/secret.css"), RealPath(d.path() + "book-private/secret.css"));
 }

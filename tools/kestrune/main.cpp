@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Compile.h"
+#include "lit/LitUnpack.h"
 
 namespace {
 
@@ -42,6 +43,16 @@ std::string CurrentFolder() {
 
 int main(int argc, char** argv) {
     using namespace quillory::kestrune;
+    // Kestrune --unpack BOOK.lit FOLDER: the book back as a package; no log.
+    if (argc > 1 && std::string(argv[1]) == "--unpack") {
+        if (argc != 4) {
+            std::fprintf(stderr, "Usage: Kestrune --unpack BOOK.lit FOLDER\n");
+            return kExitUsage;
+        }
+        const lit::UnpackResult result = lit::UnpackLitBook(argv[2], argv[3]);
+        std::fprintf(result.ok ? stdout : stderr, "%s\n", result.message.c_str());
+        return result.ok ? kExitNone : kExitOutput;
+    }
     CompileSettings settings;
     settings.logFolder = ExecutableFolder(argc > 0 ? argv[0] : nullptr);
     if (settings.logFolder.empty()) {

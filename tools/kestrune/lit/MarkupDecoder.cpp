@@ -1,0 +1,343 @@
+#include "MarkupDecoder.h"
+
+#include <cctype>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+#include "CodeTables.h"
+#include "text/Utf8.h"
+
+namespace quillory::kestrune::lit {
+
+namespace {
+
+constexpr std::uint32_t kOpen = 0x01;
+constexpr std::uint32_t kClose = 0x02;
+constexpr std::uint32_t kAtom = 0x10;
+constexpr std::uint32_t kCustomName = 0x8000;
+constexpr std::uint32_t kNumberValue = 0xFFFF;
+constexpr std::uint32_t kEnd = 0xFFFFFFFF;
+
+// Names by code, read once from the format's tables.
+struct NameTables {
+    std::unordered_map<std::uint32_t, const char*> pageTags, pageAttributes, packageTags, packageAttributes;
+    std::unordered_map<std::uint64_t, const char*> tagAttributes;  // (tag << 32) | code
+    NameTables() {
+        for (std::size_t i = 0; i < kPageTagCount; ++i) pageTags[kPageTags[i].code] = kPageTags[i].name;
+        for (std::size_t i = 0; i < kPageAttributeCount; ++i)
+            pageAttributes[kPageAttributes[i].code] = kPageAttributes[i].name;
+        for (std::size_t i = 0; i < kTagAttributeCount; ++i)
+            tagAttributes[(std::uint64_t{kTagAttributes[i].tag} << 32) | kTagAttributes[i].code] = kTagAttributes[i].name;
+        for (std::size_t i = 0; i < kPackageTagCount; ++i) packageTags[kPackageTags[i].code] = kPackageTags[i].name;
+        for (std::size_t i = 0; i < kPackageAttributeCount; ++i)
+            packageAttributes[kPackageAttributes[i].code] = kPackageAttributes[i].name;
+    }
+};
+
+const NameTables& Tables() {
+    static const NameTables tables;
+    return tables;
+}
+
+// An XML name with at most one prefix: letters (any beyond ASCII), digits, ".", "-", "_",
+// not beginning with a digit, "." or "-"; a colon only between two such parts.
+bool IsXmlName(std::string_view name) {
+    if (name.empty()) return false;
+    const std::size_t colon = name.find(':');
+    if (colon != std::string_view::npos)
+        return colon > 0 && name.find(':', colon + 1) == std::string_view::npos && IsXmlName(name.substr(0, colon)) &&
+               IsXmlName(name.substr(colon + 1));
+    const auto first = static_cast<unsigned char>(name[0]);
+    if ((first >= '0' && first <= '9') || first == '.' || first == '-') return false;
+    for (unsigned char c : name)
+        if (c < 0x80 && !std::isalnum(c) && c != '.' && c != '-' && c != '_') return false;
+    return true;
+}
+
+bool IsVoid(std::string_view name) {
+    static const char* const kVoid[] = {"area", "base", "basefont", "br", "col", "embed", "frame", "hr", "img",
+                                        "input", "link", "meta", "param", "wbr"};
+    for (const char* v : kVoid)
+        if (name == v) return true;
+    return false;
+}
+
+// A character as XML text: markup characters escaped, characters XML cannot hold left out.
+void AppendXmlChar(std::string& out, std::uint32_t cp, bool inAttribute) {
+    switch (cp) {
+    case '&': out += "&amp;"; return;
+    case '<': out += "&lt;"; return;
+    case '>': out += "&gt;"; return;
+    case '"':
+        out += inAttribute ? "&quot;" : "\"";
+        return;
+    case 0x0B: out += inAttribute ? "&#10;" : "\n"; return;
+    case '\r': out += "&#13;"; return;
+    case '\n':
+    case '\t':
+        if (inAttribute) out += cp == '\n' ? "&#10;" : "&#9;";
+        else out += static_cast<char>(cp);
+        return;
+    default: break;
+    }
+    if (cp < 0x20 || (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF) return;
+    AppendUtf8(out, cp);
+}
+
+class Decoder {
+public:
+    Decoder(std::string_view in, const MarkupContext& ctx) : in_(in), ctx_(ctx) {}
+
+    std::string Run() {
+        out_.reserve(in_.size() + in_.size() / 4);
+        for (;;) {
+            if (out_.size() > ctx_.maxOutput)
+                Fail("grows beyond " + std::to_string(ctx_.maxOutput) + " bytes when read back; the file is damaged or hostile");
+            const std::uint32_t cp = Next();
+            if (cp == kEnd) break;
+            if (cp != 0) {
+                if (open_.empty() && cp != ' ' && cp != '\t' && cp != '\n' && cp != '\r')
+                    Fail("holds text outside its root element");
+                AppendXmlChar(out_, cp, false);
+                continue;
+            }
+            const std::uint32_t flags = Must("a tag");
+            if (flags == 0) Fail("holds a tag without flags");
+            if (!(flags & kOpen)) {
+                if (!(flags & kClose)) Fail("holds a tag that neither opens nor closes");
+                if (Must("a closing tag") != 0) Fail("holds a closing tag that does not end");
+                if (open_.empty()) Fail("closes more elements than it opens");
+                if (ctx_.kind == MarkupKind::Package && parents_.size() == open_.size() && parents_.back()) Indent(open_.size() - 1);
+                if (!parents_.empty()) parents_.pop_back();
+                out_ += "</" + open_.back() + ">";
+                open_.pop_back();
+                continue;
+            }
+            if (flags & kAtom) Fail("names its tags through an atom table, which Kestrune does not read");
+            if (open_.empty() && roots_++ > 0) Fail("holds a second root element");
+            OpenElement(flags);
+        }
+        if (!open_.empty()) Fail("ends before its element <" + open_.back() + "> is closed");
+        if (roots_ == 0) Fail("holds no element");
+        return std::move(out_);
+    }
+
+private:
+    [[noreturn]] void Fail(const std::string& what) const {
+        throw LitReadError("The book is damaged: " + ctx_.what + " " + what + " (at byte " + std::to_string(start_) + ").");
+    }
+
+    // The next code point, kEnd at the end of the stream.
+    std::uint32_t Next() {
+        start_ = pos_;
+        if (pos_ >= in_.size()) return kEnd;
+        std::uint32_t cp = 0;
+        if (!NextCodePoint(in_, pos_, cp)) Fail("holds bytes that are not UTF-8");
+        return cp;
+    }
+
+    std::uint32_t Must(const char* what) {
+        const std::uint32_t cp = Next();
+        if (cp == kEnd) Fail(std::string("ends inside ") + what);
+        return cp;
+    }
+
+    // n code points as UTF-8 (XML-escaped when escape is set).
+    std::string Chars(std::uint32_t n, bool escape, const char* what) {
+        std::string s;
+        if (n > in_.size() - pos_) Fail(std::string("declares ") + what + " longer than the stream");
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const std::uint32_t cp = Must(what);
+            if (escape) AppendXmlChar(s, cp, true);
+            else AppendUtf8(s, cp);
+        }
+        return s;
+    }
+
+    std::string CustomName() {
+        const std::uint32_t n = Must("a name");
+        if (n == 0) Fail("holds a name of no length");
+        std::string name = Chars(n - 1, false, "a name");
+        if (!IsXmlName(name)) Fail("holds the name \"" + name + "\", which XML cannot hold");
+        return name;
+    }
+
+    void OpenElement(std::uint32_t flags) {
+        const NameTables& t = Tables();
+        const bool page = ctx_.kind == MarkupKind::Page;
+        const std::uint32_t tag = Must("a tag");
+        if (!page) {
+            // The package document one element a line, as people write it.
+            if (!parents_.empty()) parents_.back() = true;
+            if (!open_.empty()) Indent(open_.size());
+        }
+        std::string name;
+        if (tag == kCustomName) {
+            name = CustomName();
+        } else {
+            const auto& tags = page ? t.pageTags : t.packageTags;
+            const auto it = tags.find(tag);
+            if (it == tags.end()) Fail("holds the unknown tag code " + std::to_string(tag));
+            name = it->second;
+        }
+        out_ += '<';
+        out_ += name;
+        std::set<std::string> seen;
+        for (;;) {
+            const std::uint32_t code = Must("a tag's attributes");
+            if (code == 0) break;
+            std::string attr;
+            bool censored = false;
+            if (code == kCustomName) {
+                attr = CustomName();
+                censored = !page && attr[0] == '%';
+            } else if (page) {
+                auto it = t.tagAttributes.find((std::uint64_t{tag} << 32) | code);
+                if (tag == kCustomName || it == t.tagAttributes.end()) {
+                    const auto g = t.pageAttributes.find(code);
+                    if (g == t.pageAttributes.end())
+                        Fail("holds the unknown attribute code " + std::to_string(code) + " on <" + name + ">");
+                    attr = g->second;
+                } else {
+                    attr = it->second;
+                }
+            } else {
+                const auto it = t.packageAttributes.find(code);
+                if (it == t.packageAttributes.end())
+                    Fail("holds the unknown attribute code " + std::to_string(code) + " on <" + name + ">");
+                attr = it->second;
+                censored = attr[0] == '%';
+            }
+            std::string value = Value(attr);
+            if (censored) continue;
+            if (!seen.insert(attr).second) Fail("gives <" + name + "> the attribute " + attr + " twice");
+            // Books keep style sheets under the older media type; packages name them
+            // text/css, which is what the package check and every reader take.
+            if (!page && attr == "media-type" && value == "text/x-oeb1-css") value = "text/css";
+            out_ += ' ';
+            out_ += attr;
+            out_ += "=\"";
+            out_ += value;
+            out_ += '"';
+        }
+        if (flags & kClose) {
+            if (IsVoid(name) || !page) out_ += "/>";
+            else out_ += "></" + name + ">";
+        } else {
+            out_ += '>';
+            open_.push_back(std::move(name));
+            if (!page) parents_.push_back(false);
+        }
+    }
+
+    // An attribute's value, XML-escaped; links to the book's items as relative paths.
+    std::string Value(const std::string& attr) {
+        const std::uint32_t first = Must("an attribute value");
+        if (first == kNumberValue) {
+            const std::uint32_t n = Must("a number");
+            if (n == 0) Fail("holds a number value of no length");
+            return std::to_string(n - 1);
+        }
+        if (first == 0) Fail("holds an attribute value of no length");
+        const std::uint32_t n = first - 1;
+        if (n == 0 || (attr != "href" && attr != "src")) return Chars(n, true, "an attribute value");
+        const std::uint32_t kind = Must("a link");
+        const std::string rest = Chars(n - 1, false, "a link");
+        std::string link;
+        if (kind == 2 && ctx_.hrefById) {
+            const std::size_t hash = rest.find('#');
+            const std::string id = rest.substr(0, hash);
+            const auto it = ctx_.hrefById->find(id);
+            if (it == ctx_.hrefById->end()) Fail("links to \"" + id + "\", which the book's manifest does not hold");
+            link = RelativeHref(ctx_.ownHref, it->second);
+            if (hash != std::string::npos) link += rest.substr(hash);
+        } else if (kind == 2 || kind == 3) {
+            link = rest;
+        } else {
+            AppendUtf8(link, kind);
+            link += rest;
+        }
+        std::string escaped;
+        for (std::size_t i = 0; i < link.size(); ++i) {
+            const char c = link[i];
+            if (c == '&') escaped += "&amp;";
+            else if (c == '<') escaped += "&lt;";
+            else if (c == '"') escaped += "&quot;";
+            else if (static_cast<unsigned char>(c) >= 0x20) escaped += c;
+        }
+        return escaped;
+    }
+
+    std::string_view in_;
+    const MarkupContext& ctx_;
+    std::size_t pos_ = 0, start_ = 0;
+    std::string out_;
+    void Indent(std::size_t depth) {
+        out_ += '\n';
+        out_.append(2 * depth, ' ');
+    }
+
+    std::vector<std::string> open_;
+    std::vector<bool> parents_;  // package elements open: whether each has child elements
+    int roots_ = 0;
+};
+
+std::vector<std::string> Segments(const std::string& path) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t slash = path.find('/', start);
+        parts.push_back(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    return parts;
+}
+
+}  // namespace
+
+bool NextCodePoint(std::string_view s, std::size_t& pos, std::uint32_t& cp) {
+    if (pos >= s.size()) return false;
+    const auto c = static_cast<unsigned char>(s[pos]);
+    int more;
+    if (c < 0x80) { more = 0; cp = c; }
+    else if ((c & 0xE0) == 0xC0) { more = 1; cp = c & 0x1F; }
+    else if ((c & 0xF0) == 0xE0) { more = 2; cp = c & 0x0F; }
+    else if ((c & 0xF8) == 0xF0) { more = 3; cp = c & 0x07; }
+    else return false;
+    if (static_cast<std::size_t>(more) >= s.size() - pos) return false;
+    for (int i = 1; i <= more; ++i) {
+        const auto d = static_cast<unsigned char>(s[pos + static_cast<std::size_t>(i)]);
+        if ((d & 0xC0) != 0x80) return false;
+        cp = (cp << 6) | (d & 0x3F);
+    }
+    if (cp > 0x10FFFF) return false;
+    pos += static_cast<std::size_t>(more) + 1;
+    return true;
+}
+
+std::string DecodeMarkup(std::string_view markup, const MarkupContext& ctx) { return Decoder(markup, ctx).Run(); }
+
+std::string RelativeHref(const std::string& from, const std::string& target) {
+    const std::vector<std::string> a = Segments(from), b = Segments(target);
+    std::size_t common = 0;
+    while (common + 1 < a.size() && common + 1 < b.size() && a[common] == b[common]) ++common;
+    std::string path;
+    for (std::size_t i = common; i + 1 < a.size(); ++i) path += "../";
+    for (std::size_t i = common; i < b.size(); ++i) path += (i > common ? "/" : "") + b[i];
+    std::string out;
+    static const char* const kHex = "0123456789ABCDEF";
+    for (unsigned char c : path) {
+        if (c == '%' || c == '#' || c == '?') {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+}  // namespace quillory::kestrune::lit
