@@ -141,7 +141,10 @@ void TForm1::ShowPublicationOutcome() {
         Outcome.Picture == FinishedPicture::PublishedRead ? sbiPublishedRead : sbiPublicationFailed;
     ImageSidebar->setPixmap(picture->pixmap());
 
-    const QString text = ToDisplayText(Outcome.FinishedText);
+    // The notes of the publication (files left out, the compiler's warnings) follow the
+    // outcome; a list too long for the page is whole in the tool tip.
+    const std::string notes = PublicationNotes(Outcome);
+    const QString text = ToDisplayText(notes.empty() ? Outcome.FinishedText : Outcome.FinishedText + "\r\n" + notes);
     lblPublicationFinished->setText(
         WrappableText(text, lblPublicationFinished->fontMetrics(), lblPublicationFinished->width()));
     lblPublicationFinishedAction->setText(ToDisplayText(Outcome.FinishedAction));

@@ -256,7 +256,11 @@ void FillToc(const PublishRequest& request, TPackageFileInfo& info, const String
         const std::size_t eq = typed.find('=');
         if (eq == std::string::npos)
             Refuse(kExitBadArguments, "--toc-title \"" + typed + "\" needs the form DOC[#ANCHOR]=TITLE.");
-        info.TocTitles.SetValue(TocTarget(info, typed.substr(0, eq)), Utf8ToAnsi(typed.substr(eq + 1)));
+        // An entry given a title is wanted in the table of contents, also one that started
+        // unticked for repeating an earlier title.
+        const std::string target = TocTarget(info, typed.substr(0, eq));
+        info.TocTitles.SetValue(target, Utf8ToAnsi(typed.substr(eq + 1)));
+        info.TocIncluded.SetValue(target, "True");
     }
     for (const std::string& typed : request.TocExcludes) info.TocIncluded.SetValue(TocTarget(info, typed), "False");
     const TocTitleCheck check = ValidateTocTitles(info);
@@ -350,6 +354,9 @@ int Run(const PublishRequest& request, const Progress& progress, std::string& ru
         if (request.HasDate) globals.ExLibrisDate = Utf8ToAnsi(request.Date);
         progress.Step("pictures");
         input.ExLibrisImageJpeg = FillPictures(request, globals);
+        RgbColor background = kWhite;
+        if (ParseColour(request.Background, background))
+            input.DesktopCoverBackground = input.PocketPCCoverBackground = background;
         input.Converting = [&progress](int number, int count) {
             StopIfInterrupted();
             progress.Step("converting " + std::to_string(number) + " of " + std::to_string(count));
@@ -399,6 +406,9 @@ int Run(const PublishRequest& request, const Progress& progress, std::string& ru
         std::fprintf(stderr, "quillory-publish: warning: %s %s\n", kEpubFailedText,
                      ForTerminal(outcome.EpubProblem).c_str());
     }
+    // Files the book could not take and the compiler's warnings are told (not with --quiet).
+    const std::string notes = PublicationNotes(outcome);
+    if (!notes.empty() && !request.Quiet) std::fprintf(stderr, "quillory-publish: note: %s\n", ForTerminal(notes).c_str());
     return 0;
 }
 

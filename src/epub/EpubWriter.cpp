@@ -625,7 +625,8 @@ std::string MakeEpub(const std::string& packagePath) {
     for (const ManifestItem& item : package.manifest) {
         StopIfRequested();
         if (bytesOf.count(item.href)) continue;
-        if (!StaysInFolder(Utf8ToAnsi(item.href)))
+        // A file beside the package or in a folder below it.
+        if (NameInSourceFolder("", Utf8ToAnsi(item.href)) != Utf8ToAnsi(item.href))
             throw PlatformError("The package names the file " + PathForMessage(Utf8ToAnsi(item.href)) +
                                 ", which is not in its folder.");
         bytesOf[item.href] = ReadFileBytes(folder + Utf8ToAnsi(item.href));

@@ -1,5 +1,7 @@
 #include "epub/PageRepair.h"
 
+#include "package/LinkDiscovery.h"
+
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
 #include <libxml/xmlsave.h>
@@ -73,6 +75,29 @@ bool HasScheme(const std::string& value) {
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return false;
     }
     return false;
+}
+
+// Could the text stand as an address as it is? Only the characters an address may hold
+// (letters, digits, "!$&'()*+,-./:;=?@_~[]", any character beyond ASCII), "%" only before
+// two hexadecimal digits, "#" once.
+bool IsUrlText(const std::string& address) {
+    static const std::string marks = "!$&'()*+,-./:;=?@_~[]";
+    bool fragment = false;
+    for (std::size_t i = 0; i < address.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(address[i]);
+        if (c >= 0x80 || std::isalnum(c) || marks.find(static_cast<char>(c)) != std::string::npos) continue;
+        if (c == '#' && !fragment) {
+            fragment = true;
+            continue;
+        }
+        if (c == '%' && i + 2 < address.size() && std::isxdigit(static_cast<unsigned char>(address[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(address[i + 2]))) {
+            i += 2;
+            continue;
+        }
+        return false;
+    }
+    return true;
 }
 
 // An anchor as an XML name: letters, digits, "-", "_" and "." of ASCII, starting with a
@@ -383,11 +408,22 @@ std::map<std::string, std::string> PageAnchors(xmlDoc* page) {
 
 std::string EpubAddress(const std::string& value, const std::string& pageHref, const EpubNames& names) {
     const std::string address = Trimmed(value);
-    if (HasScheme(address)) return IsRefusedAddress(address) ? "" : address;
+    if (HasScheme(address)) {
+        // Local files outside the book and scripts have no place in it.
+        if (IsRefusedAddress(address)) return "";
+        // Words written where an address belongs ("mailto:jo at example dot org") are
+        // no address: the link goes, its words stay.
+        if (!IsUrlText(address)) return "";
+        if (Lower(address).rfind("mailto:", 0) == 0 && address.find('@') == std::string::npos) return "";
+        return address;
+    }
     const std::size_t hash = address.find('#');
     std::string path = PercentDecoded(address.substr(0, std::min(hash, address.find('?'))));
     while (path.rfind("./", 0) == 0) path.erase(0, 2);
-    const std::string* target = names.Href(path.empty() ? pageHref : path);
+    // An address is read from the folder of the page or style sheet that writes it.
+    const std::string inFolder = path.empty() ? std::string() : NameInSourceFolder(pageHref, path);
+    const std::string* target = names.Href(path.empty() ? pageHref : inFolder.empty() ? path : inFolder);
+    if (!target && !inFolder.empty()) target = names.Href(path);
     if (!target) return "";
     std::string result = names.files.at(*target);
     if (hash != std::string::npos && hash + 1 < address.size()) {
@@ -1001,6 +1037,16 @@ private:
             }
             xmlUnlinkNode(child);
             xmlAddChild(wrapper, child);
+        }
+        if (tag == "dl") {
+            // Its items come in groups of terms followed by descriptions: a description
+            // before the first term gets an empty term, terms at the end an empty description.
+            xmlNode* first = out->children;
+            while (first && first->type != XML_ELEMENT_NODE) first = first->next;
+            xmlNode* last = out->last;
+            while (last && last->type != XML_ELEMENT_NODE) last = last->prev;
+            if (first && Str(first->name) == "dd") xmlAddPrevSibling(first, xmlNewDocNode(out_, nullptr, X("dt"), nullptr));
+            if (last && Str(last->name) == "dt") xmlAddChild(out, xmlNewDocNode(out_, nullptr, X("dd"), nullptr));
         }
     }
 

@@ -76,7 +76,9 @@ StringList BuildRenameList(const StringList& manifestFiles) {
 }
 
 void ConvertDocuments(TPackageFileInfo& info, const Globals& globals, const StringList& renameList,
-                      const std::function<void(int number, int count)>& converting) {
+                      const std::function<void(int number, int count)>& converting, StringList* outsideLinks) {
+    StringList ignored;
+    StringList& outside = outsideLinks ? *outsideLinks : ignored;
     if (info.ManifestFiles.Empty()) return;
     // A converted page writes a name as markup does, its "&" as "&amp;": the rules for the
     // pages match and write the names that way.
@@ -88,10 +90,12 @@ void ConvertDocuments(TPackageFileInfo& info, const Globals& globals, const Stri
                                                       EscapeLooseAmpersands(rule.substr(eq + 1)));
     }
     const RenameRules rules(pageRenames);
-    std::unordered_map<std::string, std::string> newNames;  // old name, lower case -> new name
+    // Old name -> new name; the rules are made from the manifest's own entries, so a
+    // name is looked up as it is written (two files may differ in letter case only).
+    std::unordered_map<std::string, std::string> newNames;
     for (const std::string& rule : renameList) {
         const std::size_t eq = rule.find('=');
-        if (eq != std::string::npos) newNames.emplace(LowerCase(rule.substr(0, eq)), rule.substr(eq + 1));
+        if (eq != std::string::npos) newNames.emplace(rule.substr(0, eq), rule.substr(eq + 1));
     }
     const NameIndex titles(info.TocTitles, true);
     int count = 0;
@@ -103,7 +107,7 @@ void ConvertDocuments(TPackageFileInfo& info, const Globals& globals, const Stri
         if (!IsConvertible(entry)) continue;
         StopIfRequested();
         if (converting) converting(++number, count);
-        const auto found = newNames.find(LowerCase(entry));
+        const auto found = newNames.find(entry);
         const std::string newName = found == newNames.end() ? std::string() : found->second;
         const std::string title = titles.Value(info.TocTitles, entry);
 
@@ -117,6 +121,7 @@ void ConvertDocuments(TPackageFileInfo& info, const Globals& globals, const Stri
             text.swap(page);
         }
         (void)DeleteFileAt(source);  // the work folder's copy; the page is written anew below
+        DropOutsideReferences(text, entry, outside);
         rules.Apply(text);
         if (newName.empty()) continue;  // no rule names it: nowhere to write the page
         // A document with nothing left to show still becomes a page (with an empty body):
@@ -189,14 +194,16 @@ void RefuseGeneratedNameClashes(const TPackageFileInfo& info, const Globals& glo
 
 }  // namespace
 
-void AssemblePackage(TPackageFileInfo& info, const Globals& globals, const AssemblyInput& input) {
+AssemblyNotes AssemblePackage(TPackageFileInfo& info, const Globals& globals, const AssemblyInput& input) {
+    AssemblyNotes notes;
     RefuseNamesOutsideTheFolders(info, input);
     // 1-3: the spine, the files it brings along, their copies in the work folder.
     if (info.SpineDocuments.Empty()) FillSpineDocuments(info, input.DocumentList);
     RefuseMissingDocuments(info, globals, [&globals](const std::string& document) {
         return FileExists(globals.SourceFolder + document);
     });
-    info.ManifestFiles.SetText(DiscoverLinkedFiles(info.SpineDocuments.Text(), globals.SourceFolder, input.CreateToc));
+    info.ManifestFiles.SetText(DiscoverLinkedFiles(info.SpineDocuments.Text(), globals.SourceFolder, input.CreateToc,
+                                                  &notes.MissingFiles));
     StopIfRequested();
     RefuseGeneratedNameClashes(info, globals, input);
     CollectSources(info, globals);
@@ -209,14 +216,16 @@ void AssemblePackage(TPackageFileInfo& info, const Globals& globals, const Assem
     // 4-8: new names, numbered titles, converted pages, renamed lists.
     const StringList renameList = BuildRenameList(info.ManifestFiles);
     NumberTocTitles(info, globals.ChapterHeading);
-    ConvertDocuments(info, globals, renameList, input.Converting);
+    ConvertDocuments(info, globals, renameList, input.Converting, &notes.OutsideLinks);
     const RenameRules rules(renameList);
     for (StringList* list : {&info.ManifestFiles, &info.SpineDocuments, &info.TocTargets, &info.TocIncluded,
                              &info.TocTitles, &info.TocDescriptions})
         ApplyRenamesToList(*list, rules);
 
-    // 9-12: identifiers, package file, front matter.
+    // 9-12: identifiers, covers, package file, front matter.
     AssignItemIds(info);
+    WriteTitleCovers(globals, info.Title, info.AuthorFirstName + " " + info.AuthorLastName, input.DesktopCoverBackground,
+                     input.PocketPCCoverBackground, input.Lettering);
     WritePackageFile(info, globals, input.CreateToc);
     if (input.CreateToc) {
         WriteTocPage(info, globals.WorkFolder);
@@ -226,6 +235,7 @@ void AssemblePackage(TPackageFileInfo& info, const Globals& globals, const Assem
         WriteShownExLibrisPicture(globals, JpegPicture::FromJpegData(input.ExLibrisImageJpeg));
         WriteExLibrisPage(globals);
     }
+    return notes;
 }
 
 }  // namespace quillory

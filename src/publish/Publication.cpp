@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QString>
 
+#include <cctype>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -264,6 +265,7 @@ PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOp
         StringList lines;
         lines.SetText(outcome.LogText);
         compiled = !lines.Empty() && lines[0] == "[ERROR_NONE]";
+        outcome.CompilerWarnings = CompilerWarningCount(outcome.LogText);
     }
     if (Trim(outcome.LogText).empty()) {
         std::string code, error;
@@ -358,6 +360,15 @@ PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOp
                     earlier.RefuseToReplace(name, globals.WorkFolder + name, outcome.BookFolder);
                     replacement.AddCopy(globals.WorkFolder + name, name);
                 }
+                // Files in folders below the work folder keep their places in the book folder.
+                for (const std::string& name : info.ManifestFiles) {
+                    if (name.find('/') == std::string::npos || !FileExists(globals.WorkFolder + name)) continue;
+                    StopIfRequested();
+                    (void)CreateFolder(ExtractFilePath(bookFolder + name));  // the copy below tells when it is missing
+                    if (inTheWay(name, "The file")) continue;
+                    earlier.RefuseToReplace(name, globals.WorkFolder + name, outcome.BookFolder);
+                    replacement.AddCopy(globals.WorkFolder + name, name);
+                }
                 processMessages();
                 if (!inTheWay(info.LitFileName, "The ebook")) replacement.AddCopy(book, info.LitFileName, "The ebook");
                 StopIfRequested();
@@ -426,8 +437,48 @@ PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOp
 PublishOutcome RunPublishing(TPackageFileInfo& info, Globals& globals, const AssemblyInput& assembly,
                              const PublishOptions& options) {
     info.PublicationDate = TodayText();
-    if (options.SourceNew) AssemblePackage(info, globals, assembly);
-    return Publish(info, globals, options);
+    AssemblyNotes notes;
+    if (options.SourceNew) notes = AssemblePackage(info, globals, assembly);
+    PublishOutcome outcome = Publish(info, globals, options);
+    outcome.MissingFiles = std::move(notes.MissingFiles);
+    outcome.OutsideLinks = std::move(notes.OutsideLinks);
+    return outcome;
+}
+
+int CompilerWarningCount(const std::string& logText) {
+    const std::size_t summary = logText.rfind("\nSummary: ");
+    if (summary != std::string::npos) {
+        const std::size_t end = logText.find('\n', summary + 1);
+        const std::string line = logText.substr(summary + 1, end == std::string::npos ? std::string::npos : end - summary - 1);
+        const std::size_t word = line.find(" warning");
+        if (word != std::string::npos) {
+            std::size_t digits = word;
+            while (digits > 0 && std::isdigit(static_cast<unsigned char>(line[digits - 1]))) --digits;
+            if (digits < word) return std::stoi(line.substr(digits, std::min<std::size_t>(word - digits, 9)));
+        }
+    }
+    int count = 0;
+    for (std::size_t at = logText.find("WARNING: "); at != std::string::npos; at = logText.find("WARNING: ", at + 1))
+        if (at == 0 || logText[at - 1] == '\n') ++count;
+    return count;
+}
+
+std::string PublicationNotes(const PublishOutcome& outcome) {
+    std::string text;
+    const auto list = [&text](const StringList& lines, const std::string& heading) {
+        if (lines.Empty()) return;
+        text += heading + "\r\n";
+        for (const std::string& line : lines) text += "    " + line + "\r\n";
+    };
+    list(outcome.MissingFiles, "Not in the book, because these files were not found (page: file):");
+    list(outcome.OutsideLinks,
+         "Left out of the book, because these files lie outside the source folder (page: file; links keep their "
+         "words):");
+    if (outcome.CompilerWarnings > 0)
+        text += "The compiler reported " + Plural(outcome.CompilerWarnings, "warning", "warnings") +
+                "; the error log lists them.\r\n";
+    if (!text.empty()) text.resize(text.size() - 2);  // no line break after the last line
+    return text;
 }
 
 }  // namespace quillory

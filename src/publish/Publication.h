@@ -65,7 +65,20 @@ struct PublishOutcome {
                                   // most kLogShownBytes and a notice): the compiler's, or the
                                   // wizard's explanation when it left none or the run failed
                                   // after it reported success
+    // What the author should hear besides the outcome (PublicationNotes puts it in words):
+    int CompilerWarnings = 0;     // the warnings in the compiler's log (the log lists them)
+    StringList MissingFiles;      // "page: target": files the pages name that were not found
+    StringList OutsideLinks;      // "page: target": references to files outside the source
+                                  // folder, left out of the book (links keep their words)
 };
+
+// The number of warnings the compiler's log reports (its summary line, else its entries).
+int CompilerWarningCount(const std::string& logText);
+
+// The notes after a publication as lines of text (CR LF between them), empty when there
+// are none:
+// the files not found, the references left out, the compiler's warnings.
+std::string PublicationNotes(const PublishOutcome& outcome);
 
 // The fixed texts of the Finished page.
 inline constexpr const char* kPublicationCompleted = "Publication Completed";

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Black-box tests of quillory-publish on the fixture book. One case per run:
-#   cli_test.sh linking|new-book|import|epub|errors|rules|side-by-side|interrupt|bounded
+#   cli_test.sh linking|new-book|import|epub|folders|errors|rules|side-by-side|interrupt|bounded
 # Needs QUILLORY_PUBLISH (the program, Kestrune beside it) and QUILLORY_FIXTURES;
 # calibre (ebook-convert, ebook-meta, calibre-debug) reads the books back.
 set -u
@@ -89,7 +89,7 @@ case_new_book() {
   ebook-convert "$lit" "$work/back.txt" >/dev/null 2>&1 || fail "calibre cannot convert the book"
   local text
   text=$(<"$work/back.txt")
-  for words in "Tale 1. Harbour Lights" "Tale 4. chapter2" "Tale 5. Night Crossing" "Tale 7. epilogue" "The boat was late." "Tom & Jerry ran the ferry office." \
+  for words in "Tale 1. Harbour Lights" "Tale 3. Night" "Tale 4. Night Crossing" "Tale 6. epilogue" "The boat was late." "Tom & Jerry ran the ferry office." \
                "The ferry still runs." "From the library of" "Renée Dubois" "Brest"; do
     expect_contains "the book's text" "$text" "$words"
   done
@@ -345,6 +345,58 @@ case_interrupt() {
   [[ ! -e "$work/Documents/A B - Stopped/A B - Stopped.lit" ]] || fail "a book was saved after the interruption"
 }
 
+case_folders() {
+  # A manual as it lies on a disk: pictures and a style sheet in folders below the page,
+  # paragraphs, a definition list without descriptions, a style element, a missing
+  # picture and a link out of the folder.
+  local src="$work/manual" out status folder
+  mkdir -p "$src/images" "$src/css" "$work/elsewhere"
+  cp "$book/ferry.jpg" "$src/images/ferry.jpg"
+  printf 'p { margin: 0 }\n' >"$src/css/manual.css"
+  printf '<p>outside</p>\n' >"$work/elsewhere/other.html"
+  cat >"$src/guide.html" <<'PAGE'
+<html><head><title>The Guide</title><link rel="stylesheet" href="css/manual.css">
+<style type="text/css"> dl > dt { font-weight: bold } </style></head>
+<body bgcolor="white"><h1>Contents</h1><p>Home<p>Documents<p><img src="images/ferry.jpg" alt="The ferry at dawn">
+<img src="images/lost.png" alt="lost"><dl><dt>Attribute<dt>Required</dl>
+<p>See <a href="../elsewhere/other.html">the other manual</a> and <a href="mailto:jo at example dot org">Jo</a>.
+</body></html>
+PAGE
+  out=$(cd "$src" && "$program" --epub --title "The Guide" --first-name Jo --last-name Writer \
+    --documents-folder "$work/Documents" guide.html 2>"$work/err")
+  status=$?
+  [[ $status == 0 ]] || { fail "folders: exit $status: $(<"$work/err")"; return; }
+  folder="$work/Documents/Jo Writer - The Guide"
+  cmp -s "$folder/images/ferry.jpg" "$src/images/ferry.jpg" || fail "folders: the picture did not reach the book folder"
+  [[ -s "$folder/css/manual.css" ]] || fail "folders: the style sheet did not reach the book folder"
+  [[ ! -e "$folder/other.html" && ! -e "$work/Documents/elsewhere" ]] || fail "folders: a file from outside entered the book"
+  expect_contains "missing picture told" "$(<"$work/err")" "guide.html: images/lost.png"
+  expect_contains "outside link told" "$(<"$work/err")" "guide.html: ../elsewhere/other.html"
+  # calibre reads the paragraphs apart, the picture and its words.
+  ebook-convert "$folder/Jo Writer - The Guide.lit" "$work/back.txt" >/dev/null 2>&1 || fail "folders: calibre cannot read the book"
+  local text
+  text=$(<"$work/back.txt")
+  for glued in ContentsHome HomeDocuments AttributeRequired; do
+    [[ "$text" != *"$glued"* ]] || fail "folders: words glued together: $glued"
+  done
+  expect_contains "link words kept" "$text" "the other manual"
+  ebook-convert "$folder/Jo Writer - The Guide.lit" "$work/back.epub" >/dev/null 2>&1
+  unzip -o -q "$work/back.epub" -d "$work/back" 2>/dev/null
+  [[ -n "$(find "$work/back" -iname '*.jpg' -size +0)" ]] || fail "folders: the picture is not in the book"
+  grep -rq 'The ferry at dawn' "$work/back" || fail "folders: the picture's alt text is gone"
+  # The EPUB copy passes epubcheck.
+  # The book has no cover chosen: one is made, and calibre reads the book's metadata.
+  local meta
+  meta=$(ebook-meta "$folder/Jo Writer - The Guide.lit" 2>&1) || fail "folders: ebook-meta cannot read the book: $meta"
+  [[ "$(field "$meta" Title)" == "The Guide" ]] || fail "folders: title: $meta"
+  expect_contains "folders: author" "$(field "$meta" 'Author(s)')" "Jo Writer"
+  ebook-meta "$folder/Jo Writer - The Guide.lit" --get-cover="$work/cover.jpg" >/dev/null 2>&1
+  [[ -s "$work/cover.jpg" ]] || fail "folders: the book has no cover"
+  local check
+  check=$(java -jar "$(readlink -f "$(command -v epubcheck)")" "$folder/Jo Writer - The Guide.epub" 2>&1) ||
+    fail "folders: epubcheck: $check"
+}
+
 # A folder's files as "name checksum" lines, hidden ones too: to tell that nothing changed.
 folder_state() {
   (cd "$1" && find . -maxdepth 1 -type f -print0 | sort -z | xargs -0 -r sha1sum)
@@ -384,7 +436,6 @@ case_bounded() {
     "2|The file name \".hidden\" cannot name the e-book's files.|$new~--file-name~.hidden~$work/src/page.htm"
     "2|The package file \".hidden.opf\" is hidden|--documents-folder~$work/Documents~--package~$work/linked/.hidden.opf"
     "1|The picture \"Ré’.jpg\" is not a jpeg picture.|--documents-folder~$work/Documents~--package~$work/accents/Tiny Book.opf"
-    "2|has the name of the table of contents page|$new~$work/src/toc.xhtml"
     "1|The file \"Ex Libris.xhtml\" in the folder \"$work/Documents/Same\" is not a file of this ebook|$new~--file-name~Same~$work/Documents/Same/chapter1.htm"
   )
   local before
@@ -456,12 +507,13 @@ case "${1:-}" in
   new-book) case_new_book ;;
   import) case_import ;;
   epub) case_epub ;;
+  folders) case_folders ;;
   errors) case_errors ;;
   rules) case_rules ;;
   side-by-side) case_side_by_side ;;
   interrupt) case_interrupt ;;
   bounded) case_bounded ;;
-  *) echo "usage: $0 linking|new-book|import|epub|errors|rules|side-by-side|interrupt|bounded" >&2; exit 2 ;;
+  *) echo "usage: $0 linking|new-book|import|epub|folders|errors|rules|side-by-side|interrupt|bounded" >&2; exit 2 ;;
 esac
 if ((failures > 0)); then
   echo "$failures failure(s)" >&2

@@ -195,9 +195,10 @@ private slots:
         const std::string base = "Jane Doe - Crossing";
         QCOMPARE(Record().BaseName, base);
         QCOMPARE(Title(), QString("Publication Completed"));
+        // The compiler's warning (a pagelet links to a page the book does not hold) is told.
         QCOMPARE(Text("lblPublicationFinished"),
                  QString::fromStdString("The ebook was successfully published. It can be found in the \"Documents/" +
-                                        base + "\" folder."));
+                                        base + "\" folder.\nThe compiler reported 1 warning; the error log lists them."));
         QCOMPARE(Text("lblPublicationFinishedAction"), QString("Read \"Crossing\""));
         QVERIFY(W<QLabel>("ImageReader")->isVisible());
         QVERIFY(W<QLabel>("lblFinishedViewSources")->isVisible());
@@ -387,16 +388,18 @@ private slots:
         QVERIFY(IsLitFile(folder + base + ".lit"));
         const std::string published =
             "The ebook was successfully published. It can be found in the \"Documents/" + base + "\" folder.";
+        // The new book's pagelet links to a page the book does not hold: one warning, told.
+        const std::string notes = package ? "" : "\nThe compiler reported 1 warning; the error log lists them.";
         const std::string epub = folder + base + ".epub";
         if (ticked) {
-            QCOMPARE(Text("lblPublicationFinished"), QString::fromStdString(published + " " + kEpubSavedText));
+            QCOMPARE(Text("lblPublicationFinished"), QString::fromStdString(published + " " + kEpubSavedText + notes));
             QVERIFY2(FileExists(epub), epub.c_str());
             // A zip whose first entry is the stored "mimetype", as an EPUB must begin.
             const std::string bytes = ReadFileBytes(epub);
             QCOMPARE(bytes.substr(0, 4), std::string("PK\x03\x04"));
             QCOMPARE(bytes.substr(30, 8), std::string("mimetype"));
         } else {
-            QCOMPARE(Text("lblPublicationFinished"), QString::fromStdString(published));
+            QCOMPARE(Text("lblPublicationFinished"), QString::fromStdString(published + notes));
             QVERIFY(!FileExists(epub));
         }
         FinishClosesTheWizard();

@@ -58,6 +58,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "<table><tr><td>c1</td><td>c2</td></tr><tr><td>text</td></tr></table>",
                     "<dd><p>q</p></dd>", "<div>orphan</div>"},
                    {}},
+        RepairCase{"a definition list holds its terms and descriptions in groups",
+                   "<?xml version=\"1.0\"?><html><body><dl><dt>only a term</dt></dl><dl><dd>only a description</dd></dl>"
+                   "<dl><dt>a</dt><dd>b</dd><dt>c</dt><dt>d</dt></dl></body></html>",
+                   {"<dl><dt>only a term</dt><dd/></dl>", "<dl><dt/><dd>only a description</dd></dl>",
+                    "<dl><dt>a</dt><dd>b</dd><dt>c</dt><dt>d</dt><dd/></dl>"},
+                   {}},
+        RepairCase{"addresses that are no addresses go, their words stay",
+                   "<html><body><a href=\"mailto:jo at example dot org\">jo at example dot org</a> "
+                   "<a href=\"mailto:webmaster\">webmaster</a> <a href=\"http://example.com/a b\">spaced</a> "
+                   "<a href=\"http://example.com/%zz\">bad escape</a> <a href=\"mailto:jo@example.org\">mail</a> "
+                   "<a href=\"https://example.com/%C3%A9?q=1#top\">good</a></body></html>",
+                   {"<a>jo at example dot org</a>", "<a>webmaster</a>", "<a>spaced</a>", "<a>bad escape</a>",
+                    "<a href=\"mailto:jo@example.org\">mail</a>", "<a href=\"https://example.com/%C3%A9?q=1#top\">good</a>"},
+                   {"mailto:jo at", "mailto:webmaster", "a b\"", "%zz"}},
         RepairCase{"a table's parts come in the order they must, rows beside bodies in bodies of their own",
                    "<?xml version=\"1.0\"?><html><body><table>\n<tr><td>r1</td></tr><tbody><tr><td>b</td></tr></tbody>"
                    "<thead><tr><th>h</th></tr></thead><caption>cap</caption><tfoot><tr><td>f</td></tr></tfoot>"
@@ -117,6 +131,19 @@ TEST(PageRepair, StyleSheetAddressesFollowRenamedFilesOnly) {
     EXPECT_EQ(RenameStyleAddresses(css, "book.css", names),
               "body { background: url(\"paper_texture.jpg\") }\n@import 'more.css';\n"
               "h1 { background: url(http://example.com/x.png) } p { background: url(gone.png) }");
+}
+
+// A style sheet in a folder names its files from that folder; the EPUB keeps every file
+// in one folder under a name of its own.
+TEST(PageRepair, AddressesAreReadFromTheFolderOfTheirFile) {
+    EpubNames names;
+    names.files = {{"_static/basic.css", "_static_basic.css"}, {"_static/file.png", "_static_file.png"},
+                   {"images/up.png", "images_up.png"}};
+    EXPECT_EQ(RenameStyleAddresses("@import url(\"basic.css\"); a { background: url(file.png) } "
+                                   "b { background: url(../images/up.png) }",
+                                   "_static/classic.css", names),
+              "@import url(\"_static_basic.css\"); a { background: url(_static_file.png) } "
+              "b { background: url(images_up.png) }");
 }
 
 // A page of n elements nested in one another around the words "DEEPWORD", with a

@@ -69,7 +69,9 @@ TEST(AssemblePackage, ConvertsRenamesAndNumbersIdentifiers) {
     EXPECT_EQ(b.info.SpineDocuments, (StringList{"a.htm.xhtml", "b.txt.xhtml"}));
     EXPECT_EQ(b.info.ManifestFiles, (StringList{"a.htm.xhtml", "b.txt.xhtml", "c.html.xhtml", "style.css"}));
     EXPECT_EQ(b.info.ItemIds, (StringList{"a.htm.xhtml=document_1", "b.txt.xhtml=document_2", "c.html.xhtml=pagelet_1"}));
-    EXPECT_EQ(b.WorkFiles(), (StringList{"a.htm.xhtml", "b.txt.xhtml", "Book.opf", "c.html.xhtml", "style.css"}));
+    // No cover was chosen: both are made with the title and the author.
+    EXPECT_EQ(b.WorkFiles(), (StringList{"a.htm.xhtml", "b.txt.xhtml", "Book.opf", "c.html.xhtml",
+                                         "Cover Image Desktop.jpg", "Cover Image PocketPC.jpg", "style.css"}));
     const std::string a = b.Page("a.htm.xhtml");
     EXPECT_TRUE(Has(a, "href=\"c.html.xhtml\"")) << a;
     EXPECT_TRUE(Has(a, "href=\"c.html.xhtml#x\"")) << a;  // the rule's spelling replaces C.HTML
@@ -96,7 +98,8 @@ TEST(AssemblePackage, XhtmlOnlyBookGetsIdentifiersInManifestOrderAndFrontMatter)
     EXPECT_TRUE(Has(opf, "  <spine>\r\n    <itemref idref=\"Ex Libris\" />\r\n    <itemref idref=\"Table of Contents\" />\r\n"
                          "    <itemref idref=\"document_2\" />\r\n    <itemref idref=\"document_1\" />\r\n  </spine>"))
         << opf;
-    EXPECT_EQ(b.WorkFiles(), (StringList{"a.xhtml", "b.xhtml", "Book.opf", "Ex Libris.xhtml", "toc.xhtml"}));
+    EXPECT_EQ(b.WorkFiles(), (StringList{"a.xhtml", "b.xhtml", "Book.opf", "Cover Image Desktop.jpg",
+                                         "Cover Image PocketPC.jpg", "Ex Libris.xhtml", "toc.xhtml"}));
     EXPECT_TRUE(Has(b.Page("toc.xhtml"), "<a href=\"b.xhtml\"><span style=\"font-size:medium;font-family:'sans-serif';\">"
                                          "Chapter 1: b</span></a><br />"));
 }
@@ -206,7 +209,7 @@ TEST(AssemblePackage, BlankPagesAndAMissingWorkFolderEndTheRunWithoutWaitingFore
     EXPECT_EQ(b.info.ManifestFiles, (StringList{"a.xhtml", "blank.txt.xhtml", "empty.htm.xhtml"}));
     // Every page the package lists is written: a blank one as a page with an empty body.
     ASSERT_TRUE(FileExists(b.globals.WorkFolder + "empty.htm.xhtml"));
-    EXPECT_TRUE(Has(b.Page("empty.htm.xhtml"), "<body>\r\n<span style=\"font-family:'sans-serif';font-size:small;\">\r\n</span>\r\n</body>"))
+    EXPECT_TRUE(Has(b.Page("empty.htm.xhtml"), "<body>\r\n<span style=\"font-family:sans-serif;font-size:small;\">\r\n</span>\r\n</body>"))
         << b.Page("empty.htm.xhtml");
     EXPECT_FALSE(FileExists(b.globals.WorkFolder + "empty.htm"));
     EXPECT_TRUE(FileExists(b.globals.WorkFolder + "blank.txt.xhtml"));     // the text template is never blank
@@ -338,9 +341,53 @@ TEST(AssemblePackage, AmpersandsInLinkedNames) {
         EXPECT_TRUE(FileExists(b.globals.WorkFolder + file)) << file;
 }
 
-// Documents that would be lost or confused stop the run before the package is written,
+// Pictures, style sheets and pages in folders below the source folder travel with their
+// paths; references outside it leave the pages (their words stay) and are told; two files
+// whose names differ only in letter case are two pages of the book.
+TEST(AssemblePackage, FoldersBelowTheSourceCaseTwinsAndOutsideReferences) {
+    Book b;
+    b.source.write("a.htm", "<html><head><link rel=\"stylesheet\" href=\"css/book.css\"></head><body>"
+                            "<p><img src=\"images/map.png\" alt=\"The map\"> <img src=\"images/gone.png\" alt=\"gone\">"
+                            " <a href=\"FAQ.html\">big</a> <a href=\"faq.html\">small</a> <a href=\"sub/more.html\">more</a>"
+                            " <a href=\"../elsewhere/book.html\">elsewhere</a></p></body></html>");
+    b.source.write("css/book.css", "p { margin: 0 }");
+    b.source.write("images/map.png", "\x89PNG");
+    b.source.write("FAQ.html", "<p>Big questions</p>");
+    b.source.write("faq.html", "<p>small questions</p>");
+    b.source.write("sub/more.html", "<p>More</p>");
+    b.input.DocumentList = {"a.htm"};
+    const AssemblyNotes notes = AssemblePackage(b.info, b.globals, b.input);
+
+    EXPECT_EQ(b.info.ManifestFiles, (StringList{"a.htm.xhtml", "css/book.css", "FAQ.html.xhtml", "faq.html.xhtml",
+                                                "images/map.png", "sub/more.html.xhtml"}));
+    EXPECT_EQ(b.Work("css/book.css"), "p { margin: 0 }");
+    EXPECT_EQ(b.Work("images/map.png"), "\x89PNG");
+    EXPECT_TRUE(Has(b.Page("FAQ.html.xhtml"), "Big questions"));
+    EXPECT_TRUE(Has(b.Page("faq.html.xhtml"), "small questions"));
+    const std::string page = b.Page("a.htm.xhtml");
+    for (const char* part : {"href=\"css/book.css\"", "<img src=\"images/map.png\" alt=\"The map\" />",
+                             "<a href=\"FAQ.html.xhtml\" >big</a>", "<a href=\"faq.html.xhtml\" >small</a>",
+                             "<a href=\"sub/more.html.xhtml\" >more</a>", "<a >elsewhere</a>"})
+        EXPECT_TRUE(Has(page, part)) << part << "\n" << page;
+    EXPECT_EQ(notes.MissingFiles, (StringList{"a.htm: images/gone.png"}));
+    EXPECT_EQ(notes.OutsideLinks, (StringList{"a.htm: ../elsewhere/book.html"}));
+    const std::string package = b.Work("Book.opf");
+    EXPECT_TRUE(Has(package, "href=\"images/map.png\" media-type=\"image/png\"")) << package;
+    // The twins are two items with ids of their own.
+    const auto idOf = [&package](const std::string& href) {
+        const std::size_t at = package.find("\" href=\"" + href + "\"");
+        if (at == std::string::npos) return std::string();
+        const std::size_t from = package.rfind("id=\"", at) + 4;
+        return package.substr(from, at - from);
+    };
+    EXPECT_FALSE(idOf("FAQ.html.xhtml").empty()) << package;
+    EXPECT_FALSE(idOf("faq.html.xhtml").empty()) << package;
+    EXPECT_NE(idOf("FAQ.html.xhtml"), idOf("faq.html.xhtml")) << package;
+}
+
+// Documents that would be lost stop the run before the package is written,
 // with a message naming the files.
-TEST(AssemblePackage, MissingDocumentsAndCaseClashesStopTheRun) {
+TEST(AssemblePackage, MissingDocumentsStopTheRun) {
     struct Case {
         const char* what;
         std::vector<std::string> files;
@@ -352,8 +399,6 @@ TEST(AssemblePackage, MissingDocumentsAndCaseClashesStopTheRun) {
          {"The document \"gone.htm\" was not found in the folder \"@\"."}},
         {"two left behind by an Add from another folder", {"here.htm"}, {"moved.txt", "here.htm", "gone.htm"},
          {"The documents \"moved.txt\", \"gone.htm\" were not found in the folder \"@\"."}},
-        {"a link to a name that differs only in letter case", {"a.htm", "A.htm"}, {"a.htm"},
-         {"\"A.htm\"", "\"a.htm\"", "differ only in letter case"}},
     };
     for (const Case& c : cases) {
         Book b;

@@ -212,10 +212,11 @@ void CollectDublinCore(const xmlNode* node, const char* localName, std::vector<c
 // Texts of the input are quoted cut to a few hundred bytes.
 std::string Quoted(const std::string& s) { return QuotedExcerpt(s); }
 
-// A manifest href must name a file directly beside the package.
+// A manifest href must name a file beside the package or in a folder below it: names
+// joined by "/", none empty, no "..", backslash or ":".
 bool IsPlainFileName(const std::string& href) {
-    return !href.empty() && href.find_first_of("/\\:") == std::string::npos &&
-           href.find("..") == std::string::npos;
+    return !href.empty() && href.find_first_of("\\:") == std::string::npos && href.find("..") == std::string::npos &&
+           href.front() != '/' && href.back() != '/' && href.find("//") == std::string::npos;
 }
 
 // Does the picture start with the bytes of its media type?
@@ -706,7 +707,7 @@ private:
         if (type.rfind("image/", 0) == 0 && IsKnownMediaType(type)) ++result_.pictures;
         if (!IsPlainFileName(href)) {
             Error(line, "The href " + Quoted(href) +
-                            " is not a plain file name; every file must lie beside the package file.");
+                            " is not a plain file name; every file must lie beside the package file or in a folder below it.");
             return;
         }
         if (!IsRegularFile(folder_ + href)) {
