@@ -4,7 +4,6 @@
 
 #include "book/Metadata.h"
 #include "app/TForm1.h"
-#include "platform/FileSystem.h"
 #include "platform/MessageBoxes.h"
 #include "platform/QtText.h"
 #include "text/TextUtils.h"
@@ -78,37 +77,25 @@ void TForm1::CaptureAuthorPage() {
     Record.PackageFileName = Record.BaseName + ".opf";
 }
 
-// The longest name the book needs on disk: the book folder "<file name>", and in it (and
-// in the work folder) "<file name>.opf" and "<file name>.lit". Answers the bytes it
-// would take and what the documents folder's file system takes.
-std::pair<std::size_t, std::size_t> TForm1::BookNameLength() const {
-    const std::string base = TrimmedText(ebFN);
-    return {LongestNativeComponent(base + ".opf"), MaxNameLength(Global.DocumentsFolder)};
-}
-
 bool TForm1::AuthorNextAllowed() const {
-    const auto [needed, allowed] = BookNameLength();
     return !TrimmedText(ebAuthorFirstName).empty() && !TrimmedText(ebAuthorLastName).empty() &&
-           !TrimmedText(ebTitle).empty() && IsUsableBaseName(TrimmedText(ebFN)) && needed <= allowed;
+           !TrimmedText(ebTitle).empty() && IsUsableBaseName(TrimmedText(ebFN)) &&
+           CheckBookNameLength(TrimmedText(ebFN), Global.DocumentsFolder).Accepted;
 }
 
 void TForm1::UpdateAuthorNext() {
     btnNext->setEnabled(AuthorNextAllowed());
     // A name the disk cannot take would fail only at the end of the publication: the
     // page says so (once, under the name) while Next waits.
-    const auto [needed, allowed] = BookNameLength();
-    lblFNTooLong->setVisible(needed > allowed);
-    if (needed > allowed)
-        lblFNTooLong->setText(ToQString("This file name is too long for the disk: the ebook's files would need names of " +
-                                        std::to_string(needed) + " bytes, and the disk takes at most " +
-                                        std::to_string(allowed) + ". Please shorten the file name."));
+    const Verdict length = CheckBookNameLength(TrimmedText(ebFN), Global.DocumentsFolder);
+    lblFNTooLong->setVisible(!length.Accepted);
+    if (!length.Accepted) lblFNTooLong->setText(ToQString(length.Reason));
 }
 
 void TForm1::ebTitleChange() {
     UpdateAuthorNext();
-    const std::string name = TrimmedText(ebAuthorFirstName) + " " + TrimmedText(ebAuthorLastName) +
-                             " - " + TrimmedText(ebTitle);
-    ebFN->setText(ToQString(name));
+    ebFN->setText(ToQString(DefaultBaseName(TrimmedText(ebAuthorFirstName), TrimmedText(ebAuthorLastName),
+                                            TrimmedText(ebTitle))));
 }
 
 bool TForm1::ebTitleKeyPress(const QString& typed) {

@@ -1,5 +1,6 @@
 // The Content Type page: content type, language and identifier.
 #include "book/Metadata.h"
+#include "book/Vocabularies.h"
 #include "app/TForm1.h"
 #include "platform/QtText.h"
 #include "text/TextUtils.h"
@@ -8,7 +9,22 @@
 namespace quillory {
 
 namespace {
-constexpr const char* kNoIdentifier = "I don't have one";
+
+void FillList(QComboBox* box, const Vocabulary& vocabulary) {
+    for (const char* item : vocabulary.Items) box->addItem(QString::fromLatin1(item));
+    box->setCurrentIndex(static_cast<int>(vocabulary.Start));
+}
+
+}  // namespace
+
+void TForm1::FillVocabularyLists() {
+    FillList(cbDocType, ContentTypes());
+    FillList(cbLanguage, Languages());
+    FillList(cbIdentifierScheme, IdentifierSchemes());
+    for (const char* subject : Subjects().Items) {
+        auto* item = new QListWidgetItem(QString::fromLatin1(subject), lbSubjects);
+        item->setCheckState(Qt::Unchecked);
+    }
 }
 
 void TForm1::ConnectContentPage() {
@@ -27,19 +43,17 @@ void TForm1::EnterContentPage() {
 
 void TForm1::CaptureContentPage() {
     Record.DocType = FromQString(cbDocType->currentText());
-    Record.IdentifierValue = Trim(FromQString(ebIdentifier->text()));
-    Record.IdentifierScheme = FromQString(cbIdentifierScheme->currentText());
     Record.Language = LanguageCode(FromQString(cbLanguage->currentText()));
-    if (Record.IdentifierScheme == kNoIdentifier) {
-        // The wizard makes an identifier, a new one at every capture.
-        Record.IdentifierScheme = "Quillory";
-        Record.IdentifierValue = MakeRandomIdentifier();
-    }
+    // A generated identifier is a new one at every capture.
+    const BookIdentifier identifier =
+        ChooseIdentifier(FromQString(cbIdentifierScheme->currentText()), FromQString(ebIdentifier->text()));
+    Record.IdentifierScheme = identifier.Scheme;
+    Record.IdentifierValue = identifier.Value;
 }
 
 void TForm1::cbIdentifierSchemeChange() {
     const std::string scheme = FromQString(cbIdentifierScheme->currentText());
-    const bool own = scheme != kNoIdentifier;
+    const bool own = scheme != kNoIdentifierScheme;
     ebIdentifier->setEnabled(own);
     lblIdentifier->setEnabled(own);
     lblIdentifier->setText(own ? ToQString("Enter the " + scheme + " value:")
@@ -47,7 +61,7 @@ void TForm1::cbIdentifierSchemeChange() {
 }
 
 void TForm1::ebIdentifierKeyUp() {
-    if (FromQString(cbIdentifierScheme->currentText()) == kNoIdentifier) return;
+    if (FromQString(cbIdentifierScheme->currentText()) == kNoIdentifierScheme) return;
     btnNext->setEnabled(!Trim(FromQString(ebIdentifier->text())).empty());
 }
 

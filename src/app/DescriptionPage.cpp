@@ -1,7 +1,7 @@
 // The Description page: subjects, description and coverage.
 #include "app/TForm1.h"
+#include "book/Metadata.h"
 #include "platform/QtText.h"
-#include "text/TextUtils.h"
 
 namespace quillory {
 
@@ -29,8 +29,8 @@ void TForm1::CaptureDescriptionPage() {
 }
 
 void TForm1::ebDescriptionChange() {
-    btnNext->setEnabled(!Trim(FromQString(ebDescription->text())).empty() &&
-                        !Trim(FromQString(ebCoverage->text())).empty());
+    btnNext->setEnabled(
+        CheckDescription(FromQString(ebDescription->text()), FromQString(ebCoverage->text())).Accepted);
 }
 
 }  // namespace quillory

@@ -1,17 +1,30 @@
 // The Documents page: the documents of the e-book in reading order, and the switch for
 // the generated table of contents.
 #include "app/TForm1.h"
-#include "package/LinkDiscovery.h"
+#include "package/DocumentIntake.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBoxes.h"
 #include "platform/PlatformError.h"
 #include "platform/QtText.h"
-#include "platform/TextFiles.h"
-#include "text/Encodings.h"
 #include "text/TextUtils.h"
 #include "widgets/ShellDialogs.h"
 
 namespace quillory {
+
+namespace {
+
+// "Pages (htm, html, txt, xhtml, xml)|*.htm;*.html;*.txt;*.xhtml;*.xml": the documents a
+// new e-book takes.
+std::string DocumentFilter() {
+    std::string kinds, patterns;
+    for (const std::string ending : kDocumentEndings) {
+        kinds += (kinds.empty() ? "" : ", ") + ending.substr(1);
+        patterns += (patterns.empty() ? "*" : ";*") + ending;
+    }
+    return "Pages (" + kinds + ")|" + patterns;
+}
+
+}  // namespace
 
 void TForm1::ConnectDocumentsPage() {
     connect(lblAddDocsMoreInfo, &THotLabel::clicked, this, &TForm1::lblAddDocsMoreInfoClick);
@@ -54,7 +67,7 @@ void TForm1::hbAddDocsAddClick() {
     TOpenFileDialog& dialog = OpenDialogSettings;
     dialog.MultiSelect = 1;
     dialog.DefaultExt = "xhtml";
-    dialog.Filter = "Pages (htm, html, txt, xhtml, xml)|*.htm;*.html;*.txt;*.xhtml;*.xml";
+    dialog.Filter = DocumentFilter();
     dialog.FilterIndex = 0;
     dialog.InitialDir = Global.SourceFolder;
     dialog.DialogTitle = "Open Documents";
@@ -71,24 +84,16 @@ void TForm1::hbAddDocsAddClick() {
 
     StringList chosen;
     chosen.SetText(dialog.Files);
-
-    // The whole selection is refused when one file is neither ANSI nor UTF-8 (with or
-    // without a byte-order mark), or is no text at all.
-    std::string refused;
-    for (const std::string& path : chosen) {
-        const std::string code = DetectDocumentEncoding(path);
-        if (code != "ANSI" && code != "UTF8") refused += ExtractFileName(path) + " - " + DescribeEncoding(code) + "\r\n";
-    }
-    if (!refused.empty()) {
-        ShowMessage(MessageKind::Warning,
-                    "Only ANSI and UTF-8 encoded files can be processed by the Quillory. Please re-save the "
-                    "following files with either encoding." + refused);
+    const DocumentIntake intake =
+        TakeDocuments(DocumentList(), std::vector<std::string>(chosen.begin(), chosen.end()));
+    if (!intake.Encodings.Accepted) {
+        ShowMessage(MessageKind::Warning, intake.Encodings.Reason);
         return;
     }
 
     // Every document is read from the one source folder: those listed from another
     // folder will not be found there any more. The user may still go on.
-    StringList listed = DocumentList();
+    const StringList listed = DocumentList();
     if (!listed.Empty() && !previousFolder.empty() && previousFolder != Global.SourceFolder) {
         std::string left;
         for (const std::string& name : listed)
@@ -102,23 +107,8 @@ void TForm1::hbAddDocsAddClick() {
                             left);
     }
 
-    std::string clashes;
-    for (const std::string& path : chosen) {
-        const std::string name = ExtractFileName(path);
-        // The table of contents is the wizard's own page; a name already listed stays once.
-        // A name that differs from a listed one only in letter case would become the
-        // same page of the book: it is refused, naming both.
-        if (LowerCase(name) == "toc.xhtml") continue;
-        const int same = listed.IndexOf(name);
-        if (same >= 0) {
-            if (listed[static_cast<std::size_t>(same)] != name)
-                clashes += CaseClashMessage(listed[static_cast<std::size_t>(same)], name) + "\r\n";
-            continue;
-        }
-        lbAddDocs->addItem(ToQString(name));
-        listed.Add(name);
-    }
-    if (!clashes.empty()) ShowMessage(MessageKind::Warning, clashes);
+    for (const std::string& name : intake.Added) lbAddDocs->addItem(ToQString(name));
+    if (!intake.CaseTwins.Accepted) ShowMessage(MessageKind::Warning, intake.CaseTwins.Reason);
     UpdateDocumentButtons();
 }
 
@@ -133,7 +123,7 @@ void TForm1::hbAddDocsRemoveClick() {
         if (!lbAddDocs->item(i)->isSelected()) continue;
         // A copy left in the work folder goes with the entry; a missing one is no matter.
         const std::string copy = Global.WorkFolder + FromQString(lbAddDocs->item(i)->text());
-        if (FileExists(copy)) DeleteFileAt(copy);
+        if (FileExists(copy)) (void)DeleteFileAt(copy);
         delete lbAddDocs->takeItem(i);
     }
     lbAddDocs->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);

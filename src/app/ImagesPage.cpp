@@ -2,7 +2,6 @@
 // picture files are made by the picture rules (frontmatter/CoverImages.h); this page
 // shows their previews, the swatches and the frame over the Ex Libris preview.
 #include <QEvent>
-#include <QFile>
 #include <QPixmap>
 
 #include "app/TForm1.h"
@@ -49,19 +48,12 @@ void SetSwatchColour(QFrame* swatch, const QColor& colour) {
     swatch->setAutoFillBackground(true);
 }
 
-std::string ResourceBytes(const char* path) {
-    QFile file(QString::fromLatin1(path));
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return file.readAll().toStdString();
-}
-
 QPixmap PixmapOf(const std::string& jpeg) {
     QPixmap pixmap;
     pixmap.loadFromData(reinterpret_cast<const uchar*>(jpeg.data()), static_cast<uint>(jpeg.size()), "JPEG");
     return pixmap;
 }
 
-constexpr const char* kWelcomePicture = ":/pictures/welcome.jpg";
 constexpr const char* kImageFilter = "Images (*.jpeg, *.jpg)|*.jpg;*.jpeg";
 
 }  // namespace
@@ -133,7 +125,7 @@ void TForm1::ShowPicturePreview(PictureKind kind) {
             imgCoverImagePocketPC->setPixmap(jpeg.empty() ? ImageDefaultCover->pixmap() : PixmapOf(jpeg));
             break;
         case PictureKind::ExLibris:
-            exLibrisPreviewJpeg_ = jpeg.empty() ? ResourceBytes(kWelcomePicture) : jpeg;
+            exLibrisPreviewJpeg_ = jpeg.empty() ? BuiltInExLibrisJpeg() : jpeg;
             imgExLibrisImage->setPixmap(PixmapOf(exLibrisPreviewJpeg_));
             break;
     }
@@ -149,14 +141,7 @@ std::string TForm1::ShownExLibrisJpeg() const {
     if (!Global.ExLibrisImageShown) return {};
     if (!exLibrisPreviewJpeg_.empty()) return exLibrisPreviewJpeg_;
     // The page was never entered: the picture it would show.
-    const std::string path = Global.WorkFolder + kExLibrisPicture.FileName;
-    if (FileExists(path)) {
-        try {
-            return ReadFileBytes(path);
-        } catch (const PlatformError&) {
-        }
-    }
-    return ResourceBytes(kWelcomePicture);
+    return ExLibrisPreviewJpeg(Global);
 }
 
 void TForm1::BrowsePicture(PictureKind kind) {
@@ -197,7 +182,7 @@ void TForm1::hbImagesPocketPCDefaultClick() {
 }
 
 void TForm1::hbImagesExLibrisDefaultClick() {
-    exLibrisPreviewJpeg_ = ResourceBytes(kWelcomePicture);
+    exLibrisPreviewJpeg_ = BuiltInExLibrisJpeg();
     imgExLibrisImage->setPixmap(ImageWelcome->pixmap());
     DefaultExLibrisPicture(Global);
     ShowExLibrisFrame();

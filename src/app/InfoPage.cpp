@@ -17,8 +17,8 @@ void TForm1::EnterInfoPage() {
 }
 
 void TForm1::OpenInfoPage(const std::string& returnPage, const std::string& title, const std::string& text) {
-    Global.InfoReturnPage = returnPage;
-    Global.CurrentPage = "info";
+    InfoReturnPage = returnPage;
+    CurrentPage = "info";
     lblPageTitle->setText(ToQString(title));
     lblInfoPage->setText(ToDisplayText(text));
     ShowCurrentPage();
@@ -27,7 +27,7 @@ void TForm1::OpenInfoPage(const std::string& returnPage, const std::string& titl
 void TForm1::HotLabel1Click() {
     lblPageTitle->clear();
     lblInfoPage->clear();
-    Global.CurrentPage = Global.InfoReturnPage;
+    CurrentPage = InfoReturnPage;
     btnBack->show();
     btnNext->show();
     btnCancel->show();

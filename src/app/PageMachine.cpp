@@ -30,7 +30,7 @@ void TForm1::ConnectFrame() {
 
 void TForm1::btnNextClick() {
     // From the last page backwards, so that each click moves exactly one step.
-    std::string& page = Global.CurrentPage;
+    std::string& page = CurrentPage;
     if (page == "finished") {
         close();
         return;
@@ -53,7 +53,7 @@ void TForm1::btnNextClick() {
 
 void TForm1::btnBackClick() {
     // From the first page forwards, again exactly one step.
-    std::string& page = Global.CurrentPage;
+    std::string& page = CurrentPage;
     if (page == "source") page = "intro";
     if (page == "author") page = "source";
     if (page == "content") page = "author";
@@ -107,12 +107,12 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
 }
 
 void TForm1::ShowPage(const std::string& pageName) {
-    Global.CurrentPage = pageName;
+    CurrentPage = pageName;
     ShowCurrentPage();
 }
 
 void TForm1::ShowCurrentPage() {
-    const std::string& page = Global.CurrentPage;
+    const std::string& page = CurrentPage;
     if (page == "intro") EnterIntroPage();
     else if (page == "source") EnterSourcePage();
     else if (page == "author") EnterAuthorPage();

@@ -64,7 +64,7 @@ PublishOutcome AssemblyFailedOutcome(const std::string& error) {
     outcome.PageTitle = kPublicationFailed;
     outcome.Picture = FinishedPicture::PublicationFailed;
     outcome.FinishedText =
-        "The ebook could not be assembled, so it was not published and nothing was saved.\r\n\r\n" + error +
+        std::string(kAssemblyFailedText) + "\r\n\r\n" + error +
         "\r\n\r\nCorrect the problem and run the wizard again.";
     outcome.ShowReaderImage = false;
     return outcome;
@@ -84,7 +84,6 @@ AssemblyInput TForm1::AssemblyFromPages() const {
     AssemblyInput input;
     input.DocumentList = DocumentList();
     input.CreateToc = cbAddDocsCreateTOC->isChecked();
-    // The picture the Ex Libris preview shows: the picture file or the built-in one.
     input.ExLibrisImageJpeg = ShownExLibrisJpeg();
     return input;
 }
@@ -106,15 +105,15 @@ void TForm1::Publish() {
             // The assembly ended and no compiler ran.
             assemblyError = e.what();
             Outcome = AssemblyFailedOutcome(assemblyError);
-            Global.CurrentPage = "finished";
         } catch (const std::exception& e) {
             // Anything else that stops the run is told the same way: the user is never
             // left on a page whose buttons are all disabled.
             assemblyError = e.what();
             Outcome = AssemblyFailedOutcome(assemblyError);
-            Global.CurrentPage = "finished";
         }
     }
+    // The run ends on the Finished page, whatever its outcome.
+    CurrentPage = "finished";
     // Shown once the window takes input again; then the Finished page lets the user leave.
     if (!assemblyError.empty()) ShowMessage(MessageKind::Error, assemblyError);
     ShowPublicationOutcome();

@@ -54,6 +54,7 @@ TForm1::TForm1(const std::string& programFolder, QWidget* parent)
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
+    FillVocabularyLists();
     ConnectFrame();
     ConnectIntroPage();
     ConnectSourcePage();
@@ -81,7 +82,7 @@ void TForm1::FormCreate() {
     Global.ProgramFolder = requestedProgramFolder_.empty() ? ExecutableFolder()
                                                            : IncludeTrailingSlash(requestedProgramFolder_);
     Global.WorkFolder = Global.ProgramFolder + kWorkFolderName + "/";
-    if (!DirectoryExists(Global.WorkFolder)) CreateFolder(Global.WorkFolder);
+    if (!DirectoryExists(Global.WorkFolder)) (void)CreateFolder(Global.WorkFolder);  // looked at below
     // The settings file, the work folder and the compiler's log live in the program
     // folder: without the right to write there nothing can be published.
     if (!DirectoryExists(Global.WorkFolder)) {
@@ -92,7 +93,7 @@ void TForm1::FormCreate() {
         const std::string probe = folder + "write-test.tmp";
         try {
             WriteFileBytes(probe, std::string());
-            DeleteFileAt(probe);
+            (void)DeleteFileAt(probe);  // the write succeeded: that was the question
         } catch (const PlatformError& e) {
             StartupError(e.what());
             return;
@@ -101,7 +102,7 @@ void TForm1::FormCreate() {
     ClearFolder(Global.WorkFolder, "*.*", false);
     SetCurrentDirectory(Global.ProgramFolder);
 
-    Global.CurrentPage = "intro";
+    CurrentPage = "intro";
     PageControl1->setCurrentWidget(Intro);
     PageControl2->setCurrentWidget(tsSource);
 
@@ -141,7 +142,7 @@ void TForm1::StartupError(const std::string& detail) {
 }
 
 bool TForm1::FormCloseQuery() {
-    const std::string& page = Global.CurrentPage;
+    const std::string& page = CurrentPage;
     if (page == "intro" || page == "source" || page == "finished") return true;
     return ShowMessage(MessageKind::Confirmation,
                        "The ebook has not been published. Cancel now and lose all data?",

@@ -72,6 +72,10 @@ public:
     // What the pages captured, and the globals (read-only, for tests and tools).
     const TPackageFileInfo& PackageInfo() const { return Record; }
     const Globals& GlobalState() const { return Global; }
+    // The page shown ("intro", "source", ... "finished", "info").
+    const std::string& CurrentPageName() const { return CurrentPage; }
+    // The page the Info page goes back to.
+    const std::string& InfoReturnPageName() const { return InfoReturnPage; }
 
     // Sets CurrentPage and enters that page through its normal entry (the screenshot
     // tool uses it to reach pages that need a publication run).
@@ -133,10 +137,11 @@ private:
     bool ebTitleKeyPress(const QString& typed);
     void UpdateAuthorNext();
     bool AuthorNextAllowed() const;
-    std::pair<std::size_t, std::size_t> BookNameLength() const;
     void ForbiddenCharactersPasted();
 
     // ---- Content page (ContentPage.cpp) ----
+    // Fills the lists of the Content and Description pages from the core's vocabularies.
+    void FillVocabularyLists();
     void ConnectContentPage();
     void EnterContentPage();
     void CaptureContentPage();
@@ -247,7 +252,9 @@ private:
 
     // ---- State ----
     TPackageFileInfo Record;   // the publication record
-    quillory::Globals Global;  // folders, current page, settings
+    quillory::Globals Global;  // folders and settings
+    std::string CurrentPage = "intro";
+    std::string InfoReturnPage;
     // The package file last imported on the Source page (its full path as the edit
     // shows it); empty while none was accepted.
     std::string ImportedPackagePath;

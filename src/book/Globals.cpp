@@ -44,8 +44,8 @@ void ClearFolder(const std::string& folder, const std::string& mask, bool remove
     const std::string dir = IncludeTrailingSlash(folder);
     const std::string m = mask.empty() ? "*.*" : mask;
     for (const std::string& name : ListFiles(dir))
-        if (MatchesMask(name, m)) DeleteFileAt(dir + name);
-    if (removeFolder) RemoveFolder(dir);
+        if (MatchesMask(name, m)) (void)DeleteFileAt(dir + name);  // failures are skipped, as documented
+    if (removeFolder) (void)RemoveFolder(dir);
 }
 
 }  // namespace quillory

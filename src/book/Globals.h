@@ -12,8 +12,6 @@ struct Globals {
     std::string DocumentsFolder;  // the user's documents folder
     std::string SourceFolder;     // where the source documents come from ("SourcePath")
     std::string ImageFolder;      // where the picture dialogs start; not saved
-    std::string CurrentPage = "intro";
-    std::string InfoReturnPage;
     int JpegQuality = 76;         // 76 highest quality, 60 smallest size; not saved
 
     // Saved settings.

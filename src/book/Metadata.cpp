@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "book/Globals.h"
+#include "platform/FileSystem.h"
+#include "text/TextUtils.h"
+
 namespace quillory {
 
 std::string LanguageCode(const std::string& text) {
@@ -36,6 +40,39 @@ bool IsUsableBaseName(const std::string& trimmedName) {
     if (trimmedName.empty()) return false;
     if (std::all_of(trimmedName.begin(), trimmedName.end(), [](char c) { return c == '.'; })) return false;
     return std::none_of(trimmedName.begin(), trimmedName.end(), IsForbiddenNameCharacter);
+}
+
+std::string DefaultBaseName(const std::string& firstName, const std::string& lastName, const std::string& title) {
+    return Trim(firstName) + " " + Trim(lastName) + " - " + Trim(title);
+}
+
+Verdict CheckNameCharacters(const std::string& what, const std::string& value) {
+    if (std::none_of(value.begin(), value.end(), IsForbiddenNameCharacter)) return Verdict::Accept();
+    return Verdict::Refuse(what + " \"" + value + "\": " + kForbiddenCharactersMessage);
+}
+
+NameLength BookNameLength(const std::string& trimmedName, const std::string& documentsFolder) {
+    return {LongestNativeComponent(trimmedName + ".opf"), MaxNameLength(documentsFolder)};
+}
+
+Verdict CheckBookNameLength(const std::string& trimmedName, const std::string& documentsFolder) {
+    const NameLength length = BookNameLength(trimmedName, documentsFolder);
+    if (length.Fits()) return Verdict::Accept();
+    return Verdict::Refuse("This file name is too long for the disk: the ebook's files would need names of " +
+                           std::to_string(length.Needed) + " bytes, and the disk takes at most " +
+                           std::to_string(length.Allowed) + ". Please shorten the file name.");
+}
+
+BookIdentifier ChooseIdentifier(const std::string& scheme, const std::string& value) {
+    if (scheme == kNoIdentifierScheme) return {kGeneratedIdentifierScheme, MakeRandomIdentifier()};
+    return {scheme, Trim(value)};
+}
+
+Verdict CheckDescription(const std::string& description, const std::string& coverage) {
+    if (!Trim(description).empty() && !Trim(coverage).empty()) return Verdict::Accept();
+    return Verdict::Refuse(
+        "The description and the coverage go together: please give both, what the ebook is about and what "
+        "time and/or place it addresses.");
 }
 
 }  // namespace quillory

@@ -1,6 +1,9 @@
 #pragma once
 // The book's state (src/book): the metadata lists.
+#include <cstddef>
 #include <string>
+
+#include "book/Verdict.h"
 
 namespace quillory {
 
@@ -23,5 +26,40 @@ inline constexpr const char* kForbiddenCharactersMessage =
 // Can this trimmed text name the e-book's files and folder: not empty, not made only
 // of dots, none of the nine characters.
 bool IsUsableBaseName(const std::string& trimmedName);
+
+// The e-book's file name until the user types one: "FIRST LAST - TITLE" of the trimmed
+// texts.
+std::string DefaultBaseName(const std::string& firstName, const std::string& lastName, const std::string& title);
+
+// A title, a name or the file name (what says which, e.g. "The title") holding one of the
+// nine characters is refused with kForbiddenCharactersMessage.
+Verdict CheckNameCharacters(const std::string& what, const std::string& value);
+
+// The longest name the book needs on disk: the book folder "<file name>", and in it (and
+// in the work folder) "<file name>.opf" and "<file name>.lit". Needed is the bytes it
+// takes on disk, Allowed what the file system of the documents folder takes.
+struct NameLength {
+    std::size_t Needed = 0;
+    std::size_t Allowed = 0;
+    bool Fits() const { return Needed <= Allowed; }
+};
+NameLength BookNameLength(const std::string& trimmedName, const std::string& documentsFolder);
+// Refused, with the message the Title and Author page shows under the name, when the
+// name does not fit.
+Verdict CheckBookNameLength(const std::string& trimmedName, const std::string& documentsFolder);
+
+// The identifier of a new e-book: the scheme as chosen and the trimmed value, or, when the
+// scheme is kNoIdentifierScheme, kGeneratedIdentifierScheme and 24 new random digits (new
+// at every call).
+inline constexpr const char* kNoIdentifierScheme = "I don't have one";
+inline constexpr const char* kGeneratedIdentifierScheme = "Quillory";
+struct BookIdentifier {
+    std::string Scheme;
+    std::string Value;
+};
+BookIdentifier ChooseIdentifier(const std::string& scheme, const std::string& value);
+
+// The description and the coverage: accepted when both hold more than blanks.
+Verdict CheckDescription(const std::string& description, const std::string& coverage);
 
 }  // namespace quillory

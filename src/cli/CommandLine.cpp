@@ -2,6 +2,11 @@
 
 #include <algorithm>
 
+#include "book/Metadata.h"
+#include "book/Vocabularies.h"
+#include "frontmatter/CoverImages.h"
+#include "package/DocumentIntake.h"
+
 namespace quillory::cli {
 
 namespace {
@@ -22,6 +27,26 @@ bool IsFlag(const std::string& name) {
                                         "--keep-work-folder", "--quiet", "--help", "--version"};
     return std::find_if(std::begin(flags), std::end(flags), [&](const char* n) { return name == n; }) !=
            std::end(flags);
+}
+
+// The items, separated by commas, in lines of at most 88 characters that start with
+// eight blanks.
+std::string Wrapped(const std::vector<std::string>& items) {
+    const std::string indent(8, ' ');
+    std::string text, line = indent;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::string item = items[i] + (i + 1 < items.size() ? "," : "");
+        if (line.size() > indent.size() && line.size() + 1 + item.size() > 88) {
+            text += line + "\n";
+            line = indent;
+        }
+        line += (line.size() > indent.size() ? " " : "") + item;
+    }
+    return text + line + "\n";
+}
+
+std::vector<std::string> ItemsOf(const Vocabulary& vocabulary, std::size_t from = 0) {
+    return std::vector<std::string>(vocabulary.Items.begin() + static_cast<std::ptrdiff_t>(from), vocabulary.Items.end());
 }
 
 }  // namespace
@@ -99,7 +124,14 @@ std::string ParseCommandLine(const std::vector<std::string>& args, PublishReques
 }
 
 std::string HelpText() {
-    return R"(NAME
+    std::vector<std::string> codes;
+    for (const char* language : Languages().Items) codes.push_back(LanguageCode(language));
+    std::sort(codes.begin(), codes.end());
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    std::string qualities;
+    for (const JpegQualityChoice& choice : kJpegQualities)
+        qualities += (qualities.empty() ? "" : "|") + std::string(choice.Word);
+    std::string text = R"(NAME
     quillory-publish - publish documents or an Open eBook package as a .lit e-book
 
 SYNOPSIS
@@ -107,8 +139,8 @@ SYNOPSIS
     quillory-publish [OPTION]... --package BOOK.opf
 
 DESCRIPTION
-    Publishes the documents (.txt .htm .html .xhtml, in reading order, all from one
-    folder) as a new e-book, or an existing package, with the wizard's rules and
+    Publishes the documents ()" + DocumentEndingsText() + R"(, in reading order, all from
+    one folder) as a new e-book, or an existing package, with the wizard's rules and
     defaults. The book folder "FILE NAME/" is made in the documents folder and holds
     the .lit book and its sources. The path of the book is printed on standard output
     (with --epub, the path of the EPUB copy on a second line). Progress goes to
@@ -119,13 +151,13 @@ BOOK
     --first-name FIRST       the author's first name (needed for a new book)
     --last-name LAST         the author's last name (needed for a new book)
     --file-name NAME         the e-book's file name (default "FIRST LAST - TITLE")
-    --type TYPE              content type, e.g. Manuscript.Novel (the default)
-    --language CODE          language code, e.g. en-us (the default)
+    --type TYPE              content type (default )" + ContentTypes().Default() + R"()
+    --language CODE          language code (default )" + LanguageCode(Languages().Default()) + R"()
     --identifier VALUE --scheme SCHEME
                              the book's identifier (default 24 generated digits)
-    --subject NAME           a subject from the wizard's list; repeatable
-    --description TEXT       the description
-    --coverage TEXT          the coverage
+    --subject NAME           a subject from the list below; repeatable
+    --description TEXT       the description (with --coverage)
+    --coverage TEXT          what time and/or place it addresses (with --description)
 
 TABLE OF CONTENTS
     --toc, --no-toc          make a table of contents page (default --toc)
@@ -140,7 +172,7 @@ PICTURES
     --cover-pocketpc JPG     the Pocket PC cover (480 x 240)
     --ex-libris-picture JPG  the Ex Libris picture (157 x 306)
     --background #RRGGBB     the colour around a cover that does not fill it (white)
-    --quality highest|smallest
+    --quality )" + qualities + R"(
                              JPEG quality of pictures made anew (default highest)
 
 EX LIBRIS
@@ -166,9 +198,16 @@ EXIT STATUS
     documents; 128+N stopped by signal N (the work folder is removed, nothing more is
     saved).
 
+LISTS (letter case does not matter)
+    content types:
+)" + Wrapped(ItemsOf(ContentTypes())) + R"(    language codes:
+)" + Wrapped(codes) + R"(    identifier schemes (any other is written as given):
+)" + Wrapped(ItemsOf(IdentifierSchemes(), 1)) + R"(    subjects:
+)" + Wrapped(ItemsOf(Subjects())) + R"(
 EXAMPLE
     quillory-publish --title "Lighthouse Tales" --first-name Ada --last-name Quill a.htm b.txt
 )";
+    return text;
 }
 
 }  // namespace quillory::cli

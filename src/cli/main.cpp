@@ -3,7 +3,6 @@
 // assembly and publication, and reports on standard error. Exit status: 0 the e-book is
 // in the book folder, 1 the publication failed, 2 bad arguments or documents.
 #include <QCoreApplication>
-#include <QFile>
 
 #include <signal.h>
 #include <stdlib.h>
@@ -17,20 +16,20 @@
 #include "book/Metadata.h"
 #include "book/PackageFileInfo.h"
 #include "book/Settings.h"
+#include "book/Vocabularies.h"
 #include "cli/CommandLine.h"
 #include "frontmatter/CoverImages.h"
 #include "frontmatter/TOCPage01.h"
 #include "package/Assembly.h"
-#include "package/LinkDiscovery.h"
+#include "package/DocumentIntake.h"
 #include "package/PackageImport.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
-#include "platform/TextFiles.h"
 #include "platform/UserFolders.h"
+#include "publish/CompilerLog.h"
 #include "publish/Publication.h"
 #include "text/Encodings.h"
 #include "text/TextUtils.h"
-#include "PageLists.h"
 
 using namespace quillory;
 using namespace quillory::cli;
@@ -59,6 +58,11 @@ std::string ForTerminal(const std::string& text) {
 
 [[noreturn]] void Refuse(int status, const std::string& message8bit) { throw Refusal{status, ForTerminal(message8bit)}; }
 
+// A rule's verdict: a refusal ends the run with status 2.
+void Check(const Verdict& verdict) {
+    if (!verdict.Accepted) Refuse(kExitBadArguments, verdict.Reason);
+}
+
 // A path typed on the command line as the file layer's 8-bit absolute path.
 std::string PathArgument(const std::string& typed) {
     std::error_code ec;
@@ -76,22 +80,6 @@ public:
 private:
     bool quiet_;
 };
-
-bool SameText(const std::string& a, const std::string& b) { return LowerCase(a) == LowerCase(b); }
-
-// ".htm" of "a.b.htm"; empty without a dot.
-std::string ExtensionOf(const std::string& name) {
-    const std::size_t dot = name.rfind('.');
-    return dot == std::string::npos ? std::string() : name.substr(dot);
-}
-
-// The item of list whose text equals value ignoring ASCII case, or -1.
-template <std::size_t N>
-int FindItem(const char* const (&list)[N], const std::string& value) {
-    for (std::size_t i = 0; i < N; ++i)
-        if (SameText(list[i], value)) return static_cast<int>(i);
-    return -1;
-}
 
 // A private program folder for this run: the compiler beside it (its log lands beside
 // it), the work folder in it, and a copy of the wizard's settings when there are any.
@@ -117,7 +105,10 @@ std::string MakeRunFolder(Globals& globals) {
     globals.ProgramFolder = folder;
     globals.WorkFolder = folder + kWorkFolderName + "/";
     if (!CreateFolder(globals.WorkFolder)) Refuse(kExitFailed, "The work folder " + globals.WorkFolder + " could not be made.");
-    if (FileExists(installed + kSettingsFileName)) CopyFileReplacing(installed + kSettingsFileName, folder + kSettingsFileName);
+    if (FileExists(installed + kSettingsFileName) &&
+        !CopyFileReplacing(installed + kSettingsFileName, folder + kSettingsFileName))
+        std::fprintf(stderr, "quillory-publish: warning: the wizard's settings %s could not be read; its defaults are used.\n",
+                     ForTerminal(installed + kSettingsFileName).c_str());
     return folder;
 }
 
@@ -157,13 +148,6 @@ bool ParseColour(const std::string& text, RgbColor& colour) {
     return true;
 }
 
-// The Title and Author page's rule for the title, the names and the file name.
-void CheckName(const std::string& what, const std::string& value) {
-    for (char c : value)
-        if (IsForbiddenNameCharacter(c))
-            Refuse(kExitBadArguments, what + " \"" + value + "\": " + kForbiddenCharactersMessage);
-}
-
 void CheckDocumentsFolder(const Globals& globals) {
     if (!DirectoryExists(globals.DocumentsFolder))
         Refuse(kExitBadArguments, "The documents folder " + globals.DocumentsFolder + " does not exist.");
@@ -184,80 +168,70 @@ void RefuseNewBookOptions(const PublishRequest& request) {
         Refuse(kExitBadArguments, "Documents and --package cannot be given together.");
 }
 
-// The Documents page: every document from one folder, of a supported kind and encoding;
-// a name listed twice stays once, the table of contents page is the wizard's own.
+// The documents: every one from one folder, of a kind a new e-book takes; then the
+// intake's rules (encodings, the table of contents page, names listed twice, case twins).
 StringList TakeDocuments(const PublishRequest& request, Globals& globals) {
-    StringList list;
-    std::string refused;
+    std::vector<std::string> paths;
     for (const std::string& typed : request.Documents) {
         const std::string path = PathArgument(typed);
-        const std::string name = ExtractFileName(path);
         if (!FileExists(path)) Refuse(kExitBadArguments, "The document " + path + " does not exist.");
-        const std::string ext = LowerCase(ExtensionOf(name));
-        if (ext != ".txt" && ext != ".htm" && ext != ".html" && ext != ".xhtml")
-            Refuse(kExitBadArguments, "The document " + path + " is not a page (.txt .htm .html .xhtml).");
+        if (!IsDocumentName(ExtractFileName(path)))
+            Refuse(kExitBadArguments, "The document " + path + " is not a page (" + DocumentEndingsText() + ").");
         if (globals.SourceFolder.empty()) globals.SourceFolder = ExtractFilePath(path);
         if (ExtractFilePath(path) != globals.SourceFolder)
             Refuse(kExitBadArguments, "The document " + path + " is not in the folder " + globals.SourceFolder +
                                           ": every document is read from the folder of the first one. Copy it there.");
-        const std::string code = DetectDocumentEncoding(path);
-        if (code != "ANSI" && code != "UTF8") refused += name + " - " + DescribeEncoding(code) + "\r\n";
-        if (LowerCase(name) == "toc.xhtml") continue;
-        const int same = list.IndexOf(name);
-        if (same >= 0) continue;
-        for (const std::string& listed : list)
-            if (SameText(listed, name)) Refuse(kExitBadArguments, CaseClashMessage(listed, name));
-        list.Add(name);
+        paths.push_back(path);
     }
-    if (!refused.empty())
-        Refuse(kExitBadArguments,
-               "Only ANSI and UTF-8 encoded files can be processed by the Quillory. Please re-save the "
-               "following files with either encoding." + refused);
-    if (list.Empty()) Refuse(kExitBadArguments, "No document to publish: name at least one document, or --package.");
-    return list;
+    const DocumentIntake intake = quillory::TakeDocuments(StringList(), paths);
+    Check(intake.Encodings);
+    Check(intake.CaseTwins);
+    if (intake.Added.Empty()) Refuse(kExitBadArguments, "No document to publish: name at least one document, or --package.");
+    return intake.Added;
 }
 
 // The Content and Description pages.
 void FillContent(const PublishRequest& request, TPackageFileInfo& info) {
-    int type = kDocTypesStart;
-    if (!request.Type.empty() && (type = FindItem(kDocTypes, request.Type)) < 0)
-        Refuse(kExitBadArguments, "The content type \"" + request.Type + "\" is not one of the wizard's (see --help), e.g. \"Manuscript.Novel\".");
-    info.DocType = kDocTypes[type];
+    const Vocabulary& types = ContentTypes();
+    const int type = request.Type.empty() ? static_cast<int>(types.Start) : types.Find(request.Type);
+    if (type < 0)
+        Refuse(kExitBadArguments, "The content type \"" + request.Type + "\" is not one of the wizard's (see --help), e.g. \"" +
+                                      types.Default() + "\".");
+    info.DocType = types.Items[static_cast<std::size_t>(type)];
 
-    info.Language = LanguageCode(kLanguages[kLanguagesStart]);
-    if (!request.Language.empty()) {
-        bool found = false;
-        for (const char* item : kLanguages)
-            if (SameText(LanguageCode(item), request.Language)) {
-                info.Language = LanguageCode(item);
-                found = true;
-            }
-        if (!found) Refuse(kExitBadArguments, "The language code \"" + request.Language + "\" is not one of the wizard's, e.g. \"en-us\".");
-    }
+    const Vocabulary& languages = Languages();
+    const int language = request.Language.empty() ? static_cast<int>(languages.Start) : FindLanguageCode(request.Language);
+    if (language < 0)
+        Refuse(kExitBadArguments, "The language code \"" + request.Language + "\" is not one of the wizard's (see --help), e.g. \"" +
+                                      LanguageCode(languages.Default()) + "\".");
+    info.Language = LanguageCode(languages.Items[static_cast<std::size_t>(language)]);
 
     const std::string value = Trim(Utf8ToAnsi(request.Identifier));
     const std::string scheme = Trim(Utf8ToAnsi(request.Scheme));
     if (value.empty() != scheme.empty())
         Refuse(kExitBadArguments, "--identifier and --scheme go together: give both, or neither for a generated identifier.");
-    if (value.empty() || scheme == kIdentifierSchemes[kIdentifierSchemesStart]) {
-        info.IdentifierScheme = "Quillory";
-        info.IdentifierValue = MakeRandomIdentifier();
-    } else {
-        const int known = FindItem(kIdentifierSchemes, scheme);
-        info.IdentifierScheme = known >= 0 ? kIdentifierSchemes[known] : scheme;
-        info.IdentifierValue = value;
-    }
+    // A scheme of the list is written as the list writes it; any other as typed.
+    const int known = IdentifierSchemes().Find(scheme);
+    const BookIdentifier identifier =
+        ChooseIdentifier(value.empty() ? std::string(kNoIdentifierScheme)
+                                       : known >= 0 ? IdentifierSchemes().Items[static_cast<std::size_t>(known)] : scheme,
+                         value);
+    info.IdentifierScheme = identifier.Scheme;
+    info.IdentifierValue = identifier.Value;
 
-    std::vector<bool> ticked(std::size(kSubjects), false);
+    const Vocabulary& subjects = Subjects();
+    std::vector<bool> ticked(subjects.Items.size(), false);
     for (const std::string& subject : request.Subjects) {
-        const int at = FindItem(kSubjects, subject);
-        if (at < 0) Refuse(kExitBadArguments, "The subject \"" + subject + "\" is not one of the wizard's, e.g. \"Poetry\".");
+        const int at = subjects.Find(subject);
+        if (at < 0) Refuse(kExitBadArguments, "The subject \"" + subject + "\" is not one of the wizard's (see --help), e.g. \"Poetry\".");
         ticked[static_cast<std::size_t>(at)] = true;
     }
     for (std::size_t i = 0; i < ticked.size(); ++i)
-        if (ticked[i]) info.Subjects.Add(kSubjects[i]);
+        if (ticked[i]) info.Subjects.Add(subjects.Items[i]);
     info.Description = Utf8ToAnsi(request.Description);
     info.Coverage = Utf8ToAnsi(request.Coverage);
+    // A book may go without both; one given asks for the other, as on the Description page.
+    if (request.HasDescription || request.HasCoverage) Check(CheckDescription(info.Description, info.Coverage));
 }
 
 // "DOC[#ANCHOR]" as an entry of the table of contents.
@@ -288,9 +262,14 @@ void FillToc(const PublishRequest& request, TPackageFileInfo& info, const String
 // Libris preview would show.
 std::string FillPictures(const PublishRequest& request, Globals& globals) {
     if (!request.Quality.empty()) {
-        if (request.Quality == "highest") globals.JpegQuality = kHighestJpegQuality;
-        else if (request.Quality == "smallest") globals.JpegQuality = kSmallestJpegQuality;
-        else Refuse(kExitBadArguments, "--quality \"" + request.Quality + "\": give highest or smallest.");
+        const int quality = JpegQualityNamed(request.Quality);
+        if (quality == 0) {
+            std::string words;
+            for (const JpegQualityChoice& choice : kJpegQualities)
+                words += (words.empty() ? "" : " or ") + std::string(choice.Word);
+            Refuse(kExitBadArguments, "--quality \"" + request.Quality + "\": give " + words + ".");
+        }
+        globals.JpegQuality = quality;
     }
     RgbColor background{255, 255, 255};
     if (!request.Background.empty() && !ParseColour(request.Background, background))
@@ -308,22 +287,7 @@ std::string FillPictures(const PublishRequest& request, Globals& globals) {
             Refuse(kExitBadArguments, std::string(e.what()));
         }
     }
-    if (!globals.ExLibrisImageShown) return {};
-    const std::string made = globals.WorkFolder + kExLibrisPicture.FileName;
-    if (FileExists(made)) return ReadFileBytes(made);
-    QFile builtIn(QStringLiteral(":/pictures/welcome.jpg"));
-    if (!builtIn.open(QIODevice::ReadOnly)) Refuse(kExitFailed, "The built-in Ex Libris picture is missing from quillory-publish.");
-    const QByteArray bytes = builtIn.readAll();
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
-
-// The first entry of the compiler's log that holds an error.
-std::string FirstLogError(const std::string& log) {
-    const std::size_t at = log.find("ERROR: ");
-    if (at == std::string::npos) return {};
-    std::size_t end = log.find("\n\n", at);
-    if (end == std::string::npos) end = log.find("\r\n\r\n", at);
-    return log.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    return ExLibrisPreviewJpeg(globals);
 }
 
 int Run(const PublishRequest& request, const Progress& progress, std::string& runFolder) {
@@ -353,21 +317,16 @@ int Run(const PublishRequest& request, const Progress& progress, std::string& ru
         info.Title = Trim(Utf8ToAnsi(request.Title));
         info.AuthorFirstName = Trim(Utf8ToAnsi(request.FirstName));
         info.AuthorLastName = Trim(Utf8ToAnsi(request.LastName));
-        CheckName("The title", info.Title);
-        CheckName("The first name", info.AuthorFirstName);
-        CheckName("The last name", info.AuthorLastName);
+        Check(CheckNameCharacters("The title", info.Title));
+        Check(CheckNameCharacters("The first name", info.AuthorFirstName));
+        Check(CheckNameCharacters("The last name", info.AuthorLastName));
         info.BaseName = request.FileName.empty()
-                            ? info.AuthorFirstName + " " + info.AuthorLastName + " - " + info.Title
+                            ? DefaultBaseName(info.AuthorFirstName, info.AuthorLastName, info.Title)
                             : Trim(Utf8ToAnsi(request.FileName));
-        CheckName("The file name", info.BaseName);
+        Check(CheckNameCharacters("The file name", info.BaseName));
         if (!IsUsableBaseName(info.BaseName))
             Refuse(kExitBadArguments, "The file name \"" + info.BaseName + "\" cannot name the e-book's files.");
-        const std::size_t needed = LongestNativeComponent(info.BaseName + ".opf");
-        const std::size_t allowed = MaxNameLength(globals.DocumentsFolder);
-        if (needed > allowed)
-            Refuse(kExitBadArguments, "This file name is too long for the disk: the ebook's files would need names of " +
-                                          std::to_string(needed) + " bytes, and the disk takes at most " +
-                                          std::to_string(allowed) + ". Please shorten the file name.");
+        Check(CheckBookNameLength(info.BaseName, globals.DocumentsFolder));
         info.LitFileName = info.BaseName + ".lit";
         info.PackageFileName = info.BaseName + ".opf";
         FillContent(request, info);
@@ -414,8 +373,7 @@ int Run(const PublishRequest& request, const Progress& progress, std::string& ru
     try {
         outcome = RunPublishing(info, globals, input, options);
     } catch (const PlatformError& e) {
-        Refuse(kExitFailed, "The ebook could not be assembled, so it was not published and nothing was saved.\r\n" +
-                                std::string(e.what()));
+        Refuse(kExitFailed, std::string(kAssemblyFailedText) + "\r\n" + e.what());
     }
     if (!outcome.Completed) {
         std::string message = outcome.FinishedText;
@@ -442,7 +400,7 @@ int Run(const PublishRequest& request, const Progress& progress, std::string& ru
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);  // for the built-in picture
+    QCoreApplication app(argc, argv);
     PublishRequest request;
     const std::string problem = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), request);
     if (!problem.empty()) {

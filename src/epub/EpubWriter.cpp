@@ -39,7 +39,7 @@ std::vector<const xmlNode*> Elements(const xmlNode* parent) {
 
 const xmlNode* Child(const xmlNode* parent, const char* name) {
     for (const xmlNode* c : Elements(parent))
-        if (LocalName(c) == name) return c;
+        if (LowerLocalName(c) == name) return c;
     return nullptr;
 }
 
@@ -74,7 +74,7 @@ Package ReadPackage(const std::string& packagePath) {
                                 "package.opf", nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
     xmlSetStructuredErrorFunc(nullptr, nullptr);
     const xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
-    if (!root || LocalName(root) != "package")
+    if (!root || LowerLocalName(root) != "package")
         throw PlatformError("The package file " + PathForMessage(packagePath) +
                             " could not be read as an Open eBook package.");
     Package package;
@@ -90,9 +90,9 @@ Package ReadPackage(const std::string& packagePath) {
         if (!node) continue;
         const std::vector<const xmlNode*> children = Elements(node);
         for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
-        const std::string name = LocalName(node);
+        const std::string name = LowerLocalName(node);
         if (dublinCore.count(name)) {
-            MetaEntry entry{name, Trimmed(TextOf(node)), {}};
+            MetaEntry entry{name, Trimmed(AllText(node)), {}};
             for (const char* a : {"role", "file-as", "event", "scheme", "id"}) {
                 const std::string value = Trimmed(Attribute(node, a));
                 if (!value.empty()) entry.attributes[a] = value;
@@ -106,13 +106,13 @@ Package ReadPackage(const std::string& packagePath) {
         }
     }
     for (const xmlNode* item : Elements(Child(root, "manifest")))
-        if (LocalName(item) == "item")
+        if (LowerLocalName(item) == "item")
             package.manifest.push_back({Attribute(item, "id"), Attribute(item, "href"),
                                         Lower(Trimmed(Attribute(item, "media-type"))), {}, {}, {}, false, false});
     for (const xmlNode* ref : Elements(Child(root, "spine")))
-        if (LocalName(ref) == "itemref") package.spine.push_back(Attribute(ref, "idref"));
+        if (LowerLocalName(ref) == "itemref") package.spine.push_back(Attribute(ref, "idref"));
     for (const xmlNode* ref : Elements(Child(root, "guide")))
-        if (LocalName(ref) == "reference") package.guide.emplace_back(Attribute(ref, "type"), Attribute(ref, "href"));
+        if (LowerLocalName(ref) == "reference") package.guide.emplace_back(Attribute(ref, "type"), Attribute(ref, "href"));
     if (package.manifest.empty())
         throw PlatformError("The package file " + PathForMessage(packagePath) + " names no files.");
     return package;

@@ -57,7 +57,7 @@ std::string XmlCharsOnly(const std::string& text) {
 }
 
 // All the text inside a node, with only the characters XML can hold.
-std::string XmlTextOf(const xmlNode* node) { return XmlCharsOnly(TextOf(node)); }
+std::string XmlTextOf(const xmlNode* node) { return XmlCharsOnly(AllText(node)); }
 
 bool IsDigits(const std::string& s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -310,7 +310,7 @@ std::map<std::string, std::string> PageAnchors(xmlDoc* page) {
     };
     ForEachElement(xmlDocGetRootElement(page), [&](xmlNode* node) {
         add(Attribute(node, "id"));
-        if (LocalName(node) == "a") add(Attribute(node, "name"));
+        if (LowerLocalName(node) == "a") add(Attribute(node, "name"));
         return Walk::Into;
     });
     return anchors;
@@ -392,7 +392,7 @@ std::vector<EpubTocEntry> PageLinks(xmlDoc* page, const std::string& pageHref, c
     for (const auto& entry : names.anchors) pages.insert(names.FileName(entry.first));
     std::vector<EpubTocEntry> entries;
     ForEachElement(xmlDocGetRootElement(page), [&](xmlNode* node) {
-        if (LocalName(node) != "a" || !HasAttribute(node, "href")) return Walk::Into;
+        if (LowerLocalName(node) != "a" || !HasAttribute(node, "href")) return Walk::Into;
         const std::string href = Attribute(node, "href");
         const std::string target = HasScheme(Trimmed(href)) ? "" : EpubAddress(href, pageHref, names);
         const std::string own = names.FileName(pageHref);
@@ -407,7 +407,7 @@ std::string PageTitle(xmlDoc* page) {
     std::string heading;
     std::string title;
     ForEachElement(xmlDocGetRootElement(page), [&](xmlNode* node) {
-        const std::string tag = LocalName(node);
+        const std::string tag = LowerLocalName(node);
         if (tag == "title") {
             title = SingleBlanks(XmlTextOf(node));
             if (!title.empty()) return Walk::Stop;
@@ -481,15 +481,15 @@ public:
 private:
     static const xmlNode* FindBody(const xmlNode* root) {
         for (const xmlNode* c = root->children; c; c = c->next)
-            if (c->type == XML_ELEMENT_NODE && LocalName(c) == "body") return c;
-        return LocalName(root) == "body" ? root : nullptr;
+            if (c->type == XML_ELEMENT_NODE && LowerLocalName(c) == "body") return c;
+        return LowerLocalName(root) == "body" ? root : nullptr;
     }
 
     // Style sheets of the head (and style elements anywhere) go to the new head.
     void CollectHead(const xmlNode* node) {
         for (const xmlNode* c = node->children; c; c = c->next) {
             if (c->type != XML_ELEMENT_NODE) continue;
-            const std::string tag = LocalName(c);
+            const std::string tag = LowerLocalName(c);
             if (tag == "link" && Lower(Attribute(c, "rel")).find("stylesheet") != std::string::npos) {
                 const std::string target = EpubAddress(Attribute(c, "href"), href_, names_);
                 if (target.empty() || HasScheme(target)) continue;
@@ -569,7 +569,7 @@ private:
     void ConvertChildren(const xmlNode* in, xmlNode* out, const std::string& outTag, bool inLink,
                          bool skipHead = false) {
         for (const xmlNode* c = in->children; c; c = c->next) {
-            if (skipHead && c->type == XML_ELEMENT_NODE && LocalName(c) == "head") continue;
+            if (skipHead && c->type == XML_ELEMENT_NODE && LowerLocalName(c) == "head") continue;
             Convert(c, out, outTag, inLink);
         }
     }
@@ -585,7 +585,7 @@ private:
         default:
             return;  // comments, processing instructions, entity references
         }
-        std::string tag = LocalName(in);
+        std::string tag = LowerLocalName(in);
         if (tag == "html" || tag == "body") {
             ConvertChildren(in, parent, parentTag, inLink, true);
             return;
@@ -637,10 +637,10 @@ private:
             }
         }
         std::string id = NewId(Attribute(in, "id"));
-        if (id.empty() && LocalName(in) == "a") id = NewId(Attribute(in, "name"));
+        if (id.empty() && LowerLocalName(in) == "a") id = NewId(Attribute(in, "name"));
         if (!id.empty()) xmlNewProp(out, X("id"), X(id));
 
-        style += PresentationStyle(in, LocalName(in), tag);
+        style += PresentationStyle(in, LowerLocalName(in), tag);
         CopyCommonAttributes(in, out, tag, parentTag);
         xmlAddChild(parent, out);
 

@@ -1,39 +1,28 @@
 #pragma once
-// Small helpers of the EPUB copy for libxml2's trees (src/epub): names without prefixes
-// and in lower case (old pages write "HTML", imported packages "dc:Title"), attribute
-// values and texts as std::string.
+// Helpers of the EPUB copy for libxml2's trees (src/epub), beside the shared ones of
+// markup/XmlTree.h: element and attribute names are compared in lower case without their
+// prefix (old pages write "HTML", imported packages "dc:Title").
 #include <libxml/tree.h>
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <vector>
 
+#include "markup/XmlTree.h"
+
 namespace quillory::epubxml {
 
-inline std::string Str(const xmlChar* s) { return s ? reinterpret_cast<const char*>(s) : ""; }
-inline const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
-inline const xmlChar* X(const std::string& s) { return X(s.c_str()); }
-
-inline std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-inline std::string WithoutPrefix(std::string name) {
-    const std::size_t colon = name.find(':');
-    if (colon != std::string::npos) name.erase(0, colon + 1);
-    return Lower(name);
-}
-
-// The element's name in lower case without its prefix.
-inline std::string LocalName(const xmlNode* node) { return WithoutPrefix(Str(node->name)); }
+using xmltree::AllText;
+using xmltree::Lower;
+using xmltree::LowerLocalName;
+using xmltree::Str;
+using xmltree::X;
 
 // The value of the attribute whose name, in lower case and without its prefix, is wanted;
 // empty when there is none.
 inline std::string Attribute(const xmlNode* node, const char* wanted) {
     for (const xmlAttr* a = node->properties; a; a = a->next) {
-        if (WithoutPrefix(Str(a->name)) != wanted) continue;
+        if (Lower(xmltree::WithoutPrefix(Str(a->name))) != wanted) continue;
         xmlChar* value = xmlNodeListGetString(node->doc, a->children, 1);
         std::string text = Str(value);
         xmlFree(value);
@@ -44,7 +33,7 @@ inline std::string Attribute(const xmlNode* node, const char* wanted) {
 
 inline bool HasAttribute(const xmlNode* node, const char* wanted) {
     for (const xmlAttr* a = node->properties; a; a = a->next)
-        if (WithoutPrefix(Str(a->name)) == wanted) return true;
+        if (Lower(xmltree::WithoutPrefix(Str(a->name))) == wanted) return true;
     return false;
 }
 
@@ -53,14 +42,6 @@ inline std::string Trimmed(const std::string& s) {
     const std::size_t first = s.find_first_not_of(blanks);
     if (first == std::string::npos) return "";
     return s.substr(first, s.find_last_not_of(blanks) - first + 1);
-}
-
-// All the text inside a node.
-inline std::string TextOf(const xmlNode* node) {
-    xmlChar* content = xmlNodeGetContent(node);
-    std::string text = Str(content);
-    xmlFree(content);
-    return text;
 }
 
 // What a visitor of ForEachElement answers for an element.

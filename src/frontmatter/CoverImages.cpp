@@ -1,5 +1,7 @@
 #include "frontmatter/CoverImages.h"
 
+#include <QFile>
+
 #include <filesystem>
 #include <stdexcept>
 
@@ -59,9 +61,9 @@ void PrepareImageFile(const std::string& source, const std::string& target, int 
     // A file chosen from the work folder under the target's own name is worked on in place
     // rather than deleted before it is copied.
     if (!SameFile(source, path)) {
-        DeleteFileAt(path);
+        (void)DeleteFileAt(path);  // the copy below replaces whatever stays
         if (!CopyFileReplacing(source, path)) {
-            DeleteFileAt(path);
+            (void)DeleteFileAt(path);  // clean-up: the error below is what counts
             throw PlatformError("The file \"" + source + "\" could not be copied to \"" + path + "\".");
         }
     }
@@ -81,7 +83,7 @@ void PrepareImageFile(const std::string& source, const std::string& target, int 
         WriteFileBytes(path, encoded);
         WaitForFile(path);
     } catch (...) {
-        DeleteFileAt(path);
+        (void)DeleteFileAt(path);  // clean-up: the error thrown on is what counts
         throw;
     }
 }
@@ -91,7 +93,8 @@ void CopyPicturesFromSourceFolder(const Globals& globals) {
     for (const PictureFile* picture : {&kDesktopCoverPicture, &kPocketPCCoverPicture, &kExLibrisPicture}) {
         const std::string work = globals.WorkFolder + picture->FileName;
         const std::string saved = globals.SourceFolder + picture->FileName;
-        if (!FileExists(work) && FileExists(saved)) CopyFileReplacing(saved, work);
+        // A picture that cannot be brought back is simply not shown; the page offers Browse.
+        if (!FileExists(work) && FileExists(saved)) (void)CopyFileReplacing(saved, work);
     }
 }
 
@@ -108,7 +111,9 @@ void DefaultCoverPicture(Globals& globals, PictureKind cover) {
         DefaultExLibrisPicture(globals);
         return;
     }
-    DeleteFileAt(globals.WorkFolder + PictureFileOf(cover).FileName);
+    // A file that stays is overwritten when a picture is chosen again; the assembly run
+    // writes the covers it uses.
+    (void)DeleteFileAt(globals.WorkFolder + PictureFileOf(cover).FileName);
     PictureSource(globals, cover).clear();
 }
 
@@ -119,7 +124,8 @@ void DefaultExLibrisPicture(Globals& globals) {
 
 void ClearExLibrisPicture(Globals& globals) {
     globals.ExLibrisImageShown = false;
-    DeleteFileAt(globals.WorkFolder + kExLibrisPicture.FileName);
+    // Not shown, the picture is not used even when its file stays.
+    (void)DeleteFileAt(globals.WorkFolder + kExLibrisPicture.FileName);
     globals.ExLibrisImageSource.clear();
 }
 
@@ -129,8 +135,7 @@ void RemakeCoverPicture(Globals& globals, PictureKind cover, RgbColor swatchColo
 
 void ChangeJpegQuality(Globals& globals, const std::string& text, RgbColor desktopColour,
                        RgbColor pocketPCColour) {
-    if (text == "highest quality") globals.JpegQuality = kHighestJpegQuality;
-    else if (text == "smallest size") globals.JpegQuality = kSmallestJpegQuality;
+    if (const int quality = JpegQualityNamed(text)) globals.JpegQuality = quality;
     if (!globals.DesktopCoverSource.empty()) MakePicture(globals, PictureKind::DesktopCover, desktopColour);
     if (!globals.PocketPCCoverSource.empty()) MakePicture(globals, PictureKind::PocketPCCover, pocketPCColour);
     if (!globals.ExLibrisImageSource.empty()) MakePicture(globals, PictureKind::ExLibris, kWhite);
@@ -144,6 +149,35 @@ bool WriteShownExLibrisPicture(const Globals& globals, const JpegPicture& shown)
     shown.SaveToFile(path, globals.JpegQuality);
     WaitForFile(path);
     return true;
+}
+
+int JpegQualityNamed(const std::string& text) {
+    for (const JpegQualityChoice& choice : kJpegQualities)
+        if (text == choice.Caption || text == choice.Word) return choice.Quality;
+    return 0;
+}
+
+std::string BuiltInExLibrisJpeg() {
+    QFile file(QStringLiteral(":/pictures/welcome.jpg"));
+    if (!file.open(QIODevice::ReadOnly)) throw PlatformError("The built-in Ex Libris picture is missing.");
+    const QByteArray bytes = file.readAll();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+std::string ExLibrisPreviewJpeg(const Globals& globals) {
+    if (!globals.ExLibrisImageShown) return {};
+    const std::string path = globals.WorkFolder + kExLibrisPicture.FileName;
+    if (FileExists(path)) {
+        try {
+            // A picture brought from the source folder is unchecked: its header is held
+            // to the decoding bounds before anyone decodes it.
+            JpegReader bounds(path);
+            return ReadFileBytes(path);
+        } catch (const PlatformError&) {
+            // The preview then shows the built-in picture, as the page does.
+        }
+    }
+    return BuiltInExLibrisJpeg();
 }
 
 }  // namespace quillory

@@ -31,6 +31,17 @@ inline constexpr RgbColor kExLibrisBrowseBackground{255, 255, 250};
 // Quality for pictures encoded anew: "highest quality" and "smallest size".
 inline constexpr int kHighestJpegQuality = 76;
 inline constexpr int kSmallestJpegQuality = 60;
+// The choices of quality as the Images page lists them and the word that names each on
+// the command line.
+struct JpegQualityChoice {
+    const char* Caption;
+    const char* Word;
+    int Quality;
+};
+inline constexpr JpegQualityChoice kJpegQualities[] = {{"highest quality", "highest", kHighestJpegQuality},
+                                                       {"smallest size", "smallest", kSmallestJpegQuality}};
+// The quality named by a caption or a word of kJpegQualities (exactly); 0 for any other text.
+int JpegQualityNamed(const std::string& text);
 
 const PictureFile& PictureFileOf(PictureKind kind);
 // The global holding the full path of the file chosen for the picture.
@@ -69,8 +80,8 @@ void ClearExLibrisPicture(Globals& globals);
 // is made again on swatchColour when a file was chosen for it.
 void RemakeCoverPicture(Globals& globals, PictureKind cover, RgbColor swatchColour);
 
-// The quality list changed to text: "highest quality" gives 76, "smallest size" 60, any
-// other text keeps JpegQuality. Then the chosen pictures are made again in the order
+// The quality list changed to text: a quality named by it (JpegQualityNamed) becomes
+// JpegQuality; any other text keeps JpegQuality. Then the chosen pictures are made again in the order
 // desktop cover, Pocket PC cover, Ex Libris picture (on white).
 void ChangeJpegQuality(Globals& globals, const std::string& text, RgbColor desktopColour,
                        RgbColor pocketPCColour);
@@ -80,5 +91,13 @@ void ChangeJpegQuality(Globals& globals, const std::string& text, RgbColor deskt
 // written to WorkFolder + "Ex Libris Image.jpg" (JPEG data unchanged, a bitmap at
 // JpegQuality) and the run waits for the file. Answers whether it wrote the file.
 bool WriteShownExLibrisPicture(const Globals& globals, const JpegPicture& shown);
+
+// The built-in Ex Libris picture (":/pictures/welcome.jpg", 157 x 306), as JPEG data.
+std::string BuiltInExLibrisJpeg();
+// The JPEG data of the picture the Images page's Ex Libris preview shows: none while the
+// picture is cleared (ExLibrisImageShown false); the picture file of the work folder when
+// there is one that can be read within the decoding bounds; the built-in picture
+// otherwise.
+std::string ExLibrisPreviewJpeg(const Globals& globals);
 
 }  // namespace quillory

@@ -111,7 +111,7 @@ void ConvertDocuments(TPackageFileInfo& info, const Globals& globals, const Stri
             OptimizeDocument(text, title, page);
             text.swap(page);
         }
-        DeleteFileAt(source);
+        (void)DeleteFileAt(source);  // the work folder's copy; the page is written anew below
         rules.Apply(text);
         if (newName.empty()) continue;  // no rule names it: nowhere to write the page
         // A document with nothing left to show still becomes a page (with an empty body):

@@ -8,12 +8,12 @@
 
 namespace quillory {
 
-// What the assembly run reads from the window besides the record and the globals (the
-// globals carry PersonalizeEbook, ExLibrisImageShown and ExLibrisImageSource).
+// What the assembly run is told besides the record and the globals (the globals carry
+// PersonalizeEbook, ExLibrisImageShown and ExLibrisImageSource).
 struct AssemblyInput {
-    StringList DocumentList;        // the Documents page's list (lbAddDocs), in order
-    bool CreateToc = true;          // "Create a Table of Contents page." is ticked
-    std::string ExLibrisImageJpeg;  // JPEG bytes of the Ex Libris picture now shown
+    StringList DocumentList;        // the book's documents (file names), in reading order
+    bool CreateToc = true;          // a table of contents page is made
+    std::string ExLibrisImageJpeg;  // JPEG bytes of the Ex Libris picture (ExLibrisPreviewJpeg)
     // Called before each page is converted with its number and the count (optional).
     std::function<void(int number, int count)> Converting;
 };

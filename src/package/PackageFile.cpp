@@ -78,10 +78,15 @@ std::string PackageFileText(const TPackageFileInfo& info, const Globals& globals
             page.Add("    <item id=\"Ex Libris Image\" href=\"Ex Libris Image.jpg\" media-type=\"image/jpeg\" />");
     }
     const NameIndex ids(info.ItemIds, true);
+    // An .xhtml page has its numbered identifier; any other file (an .xml document too) is
+    // named by its file name, in the manifest and in the spine alike.
+    const auto itemId = [&](const std::string& file) {
+        return ExtractExtensionLower(file) == ".xhtml" ? ids.Value(info.ItemIds, file) : file;
+    };
     for (const std::string& file : info.ManifestFiles) {
         const char* type = MediaType(file);
         if (*type == '\0') continue;
-        const std::string id = ExtractExtensionLower(file) == ".xhtml" ? ids.Value(info.ItemIds, file) : file;
+        const std::string id = itemId(file);
         page.Add("    <item id=\"" + attr(id) + "\" href=\"" + attr(file) + "\" media-type=\"" + type + "\" />");
     }
     page.Add("  </manifest>");
@@ -90,7 +95,7 @@ std::string PackageFileText(const TPackageFileInfo& info, const Globals& globals
     if (globals.PersonalizeEbook) page.Add("    <itemref idref=\"Ex Libris\" />");
     if (createToc) page.Add("    <itemref idref=\"Table of Contents\" />");
     for (const std::string& document : info.SpineDocuments)
-        page.Add("    <itemref idref=\"" + attr(ids.Value(info.ItemIds, document)) + "\" />");
+        page.Add("    <itemref idref=\"" + attr(itemId(document)) + "\" />");
     page.Add("  </spine>");
 
     page.Add("  <guide>");

@@ -246,12 +246,15 @@ void WriteFileParts(const std::string& path, std::initializer_list<std::string_v
     WriteNativeParts(Native(path), parts, path);
 }
 
-void WriteFileReplacing(const std::string& path, const std::string& bytes) {
-    const fs::path target = Native(path);
+namespace {
+
+// The whole-file write under a hidden name, renamed when whole; shown names the file in
+// a message.
+void ReplaceNativeFile(const fs::path& target, const std::string& bytes, const std::string& shown) {
     const fs::path temp = TemporaryBeside(target);
     std::error_code ec;
     try {
-        WriteNativeParts(temp, {std::string_view(bytes)}, path);
+        WriteNativeParts(temp, {std::string_view(bytes)}, shown);
     } catch (const PlatformError&) {
         fs::remove(temp, ec);
         throw;
@@ -261,8 +264,18 @@ void WriteFileReplacing(const std::string& path, const std::string& bytes) {
         const std::string reason = ec.message();
         std::error_code ignored;
         fs::remove(temp, ignored);
-        throw PlatformError("Cannot replace the file \"" + path + "\". " + reason);
+        throw PlatformError("Cannot replace the file \"" + shown + "\". " + reason);
     }
+}
+
+}  // namespace
+
+void WriteFileReplacing(const std::string& path, const std::string& bytes) {
+    ReplaceNativeFile(Native(path), bytes, path);
+}
+
+void WriteNativeFileReplacing(const std::string& nativePath, const std::string& bytes) {
+    ReplaceNativeFile(fs::path(nativePath), bytes, nativePath);
 }
 
 std::string ExtractFilePath(const std::string& path) {

@@ -65,6 +65,9 @@ void WriteFileParts(const std::string& path, std::initializer_list<std::string_v
 // whole, so a failure never leaves half a file or spoils the file there before. Throws
 // PlatformError naming path.
 void WriteFileReplacing(const std::string& path, const std::string& bytes);
+// The same for a path in the file system's own form (UTF-8), for the compiler, which
+// works with such paths; the message names that path.
+void WriteNativeFileReplacing(const std::string& nativePath, const std::string& bytes);
 
 // "dir/name.ext" -> "dir/", "name.ext", "name"
 std::string ExtractFilePath(const std::string& path);   // up to and including the last "/"

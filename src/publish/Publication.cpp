@@ -194,7 +194,6 @@ PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOp
             outcome.Picture = FinishedPicture::PublicationFailed;
             outcome.FinishedText = "A problem occurred during ebook publication. " + error;
             outcome.FinishedAction = kViewErrorLog;
-            globals.CurrentPage = "finished";
             return outcome;
         }
 
@@ -258,7 +257,7 @@ PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOp
     // compiled book; the saved sources do not carry it.
     if (options.SourceNew && globals.PersonalizeEbook && globals.ExLibrisImageSource.empty()) {
         try {
-            DeleteFileAt(globals.WorkFolder + "Ex Libris Image.jpg");
+            (void)DeleteFileAt(globals.WorkFolder + "Ex Libris Image.jpg");  // absent when never made
             WriteExLibrisPage(globals);
             RemoveExLibrisImageItem(info, globals);
         } catch (const PlatformError& e) {
@@ -276,7 +275,7 @@ PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOp
     } else {
         // Files of an earlier book stay until their copies replace them whole: the book
         // folder may be the author's source folder, and a failed copy must lose nothing.
-        CreateFolder(bookFolder);
+        (void)CreateFolder(bookFolder);  // an existing folder is fine: looked at just below
         folderReady = DirectoryExists(bookFolder);
         if (!folderReady) problems.Add("The folder " + Quoted(outcome.BookFolder) + " could not be created.");
     }
@@ -356,7 +355,6 @@ PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOp
         outcome.FinishedAction = kViewErrorLog;
         outcome.ShowReaderImage = false;
     }
-    globals.CurrentPage = "finished";
     return outcome;
 }
 

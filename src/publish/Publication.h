@@ -43,15 +43,16 @@ CompilerRun RunCompiler(const std::string& compilerPath, const std::string& pack
 // Which stored picture the sidebar shows on the Finished page.
 enum class FinishedPicture { PublishedRead, PublicationFailed };
 
-// What the Finished page shows after the publication run. The window sets its labels
-// from it and nothing else.
+// What the publication run answers: whether the book was published, and the texts that
+// tell the user so. The window's Finished page and the command line show it and nothing
+// else.
 struct PublishOutcome {
     bool Completed = false;
-    std::string PageTitle;        // lblPageTitle: "Publication Completed" / "Publication Failed"
-    std::string FinishedText;     // lblPublicationFinished
-    std::string FinishedAction;   // lblPublicationFinishedAction
-    bool ShowReaderImage = false; // ImageReader visible
-    FinishedPicture Picture = FinishedPicture::PublicationFailed;  // sbiPublishedRead / sbiPublicationFailed
+    std::string PageTitle;        // kPublicationCompleted / kPublicationFailed
+    std::string FinishedText;     // what became of the book, and why
+    std::string FinishedAction;   // what the user may do next: read the book, or kViewErrorLog
+    bool ShowReaderImage = false; // the book can be opened in the reading application
+    FinishedPicture Picture = FinishedPicture::PublicationFailed;
     std::string BookFolder;       // DocumentsFolder + BaseName, without "/" at its end
     std::string SavedBook;        // BookFolder + "/" + LitFileName
     // The EPUB copy (PublishOptions::SaveEpub): BookFolder + "/" + the book's file name with
@@ -77,15 +78,19 @@ inline constexpr const char* kCompilationFailedText =
 // The sentence the Finished text gains when an EPUB copy was asked for.
 inline constexpr const char* kEpubSavedText = "An EPUB copy for other e-readers is in the same folder.";
 inline constexpr const char* kEpubFailedText = "The EPUB copy for other e-readers could not be made:";
+// The first sentence when the assembly of a new e-book stopped (PlatformError): no
+// compiler ran and nothing was saved.
+inline constexpr const char* kAssemblyFailedText =
+    "The ebook could not be assembled, so it was not published and nothing was saved.";
 
-// What the publication run reads from the window besides the record and the globals.
+// What the publication run is told besides the record and the globals.
 struct PublishOptions {
-    bool SourceNew = true;         // rbSourceNew ("Create a new ebook.") is selected
-    bool ReaderInstalled = true;   // lblReaderNotInstalled is hidden
+    bool SourceNew = true;         // a new e-book (not an imported package)
+    bool ReaderInstalled = true;   // the reading application was found
     int BookWaitMilliseconds = kBookWaitMilliseconds;
     // Also save an EPUB copy of the compiled package beside the .lit book.
     bool SaveEpub = false;
-    // The window's "process pending messages" (run at the start, after the Ex Libris
+    // The front end's turn to process pending messages (run at the start, after the Ex Libris
     // clean-up and after the copies). Waits for files run the wait hook of the text
     // layer (SetWaitHook) instead.
     std::function<void()> ProcessMessages;
@@ -100,8 +105,7 @@ struct PublishOptions {
 // folder DocumentsFolder + BaseName (with options.SaveEpub an EPUB copy after it), and
 // answers what the Finished page shows. A book
 // folder that cannot be made or a file that cannot be copied fails the publication with
-// a text naming it. Sets globals.CurrentPage to "finished"; the window then shows the
-// page. Files are deleted only in the work folder and the book folder.
+// a text naming it. Files are deleted only in the work folder and the book folder.
 PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOptions& options);
 
 // Entering the Publishing page: PublicationDate := today; for a new e-book

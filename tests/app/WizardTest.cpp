@@ -88,7 +88,7 @@ class WizardTest : public QObject {
     QPushButton* Back() { return W<QPushButton>("btnBack"); }
     QPushButton* Cancel() { return W<QPushButton>("btnCancel"); }
     QLineEdit* Edit(const char* name) { return W<QLineEdit>(name); }
-    QString Page() const { return QString::fromStdString(form_->GlobalState().CurrentPage); }
+    QString Page() const { return QString::fromStdString(form_->CurrentPageName()); }
     QString Title() { return W<QLabel>("lblPageTitle")->text(); }
     const TPackageFileInfo& Record() const { return form_->PackageInfo(); }
 
@@ -692,7 +692,7 @@ private slots:
         WalkNewTo(page);
         QTest::mouseClick(W<QLabel>(qPrintable(link)), Qt::LeftButton);
         QCOMPARE(Page(), QString("info"));
-        QCOMPARE(QString::fromStdString(form_->GlobalState().InfoReturnPage), page);
+        QCOMPARE(QString::fromStdString(form_->InfoReturnPageName()), page);
         QCOMPARE(W<QStackedWidget>("PageControl2")->currentWidget()->objectName(), QString("tsInfo"));
         QCOMPARE(Title(), topic);
         QVERIFY(W<QLabel>("lblInfoPage")->text().startsWith(startOfText));

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Black-box tests of quillory-publish on the fixture book. One case per run:
-#   cli_test.sh linking|new-book|import|epub|errors|side-by-side|interrupt
+#   cli_test.sh linking|new-book|import|epub|errors|rules|side-by-side|interrupt
 # Needs QUILLORY_PUBLISH (the program, Kestrune beside it) and QUILLORY_FIXTURES;
 # calibre (ebook-convert, ebook-meta, calibre-debug) reads the books back.
 set -u
@@ -46,6 +46,10 @@ case_linking() {
   expect_contains "--help" "$help" "SYNOPSIS"
   expect_contains "--help" "$help" "--package BOOK.opf"
   expect_contains "--help" "$help" "--epub"
+  # The lists the command checks against, as the wizard's pages offer them.
+  for item in "Correspondence.Letter" "zh-tw" "ISTC" "Foreign language"; do
+    expect_contains "--help" "$help" "$item"
+  done
 }
 
 case_new_book() {
@@ -163,9 +167,17 @@ case_epub() {
 case_errors() {
   # Material for the refusals: a second folder, a UTF-16 document, packages that are
   # refused on import or by the compiler.
-  mkdir -p "$work/other" "$work/utf16"
+  mkdir -p "$work/other" "$work/utf16" "$work/twins"
   cp "$book/epilogue.txt" "$work/other/"
   printf '\xff\xfeH\x00i\x00' >"$work/utf16/wide.txt"
+  printf 'O\x00n\x00c\x00e\x00 \x00u\x00p\x00o\x00n\x00 \x00a\x00 \x00t\x00i\x00m\x00e\x00' >"$work/utf16/nomark.txt"
+  { printf '\x7fELF\x02\x01\x01'; head -c 57 /dev/zero; echo "Once upon a time there was a ferry."; } >"$work/utf16/tool.txt"
+  cp "$book/epilogue.txt" "$work/utf16/"
+  cp "$book/chapter1.htm" "$work/twins/tide.htm"
+  cp "$book/chapter1.htm" "$work/twins/Tide.htm"
+  cp "$book/chapter1.htm" "$work/twins/toc.xhtml"
+  local long
+  long=$(printf 'n%.0s' {1..300})
   cp -r "$fixtures/kestrune/tiny" "$work/missing" && rm "$work/missing/b.xhtml"
   cp -r "$fixtures/kestrune/tiny" "$work/badcover" && echo "not a picture" >"$work/badcover/Cover Image Desktop.jpg"
   local new=(--title T --first-name A --last-name B --documents-folder "$work/Documents")
@@ -184,6 +196,12 @@ case_errors() {
     "2|The document $book/ferry.jpg is not a page|NEW $book/ferry.jpg"
     "2|The document $work/other/epilogue.txt is not in the folder $book/|NEW $c $work/other/epilogue.txt"
     "2|Only ANSI and UTF-8 encoded files can be processed by the Quillory.|NEW $work/utf16/wide.txt"
+    "2|encoding.nomark.txt - UTF-16 Little Endian encoding|NEW $work/utf16/epilogue.txt $work/utf16/nomark.txt"
+    "2|encoding.tool.txt - not a text file|NEW $work/utf16/tool.txt"
+    "2|The files \"tide.htm\" and \"Tide.htm\" differ only in letter case|NEW $work/twins/tide.htm $work/twins/Tide.htm"
+    "2|No document to publish|NEW $work/twins/toc.xhtml"
+    "2|This file name is too long for the disk: the ebook's files would need names of 304 bytes|NEW --file-name $long $c"
+    "2|The description and the coverage go together|NEW --description Tales $c"
     "2|The content type \"Novel\" is not one of the wizard's|NEW --type Novel $c"
     "2|The language code \"xx\" is not one of the wizard's|NEW --language xx $c"
     "2|The subject \"Fiction\" is not one of the wizard's|NEW --subject Fiction $c"
@@ -217,6 +235,62 @@ case_errors() {
   [[ -z "$(ls -A "$TMPDIR")" ]] || fail "a work folder stayed: $(ls "$TMPDIR")"
   # A refused new book leaves nothing in the documents folder.
   [[ -z "$(ls -A "$work/Documents" | grep -v '^Tiny Book$')" ]] || fail "a refusal left: $(ls "$work/Documents")"
+}
+
+case_rules() {
+  # The inputs of rules/new-book.txt, given to the window by tests/pages/SharedRulesTest.cpp:
+  # the command gives the same verdicts and messages.
+  local kind input verdict n=0
+  while IFS='|' read -r kind input verdict; do
+    [[ -z "$kind" || "$kind" == \#* ]] && continue
+    n=$((n + 1))
+    local folder="$work/rules-$n" title="Rules $n"
+    mkdir -p "$folder"
+    local -a argv=(--title "$title" --first-name A --last-name B --documents-folder "$work/Documents")
+    local -a names=()
+    case "$kind" in
+      documents)
+        local file name mark
+        for file in $input; do
+          name=${file%%:*}
+          mark=${file#"$name"}
+          case "$mark" in
+            :utf16) printf 'O\x00n\x00c\x00e\x00 \x00u\x00p\x00o\x00n\x00 \x00a\x00 \x00t\x00i\x00m\x00e\x00' >"$folder/$name" ;;
+            :binary) { printf '\x7fELF\x02\x01\x01'; head -c 57 /dev/zero; echo "Once upon a time."; } >"$folder/$name" ;;
+            *) echo "<html><body><p>Once upon a time in $name.</p></body></html>" >"$folder/$name" ;;
+          esac
+          names+=("$name")
+        done
+        ;;
+      file-name)
+        local fileName=$input
+        [[ "$input" =~ ^(.)\*([0-9]+)$ ]] && fileName=$(printf "${BASH_REMATCH[1]}%.0s" $(seq "${BASH_REMATCH[2]}"))
+        argv+=(--file-name "$fileName")
+        cp "$book/epilogue.txt" "$folder/" && names=(epilogue.txt)
+        ;;
+      description)
+        argv+=(--description "${input%% / *}")
+        [[ -n "${input#* / }" ]] && argv+=(--coverage "${input#* / }")
+        cp "$book/epilogue.txt" "$folder/" && names=(epilogue.txt)
+        ;;
+      *) fail "unknown kind $kind"; continue ;;
+    esac
+    local err status
+    err=$(cd "$folder" && "$program" --quiet "${argv[@]}" "${names[@]}" 2>&1 >/dev/null)
+    status=$?
+    if [[ "$verdict" == refused:* ]]; then
+      [[ $status == 2 ]] || fail "[$kind $input] exit $status, not 2: $err"
+      expect_contains "[$kind $input]" "$err" "${verdict#refused: }"
+    else
+      [[ $status == 0 ]] || fail "[$kind $input] exit $status, not 0: $err"
+      local taken
+      for taken in ${verdict#taken: }; do
+        [[ -e "$work/Documents/A B - $title/$taken" || -e "$work/Documents/A B - $title/$taken.xhtml" ]] ||
+          fail "[$kind $input] $taken is not in the book"
+      done
+    fi
+  done <"$fixtures/rules/new-book.txt"
+  ((n > 0)) || fail "no case read from rules/new-book.txt"
 }
 
 case_side_by_side() {
@@ -265,9 +339,10 @@ case "${1:-}" in
   import) case_import ;;
   epub) case_epub ;;
   errors) case_errors ;;
+  rules) case_rules ;;
   side-by-side) case_side_by_side ;;
   interrupt) case_interrupt ;;
-  *) echo "usage: $0 linking|new-book|import|epub|errors|side-by-side|interrupt" >&2; exit 2 ;;
+  *) echo "usage: $0 linking|new-book|import|epub|errors|rules|side-by-side|interrupt" >&2; exit 2 ;;
 esac
 if ((failures > 0)); then
   echo "$failures failure(s)" >&2

@@ -363,7 +363,7 @@ private slots:
         // but the frame keeps its white box over it.
         W<QPushButton>("btnNext")->click();
         W<QPushButton>("btnBack")->click();
-        QCOMPARE(form_->GlobalState().CurrentPage, std::string("images"));
+        QCOMPARE(form_->CurrentPageName(), std::string("images"));
         QCOMPARE(W<QLabel>("imgExLibrisImage")->pixmap().toImage(), W<QLabel>("ImageWelcome")->pixmap().toImage());
         QVERIFY_COLOUR(ExLibrisPreviewPixel(6, 8), kWhite);
         QVERIFY_COLOUR(ExLibrisPreviewPixel(30, 58), kWhite);

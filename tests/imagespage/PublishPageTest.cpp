@@ -163,7 +163,7 @@ private slots:
         QVERIFY(W<QPushButton>("btnNext")->hasFocus());
         // Back leads to the Source page; a new e-book shows the switch and panel again.
         W<QPushButton>("btnBack")->click();
-        QCOMPARE(G().CurrentPage, std::string("source"));
+        QCOMPARE(form_->CurrentPageName(), std::string("source"));
         W<QRadioButton>("rbSourceNew")->setChecked(true);
         form_->ShowPage("publish");
         QVERIFY(Box()->isVisible());

@@ -100,6 +100,21 @@ TEST(WritePackageFile, PlainBookHasFixedLinesInOrder) {
     EXPECT_TRUE(WellFormed(bytes.substr(3)));
 }
 
+TEST(WritePackageFile, AnXmlDocumentOfTheSpineIsReferredToByItsManifestIdentifier) {
+    TempDir work;
+    Globals g;
+    g.WorkFolder = work.path();
+    g.PersonalizeEbook = false;
+    TPackageFileInfo info = JaneDoeBook();
+    info.SpineDocuments = {"a.htm.xhtml", "x.xml"};
+    WritePackageFile(info, g, false);
+    const std::string bytes = TempDir::read(work.path() + "Book.opf");
+    EXPECT_NE(bytes.find("<item id=\"x.xml\" href=\"x.xml\" media-type=\"text/xml\" />"), std::string::npos);
+    EXPECT_NE(bytes.find("    <itemref idref=\"document_1\" />\r\n    <itemref idref=\"x.xml\" />\r\n"),
+              std::string::npos);
+    EXPECT_EQ(bytes.find("idref=\"\""), std::string::npos);
+}
+
 TEST(WritePackageFile, FrontMatterCoversAndSubjectsInTheirPlaces) {
     TempDir work;
     work.write("Cover Image Desktop.jpg", "d");

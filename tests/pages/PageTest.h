@@ -126,7 +126,7 @@ protected:
     QPushButton* Back() const { return Button("btnBack"); }
     QLineEdit* Edit(const char* name) const { return W<QLineEdit>(name); }
     QListWidget* List(const char* name) const { return W<QListWidget>(name); }
-    QString Page() const { return QString::fromStdString(form_->GlobalState().CurrentPage); }
+    QString Page() const { return QString::fromStdString(form_->CurrentPageName()); }
     const TPackageFileInfo& Record() const { return form_->PackageInfo(); }
     const Globals& Global() const { return form_->GlobalState(); }
 

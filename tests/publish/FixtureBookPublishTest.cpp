@@ -26,7 +26,6 @@ TEST(PublishFixtureBook, MakesALitBookThatCalibreReadsBack) {
     EXPECT_EQ(o.FinishedAction, "Read \"Tom & Jerry&#8217;s Crossing\"");
     EXPECT_EQ(o.Picture, FinishedPicture::PublishedRead);
     EXPECT_TRUE(o.ShowReaderImage);
-    EXPECT_EQ(s.globals.CurrentPage, "finished");
 
     // Everything but the built-in Ex Libris picture, which only the compiled book keeps.
     EXPECT_EQ(FilesIn(s.BookFolder()),

@@ -44,7 +44,6 @@ TEST(Publish, CompiledBookAndSourcesLandInTheBookFolder) {
     EXPECT_TRUE(o.ShowReaderImage);
     EXPECT_EQ(o.BookFolder, s.globals.DocumentsFolder + "Tiny Book");
     EXPECT_EQ(o.SavedBook, s.globals.DocumentsFolder + "Tiny Book/Tiny Book.lit");
-    EXPECT_EQ(s.globals.CurrentPage, "finished");
     EXPECT_EQ(FirstLine(o.LogText), "[ERROR_NONE]");
     EXPECT_EQ(o.LogText, TempDir::read(s.LogPath()));
 
@@ -81,7 +80,6 @@ TEST(Publish, FailedCompilationSavesTheSourcesButNoBook) {
     EXPECT_TRUE(FileExists(s.BookFolder() + "Tiny Book.opf"));
     EXPECT_TRUE(FileExists(s.BookFolder() + "b.xhtml"));
     EXPECT_FALSE(FileExists(s.BookFolder() + "Tiny Book.lit"));
-    EXPECT_EQ(s.globals.CurrentPage, "finished");
 }
 
 // What the compiler left behind, and whether the wizard must explain it itself.

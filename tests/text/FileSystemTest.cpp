@@ -116,6 +116,29 @@ TEST(FileLayer, AFailedCopyLeavesTheOldFileAsItWas) {
     EXPECT_EQ(FileSize(target), 300000u);
 }
 
+// The compiler's log goes through the same write under a hidden name, with a path in the
+// file system's own UTF-8: the name stays as given, a failed write keeps the old file and
+// names the path as given.
+TEST(FileLayer, NativeWholeFileWritesReplaceOnlyWhenWhole) {
+    TempDir d;
+    const std::string log = d.path() + "\xC5\x81\xC3\xB3d\xC5\xBA.log";  // "Łódź.log" in UTF-8
+    WriteNativeFileReplacing(log, "first");
+    WriteNativeFileReplacing(log, "second");
+    EXPECT_EQ(TempDir::read(log), "second");
+    {
+        const FileSizeLimit limit(196608);
+        EXPECT_TRUE(limit.active());
+        try {
+            WriteNativeFileReplacing(log, std::string(300000, 'x'));
+            ADD_FAILURE() << "a write beyond the limit succeeded";
+        } catch (const PlatformError& e) {
+            EXPECT_NE(std::string(e.what()).find(log), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(TempDir::read(log), "second");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(d.path()), std::filesystem::directory_iterator()), 1);
+}
+
 TEST(FileLayer, PathPieces) {
     EXPECT_EQ(ExtractFilePath("/a/b/c.txt"), "/a/b/");
     EXPECT_EQ(ExtractFileName("/a/b/c.txt"), "c.txt");

@@ -1,10 +1,7 @@
 #include "KestruneLog.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include "platform/FileSystem.h"
+#include "platform/PlatformError.h"
 
 namespace quillory::kestrune {
 
@@ -105,26 +102,13 @@ std::string CompilerLog::Text() const {
 }
 
 bool WriteFileAtomically(const std::string& path, const std::string& text, std::string* reason) {
-    const std::string temp = path + ".partial-" + std::to_string(getpid());
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) {
-        if (reason) *reason = std::strerror(errno);
+    try {
+        WriteNativeFileReplacing(path, text);
+        return true;
+    } catch (const PlatformError& e) {
+        if (reason) *reason = e.what();
         return false;
     }
-    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    const int savedErrno = errno;
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed) {
-        if (reason) *reason = std::strerror(written ? errno : savedErrno);
-        std::remove(temp.c_str());
-        return false;
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        if (reason) *reason = std::strerror(errno);
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
 }
 
 }  // namespace quillory::kestrune

@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 
+#include "markup/XmlTree.h"
 #include "text/Encodings.h"
 #include "text/Percent.h"
 #include "text/StringList.h"
@@ -136,16 +137,11 @@ std::string EntityDeclarationMessage(const char* whose, const ParseFaults& fault
            "references such as &#233; are accepted: write the text itself instead.";
 }
 
-std::string Str(const xmlChar* s) { return s ? reinterpret_cast<const char*>(s) : ""; }
+using xmltree::LocalName;
+using xmltree::Str;
 
-// The element's name without its prefix, and its prefix (from the namespace, or from
-// the name itself when the prefix was never declared).
-std::string LocalName(const xmlNode* node) {
-    const std::string name = Str(node->name);
-    const std::size_t colon = name.find(':');
-    return colon == std::string::npos ? name : name.substr(colon + 1);
-}
-
+// The element's prefix (from the namespace, or from the name itself when the prefix was
+// never declared).
 std::string Prefix(const xmlNode* node) {
     if (node->ns && node->ns->prefix) return Str(node->ns->prefix);
     const std::string name = Str(node->name);

@@ -160,7 +160,7 @@ public:
     TForm1& form() { return *form_; }
     template <typename T>
     T* find(const char* name) { return Find<T>(*form_, name); }
-    std::string page() const { return form_->GlobalState().CurrentPage; }
+    std::string page() const { return form_->CurrentPageName(); }
 
     void shoot(const char* name) { save(name, form_->grab()); }
     void save(const char* name, const QPixmap& picture) {

@@ -1,7 +1,6 @@
 #include "publish/window/ViewLog01.h"
 
 #include <QGuiApplication>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QTextCursor>
 #include <QTextCharFormat>
@@ -28,20 +27,6 @@ int DocumentPosition(const std::string& crlfText, int offset) {
 
 }  // namespace
 
-LogMark FindFirstErrorEntry(const std::string& text) {
-    LogMark mark;
-    const int a = FindText("ERROR: ", text, 1, 0);
-    if (a == 0) return mark;
-    mark.start = a - 1;
-    const int b1 = FindText("\r\n\r\n", text, a + 1, 0);
-    const int b2 = b1 == 0 ? 0 : FindText("\r\n\r\n", text, b1 + 1, 0);
-    // Without two blank lines after the error, the rest of the log is its entry.
-    mark.length = (b2 == 0 ? static_cast<int>(text.size()) + 1 : b2) - (a - 1);
-    if (mark.start + mark.length > static_cast<int>(text.size()))
-        mark.length = static_cast<int>(text.size()) - mark.start;
-    return mark;
-}
-
 TViewLog::TViewLog(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::TViewLog>()) {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
@@ -65,12 +50,11 @@ void TViewLog::Button1Click() { accept(); }
 
 void TViewLog::SetLogText(const std::string& bytes) {
     // The compiler writes UTF-8; anything else is shown as Latin-1.
-    const QString decoded = IsValidUtf8(bytes)
-                                ? QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()))
-                                : QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    QStringList lines = decoded.split(QRegularExpression("\r\n|\r|\n"));
-    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-    const QString shown = lines.join("\r\n");
+    const std::string text = LogWithCrLf(bytes);
+    const QString shown = IsValidUtf8(text)
+                              ? QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))
+                              : QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    const QStringList lines = shown.split(QStringLiteral("\r\n"));
     // One byte per UTF-16 unit, so that positions found in it are positions in the text shown.
     std::string crlf(static_cast<std::size_t>(shown.size()), '?');
     for (qsizetype i = 0; i < shown.size(); ++i)

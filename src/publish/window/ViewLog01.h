@@ -3,21 +3,13 @@
 #include <memory>
 #include <string>
 
+#include "publish/CompilerLog.h"
+
 namespace Ui {
 class TViewLog;
 }
 
 namespace quillory {
-
-// The range of the first error entry in a log text whose lines end with CR LF: from the
-// "ERROR: " (any case) through the entry after it, up to the carriage return that starts
-// the next blank line. When fewer than two blank lines follow, up to the end of the text.
-// Positions are 0-based offsets into that text; length 0 when there is no error entry.
-struct LogMark {
-    int start = 0;
-    int length = 0;
-};
-LogMark FindFirstErrorEntry(const std::string& crlfText);
 
 // The compiler's log shown with its first error entry in bold red.
 class TViewLog : public QDialog {

@@ -9,6 +9,7 @@
 #include "CodeTables.h"
 #include "CssDisplay.h"
 #include "LitBytes.h"
+#include "markup/XmlTree.h"
 #include "text/Percent.h"
 
 namespace quillory::kestrune::lit {
@@ -24,13 +25,8 @@ constexpr int kDeepestElement = 1000;
 
 const char* const kXhtmlNamespace = "http://www.w3.org/1999/xhtml";
 
-std::string Str(const xmlChar* s) { return s ? reinterpret_cast<const char*>(s) : ""; }
-
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
+using xmltree::Lower;
+using xmltree::Str;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 

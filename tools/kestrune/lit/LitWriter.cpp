@@ -19,6 +19,7 @@
 #include "LitBytes.h"
 #include "LitCrypto.h"
 #include "LitDirectory.h"
+#include "markup/XmlTree.h"
 
 namespace quillory::kestrune::lit {
 
@@ -75,18 +76,10 @@ struct Failure {
     std::string file, message;
 };
 
-std::string Str(const xmlChar* s) { return s ? reinterpret_cast<const char*>(s) : ""; }
-
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string LocalName(const xmlNode* n) {
-    const std::string name = Str(n->name);
-    const std::size_t colon = name.find(':');
-    return colon == std::string::npos ? name : name.substr(colon + 1);
-}
+using xmltree::LocalName;
+using xmltree::Lower;
+using xmltree::OwnTextTrimmed;
+using xmltree::Str;
 
 bool IsDublinCore(const xmlNode* n) {
     if (n->type != XML_ELEMENT_NODE) return false;
@@ -104,15 +97,6 @@ std::string Attr(const xmlNode* n, const char* name) {
             return out;
         }
     return {};
-}
-
-std::string TextOf(const xmlNode* n) {
-    std::string out;
-    for (const xmlNode* t = n->children; t; t = t->next)
-        if (t->type == XML_TEXT_NODE || t->type == XML_CDATA_SECTION_NODE) out += Str(t->content);
-    const std::size_t a = out.find_first_not_of(" \t\r\n");
-    if (a == std::string::npos) return {};
-    return out.substr(a, out.find_last_not_of(" \t\r\n") - a + 1);
 }
 
 bool ReadFile(const std::string& path, std::string& out) {
@@ -423,7 +407,7 @@ private:
         MetaNode package{"package"};
         std::string title;
         for (const xmlNode* n : book_.dublinCore)
-            if (Lower(LocalName(n)) == "title" && title.empty()) title = TextOf(n);
+            if (Lower(LocalName(n)) == "title" && title.empty()) title = OwnTextTrimmed(n);
         package.attrs = {{"unique-identifier", book_.uniqueIdentifier},
                          {"%minimum_level", "0", true},
                          {"%attr5", "1", true},
@@ -441,7 +425,7 @@ private:
                 else if (a->ns && Str(a->ns->href) != "http://www.idpf.org/2007/opf") continue;
                 e.attrs.push_back({name, Attr(n, reinterpret_cast<const char*>(a->name))});
             }
-            e.text = TextOf(n);
+            e.text = OwnTextTrimmed(n);
             dc.children.push_back(std::move(e));
         }
         metadata.children.push_back(std::move(dc));

@@ -1,0 +1,57 @@
+#include "package/DocumentIntake.h"
+
+#include "package/LinkDiscovery.h"
+#include "platform/FileSystem.h"
+#include "platform/TextFiles.h"
+#include "text/Encodings.h"
+#include "text/TextUtils.h"
+
+namespace quillory {
+
+std::string DocumentEndingsText() {
+    std::string text;
+    for (const char* ending : kDocumentEndings) text += (text.empty() ? "" : " ") + std::string(ending);
+    return text;
+}
+
+bool IsDocumentName(const std::string& name) {
+    const std::string lower = LowerCase(name);
+    for (const std::string ending : kDocumentEndings)
+        if (lower.size() >= ending.size() && lower.compare(lower.size() - ending.size(), ending.size(), ending) == 0)
+            return true;
+    return false;
+}
+
+DocumentIntake TakeDocuments(const StringList& listed, const std::vector<std::string>& chosenPaths) {
+    DocumentIntake intake;
+    std::string refused;
+    for (const std::string& path : chosenPaths) {
+        const std::string code = DetectDocumentEncoding(path);
+        if (code != "ANSI" && code != "UTF8") refused += ExtractFileName(path) + " - " + DescribeEncoding(code) + "\r\n";
+    }
+    if (!refused.empty()) {
+        intake.Encodings = Verdict::Refuse(
+            "Only ANSI and UTF-8 encoded files can be processed by the Quillory. Please re-save the following "
+            "files with either encoding." + refused);
+        return intake;
+    }
+
+    StringList names = listed;
+    std::string clashes;
+    for (const std::string& path : chosenPaths) {
+        const std::string name = ExtractFileName(path);
+        if (LowerCase(name) == "toc.xhtml") continue;
+        const int same = names.IndexOf(name);  // ignoring case
+        if (same >= 0) {
+            const std::string& other = names[static_cast<std::size_t>(same)];
+            if (other != name) clashes += CaseClashMessage(other, name) + "\r\n";
+            continue;
+        }
+        names.Add(name);
+        intake.Added.Add(name);
+    }
+    if (!clashes.empty()) intake.CaseTwins = Verdict::Refuse(clashes);
+    return intake;
+}
+
+}  // namespace quillory

@@ -1,0 +1,37 @@
+#pragma once
+// The documents of a new e-book: which files it takes and how a chosen selection joins
+// the list of documents.
+#include <string>
+#include <vector>
+
+#include "book/Verdict.h"
+#include "text/StringList.h"
+
+namespace quillory {
+
+// The endings of the documents a new e-book takes (any letter case), as listed to users:
+// ".htm .html .txt .xhtml .xml".
+inline constexpr const char* kDocumentEndings[] = {".htm", ".html", ".txt", ".xhtml", ".xml"};
+std::string DocumentEndingsText();
+// Does the file name end with one of kDocumentEndings?
+bool IsDocumentName(const std::string& name);
+
+// What becomes of a selection of documents (full paths, in the order chosen) added to
+// the names already listed.
+struct DocumentIntake {
+    // Refused when a file is neither ANSI nor UTF-8 (with or without a byte-order mark),
+    // or is no text at all: the whole selection then stays out, the reason names each
+    // such file and its encoding.
+    Verdict Encodings;
+    // The names to list after the listed ones, in order. The wizard's own "toc.xhtml"
+    // stays out (any case), and a name listed already, or earlier in the selection,
+    // stays once.
+    StringList Added;
+    // Refused when a name differs from a listed one only in letter case (it would become
+    // the same page of the book): one line per pair, naming both. The other names are
+    // still added.
+    Verdict CaseTwins;
+};
+DocumentIntake TakeDocuments(const StringList& listed, const std::vector<std::string>& chosenPaths);
+
+}  // namespace quillory
