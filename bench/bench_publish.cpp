@@ -6,7 +6,10 @@
 //   assembly_s   AssemblePackage
 //   checks_s     the compiler's checks of the package (from its log's summary)
 //   encoding_s   the encoding (from the same summary)
-//   publish_s    Publish as a whole: compiler process, log, copies
+//   publish_s    Publish as a whole: compiler process, log, copies, word proof
+//   proof_s      the word proof alone, run again on the published work folder: the
+//                author's pages read, the .lit read back, their words compared
+//   proof_pct    proof_s as a share of the publication without it (assembly + publish)
 //
 // Needs build/bin/Kestrune (the compiler); calibre's ebook-convert only with
 // KESTRUNE_ENCODER=calibre.
@@ -28,6 +31,7 @@
 #include "package/Assembly.h"
 #include "platform/FileSystem.h"
 #include "publish/Publication.h"
+#include "publish/WordProof.h"
 
 using namespace quillory;
 namespace fs = std::filesystem;
@@ -116,6 +120,18 @@ void PublishBook(benchmark::State& state, const Book& book) {
         state.counters["checks_s"] = SummarySeconds(outcome.LogText, "checks");
         state.counters["encoding_s"] = SummarySeconds(outcome.LogText, "encoding");
         state.counters["book_MB"] = static_cast<double>(FileSize(outcome.SavedBook)) / 1e6;
+        const auto t3 = Clock::now();
+        const ProofSource source = ReadProofSource(globals.WorkFolder + info.PackageFileName, true);
+        const WordProofReport proof = ProveWords(source, globals.WorkFolder + info.LitFileName, nullptr);
+        const auto t4 = Clock::now();
+        if (proof.Missing) {
+            state.SkipWithError(("the word proof failed: " + proof.Sentence).c_str());
+            return;
+        }
+        const double proofSeconds = std::chrono::duration<double>(t4 - t3).count();
+        state.counters["proof_s"] = proofSeconds;
+        state.counters["proof_pct"] =
+            100.0 * proofSeconds / (std::chrono::duration<double>(t2 - t0).count() - proofSeconds);
     }
     fs::remove_all(program);
 }

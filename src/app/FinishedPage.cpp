@@ -141,7 +141,9 @@ void TForm1::ShowPublicationOutcome() {
         Outcome.Picture == FinishedPicture::PublishedRead ? sbiPublishedRead : sbiPublicationFailed;
     ImageSidebar->setPixmap(picture->pixmap());
 
-    const QString text = ToDisplayText(Outcome.FinishedText);
+    // The word proof's sentence follows the outcome.
+    const QString text = ToDisplayText(Outcome.WordProof.empty() ? Outcome.FinishedText
+                                                                 : Outcome.FinishedText + " " + Outcome.WordProof);
     lblPublicationFinished->setText(
         WrappableText(text, lblPublicationFinished->fontMetrics(), lblPublicationFinished->width()));
     lblPublicationFinishedAction->setText(ToDisplayText(Outcome.FinishedAction));

@@ -394,6 +394,12 @@ int Run(const PublishRequest& request, const Progress& progress, std::string& ru
         std::fprintf(stderr, "quillory-publish: warning: %s %s\n", kEpubFailedText,
                      ForTerminal(outcome.EpubProblem).c_str());
     }
+    // The word proof: its sentence as a progress line; missing words as a warning, told
+    // even with --quiet (the book is published all the same).
+    if (outcome.WordsMissing)
+        std::fprintf(stderr, "quillory-publish: warning: %s\n", ForTerminal(outcome.WordProof).c_str());
+    else if (!outcome.WordProof.empty())
+        progress.Step(ForTerminal(outcome.WordProof));
     return 0;
 }
 

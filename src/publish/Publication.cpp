@@ -6,6 +6,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "epub/EpubWriter.h"
@@ -16,6 +17,7 @@
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
 #include "platform/TextFiles.h"
+#include "publish/WordProof.h"
 #include "text/Encodings.h"
 #include "text/StringList.h"
 #include "text/TextUtils.h"
@@ -197,6 +199,15 @@ PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOp
             return outcome;
         }
 
+    // The words of the author's documents as the compiler is given them, for the proof
+    // of the finished book. A package that cannot be read fails in the compiler.
+    std::optional<ProofSource> proofSource;
+    try {
+        proofSource = ReadProofSource(packagePath, options.SourceNew);
+    } catch (const PlatformError&) {
+        proofSource.reset();
+    }
+
     // 1-3: compile. The exit code is not judged: the log is.
     processMessages();
     const FileStamp logBefore = StampOf(logPath);
@@ -329,6 +340,22 @@ PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOp
             outcome.EpubSaved = true;
         } catch (const PlatformError& e) {
             outcome.EpubProblem = e.what();
+        }
+    }
+    if (outcome.Completed && proofSource) {
+        // Every word of the author's documents in the saved book (and its EPUB copy):
+        // missing words are told, and listed in the log, but the book stays published.
+        const WordProofReport proof = ProveWords(*proofSource, globals.WorkFolder + info.LitFileName,
+                                                 outcome.EpubSaved ? &epubBytes : nullptr);
+        outcome.WordProof = proof.Sentence;
+        outcome.WordsMissing = proof.Missing;
+        if (!proof.LogEntries.empty()) {
+            outcome.LogText += proof.LogEntries;
+            try {
+                WriteFileParts(logPath, {ReadFileBytes(logPath), proof.LogEntries});
+            } catch (const PlatformError&) {
+                // The outcome still carries the list for the log viewer.
+            }
         }
     }
     if (outcome.Completed) {

@@ -65,6 +65,12 @@ struct PublishOutcome {
                                   // most kLogShownBytes and a notice): the compiler's, or the
                                   // wizard's explanation when it left none or the run failed
                                   // after it reported success
+    // The word proof of a saved book (the .lit read back, and the EPUB copy when saved,
+    // compared with the author's documents): one sentence the Finished page and the command
+    // line show after FinishedText. WordsMissing when words are missing or the book could
+    // not be read back: a warning, the book is saved and the log lists every missing word.
+    std::string WordProof;
+    bool WordsMissing = false;
 };
 
 // The fixed texts of the Finished page.
