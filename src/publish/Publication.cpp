@@ -6,6 +6,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <system_error>
 
@@ -201,12 +202,12 @@ PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOp
 
     // The words of the author's documents as the compiler is given them, for the proof
     // of the finished book. A package that cannot be read fails in the compiler.
-    std::optional<ProofSource> proofSource;
-    try {
-        proofSource = ReadProofSource(packagePath, options.SourceNew);
-    } catch (const PlatformError&) {
-        proofSource.reset();
-    }
+    // They are read while the compiler works (the run mostly waits for it there).
+    PrepareWordProof();
+    std::future<ProofSource> proofReading =
+        std::async(std::launch::async, [packagePath, newBook = options.SourceNew] {
+            return ReadProofSource(packagePath, newBook);
+        });
 
     // 1-3: compile. The exit code is not judged: the log is.
     processMessages();
@@ -214,6 +215,12 @@ PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOp
     const auto startedAt = fs::file_time_type::clock::now();
     const CompilerRun run = RunCompiler(compilerPath, packagePath, globals.WorkFolder, options.Repaint);
     const FileStamp logAfter = StampOf(logPath);
+    std::optional<ProofSource> proofSource;
+    try {
+        proofSource = proofReading.get();
+    } catch (const PlatformError&) {
+        proofSource.reset();
+    }
 
     // A log counts only when this run wrote it; otherwise the wizard writes one that says
     // why there is none.

@@ -2,10 +2,13 @@
 
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <zip.h>
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 #include <map>
 #include <memory>
 #include <set>
@@ -32,8 +35,8 @@ struct DocFree {
 using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
 
 // Elements a reader sees as their own block (or as a break between words).
-bool SeparatesWords(const std::string& name) {
-    static const std::set<std::string> kBlocks = {
+bool SeparatesWords(std::string_view name) {
+    static const std::set<std::string_view> kBlocks = {
         "address", "article", "aside", "blockquote", "body", "br", "caption", "center", "dd", "dir", "div",
         "dl", "dt", "fieldset", "figcaption", "figure", "footer", "form", "h1", "h2", "h3", "h4", "h5", "h6",
         "header", "hr", "html", "img", "legend", "li", "main", "menu", "nav", "object", "ol", "option", "p",
@@ -42,28 +45,14 @@ bool SeparatesWords(const std::string& name) {
 }
 
 // Elements whose text a reader never sees.
-bool Unseen(const std::string& name) { return name == "head" || name == "script" || name == "style"; }
+bool Unseen(std::string_view name) { return name == "head" || name == "script" || name == "style"; }
 
-void CollectText(const xmlNode* node, std::string& text) {
-    for (; node; node = node->next) {
-        if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
-            text += Str(node->content);
-        } else if (node->type == XML_ELEMENT_NODE) {
-            const std::string name = LowerLocalName(node);
-            if (Unseen(name)) continue;
-            const bool block = SeparatesWords(name);
-            if (block) text += ' ';
-            CollectText(node->children, text);
-            if (block) text += ' ';
-        }
-    }
-}
-
-// The length of the blank (white space of Unicode) at text[i] in UTF-8, 0 for none.
-std::size_t BlankAt(const std::string& text, std::size_t i) {
-    const auto byte = [&](std::size_t at) { return at < text.size() ? static_cast<unsigned char>(text[at]) : 0; };
+// The length of the blank (white space of Unicode) at s[i] in UTF-8, 0 for none.
+std::size_t BlankAt(const char* s, std::size_t n, std::size_t i) {
+    const auto byte = [&](std::size_t at) { return at < n ? static_cast<unsigned char>(s[at]) : 0; };
     const unsigned char c = byte(i);
     if (c == ' ' || (c >= 0x09 && c <= 0x0D)) return 1;
+    if (c < 0xC2) return 0;
     if (c == 0xC2 && (byte(i + 1) == 0xA0 || byte(i + 1) == 0x85)) return 2;
     if (c == 0xE1 && byte(i + 1) == 0x9A && byte(i + 2) == 0x80) return 3;
     if (c == 0xE2 && byte(i + 1) == 0x80) {
@@ -75,20 +64,99 @@ std::size_t BlankAt(const std::string& text, std::size_t i) {
     return 0;
 }
 
+// The words of a page as the parser hands them over: one space between two words, none
+// inside one; a word goes on across inline elements.
+struct TextSink {
+    std::string text;
+    std::size_t words = 0;
+    bool blank = false;  // a blank or a block came since the last word's end
+    int unseen = 0;      // inside head, script or style
+
+    void Add(const char* s, std::size_t n) {
+        if (unseen > 0) return;
+        for (std::size_t i = 0; i < n;) {
+            if (const std::size_t b = BlankAt(s, n, i)) {
+                blank = true;
+                i += b;
+                continue;
+            }
+            if (text.empty() || blank) {
+                if (!text.empty()) text += ' ';
+                ++words;
+                blank = false;
+            }
+            std::size_t j = i + 1;
+            while (j < n && BlankAt(s, n, j) == 0) ++j;
+            text.append(s + i, j - i);
+            i = j;
+        }
+    }
+    void Element(const xmlChar* qualified, bool start) {
+        // The name without its prefix in lower case; no name that matters is longer.
+        const char* q = reinterpret_cast<const char*>(qualified);
+        if (const char* colon = std::strchr(q, ':')) q = colon + 1;
+        char lower[12];
+        std::size_t n = 0;
+        for (; q[n] != '\0'; ++n) {
+            if (n == sizeof lower) return;
+            lower[n] = q[n] >= 'A' && q[n] <= 'Z' ? static_cast<char>(q[n] + ('a' - 'A')) : q[n];
+        }
+        const std::string_view name(lower, n);
+        if (Unseen(name)) {
+            unseen += start ? 1 : (unseen > 0 ? -1 : 0);
+            return;
+        }
+        if (SeparatesWords(name)) blank = true;
+    }
+};
+
+void OnStart(void* sink, const xmlChar* name, const xmlChar**) { static_cast<TextSink*>(sink)->Element(name, true); }
+void OnEnd(void* sink, const xmlChar* name) { static_cast<TextSink*>(sink)->Element(name, false); }
+void OnCharacters(void* sink, const xmlChar* text, int length) {
+    static_cast<TextSink*>(sink)->Add(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
+}
+
+// Parses page with libxml2's XML parser (or its HTML parser) handing its text to sink;
+// false when the XML parser finds the page not well-formed.
+bool ParseInto(const std::string& page, bool html, TextSink& sink) {
+    const int size = page.size() > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(page.size());
+    xmlSAXHandler sax{};
+    sax.startElement = OnStart;
+    sax.endElement = OnEnd;
+    sax.characters = OnCharacters;
+    sax.cdataBlock = OnCharacters;
+    sax.ignorableWhitespace = OnCharacters;
+    xmlParserCtxtPtr ctxt = html ? htmlCreateMemoryParserCtxt(page.data(), size) : xmlCreateMemoryParserCtxt(page.data(), size);
+    if (!ctxt) return false;
+    xmlFree(ctxt->sax);
+    ctxt->sax = &sax;
+    ctxt->userData = &sink;
+    bool wellFormed = true;
+    if (html) {
+        htmlCtxtUseOptions(ctxt, HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
+                                     XML_PARSE_HUGE);
+        htmlParseDocument(ctxt);
+    } else {
+        xmlCtxtUseOptions(ctxt, XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR | XML_PARSE_HUGE);
+        xmlParseDocument(ctxt);
+        wellFormed = ctxt->wellFormed != 0;
+    }
+    ctxt->sax = nullptr;  // ours, on the stack
+    if (ctxt->myDoc) xmlFreeDoc(ctxt->myDoc);
+    ctxt->myDoc = nullptr;
+    if (html) htmlFreeParserCtxt(ctxt); else xmlFreeParserCtxt(ctxt);
+    return wellFormed;
+}
+
 std::vector<std::string> SplitWords(const std::string& text) {
     std::vector<std::string> words;
-    std::size_t start = 0, i = 0;
-    while (i < text.size()) {
-        const std::size_t blank = BlankAt(text, i);
-        if (blank == 0) {
-            ++i;
-            continue;
-        }
-        if (i > start) words.emplace_back(text, start, i - start);
-        i += blank;
-        start = i;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        words.emplace_back(text, start, end - start);
+        start = end + 1;
     }
-    if (i > start) words.emplace_back(text, start, i - start);
     return words;
 }
 
@@ -198,7 +266,8 @@ std::string Joined(const std::vector<std::string>& words, std::size_t from, std:
 constexpr std::size_t kContextWords = 2;
 
 // The losses of one document from the positions of its missing words (sorted).
-DocumentLoss LossOf(const ProofDocument& document, const std::vector<std::size_t>& positions) {
+DocumentLoss LossOf(const ProofDocument& document, const std::vector<std::string>& words,
+                    const std::vector<std::size_t>& positions) {
     DocumentLoss loss;
     loss.ShownName = document.ShownName;
     loss.Missing = positions.size();
@@ -208,11 +277,11 @@ DocumentLoss LossOf(const ProofDocument& document, const std::vector<std::size_t
         MissingStretch stretch;
         const std::size_t first = positions[i], last = positions[j - 1];
         stretch.Position = first + 1;
-        stretch.Words.assign(document.Words.begin() + first, document.Words.begin() + last + 1);
-        stretch.Before = Joined(document.Words, first >= kContextWords ? first - kContextWords : 0, first);
-        stretch.After = Joined(document.Words, last + 1, last + 1 + kContextWords);
+        stretch.Words.assign(words.begin() + first, words.begin() + last + 1);
+        stretch.Before = Joined(words, first >= kContextWords ? first - kContextWords : 0, first);
+        stretch.After = Joined(words, last + 1, last + 1 + kContextWords);
         stretch.MoreBefore = first > kContextWords;
-        stretch.MoreAfter = last + 1 + kContextWords < document.Words.size();
+        stretch.MoreAfter = last + 1 + kContextWords < words.size();
         loss.Stretches.push_back(std::move(stretch));
         i = j;
     }
@@ -267,19 +336,19 @@ void EachElement(const xmlNode* node, const Visit& visit) {
 
 }  // namespace
 
-std::vector<std::string> PageWords(const std::string& page) {
-    DocPtr doc = ParseXml(page);
-    if (!doc) {
-        const int size = page.size() > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(page.size());
-        doc.reset(htmlReadMemory(page.data(), size, "page", nullptr,
-                                 HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
-                                     XML_PARSE_HUGE));
+void PrepareWordProof() { xmlInitParser(); }
+
+std::string PageText(const std::string& page, std::size_t* words) {
+    TextSink sink;
+    if (!ParseInto(page, false, sink)) {
+        sink = TextSink{};
+        ParseInto(page, true, sink);
     }
-    if (!doc) return {};
-    std::string text;
-    CollectText(xmlDocGetRootElement(doc.get()), text);
-    return SplitWords(text);
+    if (words) *words = sink.words;
+    return std::move(sink.text);
 }
+
+std::vector<std::string> PageWords(const std::string& page) { return SplitWords(PageText(page)); }
 
 ProofSource ReadProofSource(const std::string& packagePath, bool newBook) {
     const std::string folder = ExtractFilePath(packagePath);
@@ -325,7 +394,7 @@ ProofSource ReadProofSource(const std::string& packagePath, bool newBook) {
         document.Name = Utf8ToAnsi(byId[id].href);
         document.ShownName = ShownNameOf(document.Name, newBook);
         document.Authors = generated.count(document.Name) == 0;
-        document.Words = PageWords(ReadFileBytes(folder + document.Name));
+        document.Text = PageText(ReadFileBytes(folder + document.Name), &document.WordCount);
         source.Documents.push_back(std::move(document));
     }
     std::set<std::size_t> inEpub;
@@ -340,64 +409,66 @@ ProofSource ReadProofSource(const std::string& packagePath, bool newBook) {
 
 namespace {
 
-WordComparison CompareInOrder(const std::vector<const ProofDocument*>& documents,
-                              const std::vector<std::vector<std::string>>& pages) {
+WordComparison CompareInOrder(const std::vector<const ProofDocument*>& documents, const std::vector<std::string>& pages) {
     WordComparison result;
     for (const ProofDocument* document : documents)
         if (document->Authors) {
             ++result.Documents;
-            result.Words += document->Words.size();
+            result.Words += document->WordCount;
         }
     if (pages.size() == documents.size()) {
         for (std::size_t i = 0; i < documents.size(); ++i) {
-            if (!documents[i]->Authors) continue;
-            if (documents[i]->Words == pages[i]) continue;
-            const std::vector<std::size_t> missing = MissingPositions(Pointers(documents[i]->Words), Pointers(pages[i]));
-            if (!missing.empty()) result.Losses.push_back(LossOf(*documents[i], missing));
+            if (!documents[i]->Authors || documents[i]->Text == pages[i]) continue;
+            const std::vector<std::string> words = SplitWords(documents[i]->Text), book = SplitWords(pages[i]);
+            const std::vector<std::size_t> missing = MissingPositions(Pointers(words), Pointers(book));
+            if (!missing.empty()) result.Losses.push_back(LossOf(*documents[i], words, missing));
         }
         return result;
     }
     // Pages that do not match the documents one to one: every word in one run, each
     // missing word told with its document.
+    std::vector<std::vector<std::string>> words;
     std::vector<const std::string*> all, book;
     std::vector<std::pair<std::size_t, std::size_t>> origin;  // document, position
-    for (std::size_t i = 0; i < documents.size(); ++i)
-        for (std::size_t w = 0; w < documents[i]->Words.size(); ++w) {
-            all.push_back(&documents[i]->Words[w]);
+    for (const ProofDocument* document : documents) words.push_back(SplitWords(document->Text));
+    for (std::size_t i = 0; i < words.size(); ++i)
+        for (std::size_t w = 0; w < words[i].size(); ++w) {
+            all.push_back(&words[i][w]);
             origin.emplace_back(i, w);
         }
-    for (const std::vector<std::string>& page : pages)
+    std::vector<std::vector<std::string>> pageWords;
+    for (const std::string& page : pages) pageWords.push_back(SplitWords(page));
+    for (const std::vector<std::string>& page : pageWords)
         for (const std::string& word : page) book.push_back(&word);
     std::map<std::size_t, std::vector<std::size_t>> byDocument;
     for (const std::size_t at : MissingPositions(all, book)) byDocument[origin[at].first].push_back(origin[at].second);
     for (const auto& [index, positions] : byDocument)
-        if (documents[index]->Authors) result.Losses.push_back(LossOf(*documents[index], positions));
+        if (documents[index]->Authors) result.Losses.push_back(LossOf(*documents[index], words[index], positions));
     return result;
 }
 
 }  // namespace
 
-WordComparison CompareWords(const std::vector<ProofDocument>& documents,
-                            const std::vector<std::vector<std::string>>& pages) {
+WordComparison CompareWords(const std::vector<ProofDocument>& documents, const std::vector<std::string>& pages) {
     std::vector<const ProofDocument*> inOrder;
     for (const ProofDocument& document : documents) inOrder.push_back(&document);
     return CompareInOrder(inOrder, pages);
 }
 
-std::vector<std::vector<std::string>> LitBookPages(const std::string& bookPath) {
+std::vector<std::string> LitBookPages(const std::string& bookPath) {
     kestrune::lit::LitBook book;
     try {
         book = kestrune::lit::ReadLitFile(ToNativePath(bookPath));
     } catch (const kestrune::lit::LitReadError& e) {
         throw PlatformError(std::string("The book cannot be read back: ") + e.what());
     }
-    std::vector<std::vector<std::string>> pages;
+    std::vector<std::string> pages;
     pages.reserve(book.pages.size());
-    for (const kestrune::lit::LitPage& page : book.pages) pages.push_back(PageWords(page.xhtml));
+    for (const kestrune::lit::LitPage& page : book.pages) pages.push_back(PageText(page.xhtml));
     return pages;
 }
 
-std::vector<std::vector<std::string>> EpubPages(const std::string& epubBytes) {
+std::vector<std::string> EpubPages(const std::string& epubBytes) {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_buffer_create(epubBytes.data(), epubBytes.size(), 0, &error);
@@ -426,11 +497,11 @@ std::vector<std::vector<std::string>> EpubPages(const std::string& epubBytes) {
         if (name == "item") hrefOf.emplace(Attribute(node, "id"), Attribute(node, "href"));
         if (name == "itemref") spine.push_back(Attribute(node, "idref"));
     });
-    std::vector<std::vector<std::string>> pages;
+    std::vector<std::string> pages;
     for (const std::string& id : spine) {
         const auto it = hrefOf.find(id);
         if (it == hrefOf.end()) throw PlatformError("The EPUB copy's spine names an unknown page.");
-        pages.push_back(PageWords(ZipEntry(archive.get(), folder + PercentDecoded(it->second))));
+        pages.push_back(PageText(ZipEntry(archive.get(), folder + PercentDecoded(it->second))));
     }
     return pages;
 }

@@ -11,16 +11,23 @@ namespace quillory {
 // The words a reader sees on a page (XHTML or HTML bytes, UTF-8): the text of its body,
 // joined across inline elements and split at block elements (paragraphs, headings, list
 // items, table cells, line breaks, pictures) and at blanks; the head, scripts and style
-// rules are not seen. Pages of any depth are read whole.
+// rules are not seen. Pages of any depth are read whole. PageText gives them with one
+// space between two words (and their number in *words).
 std::vector<std::string> PageWords(const std::string& page);
+std::string PageText(const std::string& page, std::size_t* words = nullptr);
 
 // One page of a package, with its words.
 struct ProofDocument {
     std::string Name;        // the file name the package gives it (8-bit text)
     std::string ShownName;   // how the author knows it: a converted page by its source's name
     bool Authors = true;     // false for the pages the assembly makes (contents, Ex Libris)
-    std::vector<std::string> Words;
+    std::string Text;        // its words as PageText gives them
+    std::size_t WordCount = 0;
 };
+
+// Readies the XML parser for reading pages on another thread (ReadProofSource may run
+// beside the compiler); call it on the thread that starts that one.
+void PrepareWordProof();
 
 // The documents of a package, read before the compiler sees them.
 struct ProofSource {
@@ -60,19 +67,19 @@ struct WordComparison {
     std::vector<DocumentLoss> Losses;
 };
 
-// Compares the author's documents (in order) with the pages of a book (in the same order).
+// Compares the author's documents (in order) with the pages of a book (in the same order,
+// each as PageText gives it).
 // With as many pages as documents, page i holds document i; otherwise (a book whose
 // pages were split or joined) all the words are compared in one run. Words the book holds
 // beyond the documents' are not counted; only missing ones are.
-WordComparison CompareWords(const std::vector<ProofDocument>& documents,
-                            const std::vector<std::vector<std::string>>& pages);
+WordComparison CompareWords(const std::vector<ProofDocument>& documents, const std::vector<std::string>& pages);
 
 // The pages of the .lit book at bookPath (8-bit path), read back, in the book's order.
 // Throws PlatformError when the book cannot be read.
-std::vector<std::vector<std::string>> LitBookPages(const std::string& bookPath);
+std::vector<std::string> LitBookPages(const std::string& bookPath);
 // The pages of an EPUB archive (its bytes) in the order of its spine. Throws
 // PlatformError when the archive cannot be read.
-std::vector<std::vector<std::string>> EpubPages(const std::string& epubBytes);
+std::vector<std::string> EpubPages(const std::string& epubBytes);
 
 // The outcome of the proof in words.
 struct WordProofReport {

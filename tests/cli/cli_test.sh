@@ -336,17 +336,24 @@ case_interrupt() {
 
 case_word_proof() {
   # Words lost between the assembly and the compiler (a compiler in front of the real one
-  # drops two words of a page first): the book is published all the same (exit 0), and a
+  # drops two words of a page): the book is published all the same (exit 0), and a
   # warning names the document, the count and the words in their context, even with
   # --quiet; the log lists them.
   local bin="$work/bin" out status err log
   mkdir -p "$bin"
   cp "$program" "$bin/quillory-publish"
+  # It compiles a copy of the package, so the pages the publication reads stay as they were.
   cat >"$bin/Kestrune" <<EOF
 #!/bin/sh
-cp "$(dirname "$program")/Kestrune" "\$(dirname "\$0")/Kestrune.real" || exit 1
-(cd "\$(dirname "\$1")" && sed -i 's/Jerry ran the ferry/Jerry ferry/' epilogue.txt.xhtml)
-exec "\$(dirname "\$0")/Kestrune.real" "\$1"
+here="\$(dirname "\$0")"
+cp "$(dirname "$program")/Kestrune" "\$here/Kestrune.real" || exit 1
+rm -rf "\$here/copy" && cp -R "\$(dirname "\$1")" "\$here/copy" || exit 1
+(cd "\$here/copy" && sed -i 's/Jerry ran the ferry/Jerry ferry/' epilogue.txt.xhtml)
+"\$here/Kestrune.real" "\$here/copy/\$(basename "\$1")"
+status=\$?
+book="\$(basename "\$1" .opf).lit"
+[ -f "\$here/copy/\$book" ] && mv "\$here/copy/\$book" "\$(dirname "\$1")/\$book"
+exit \$status
 EOF
   chmod +x "$bin/Kestrune"
   out=$(cd "$book" && "$bin/quillory-publish" --quiet --keep-work-folder --title "Lighthouse Tales" --first-name "Ada" \

@@ -197,7 +197,7 @@ private slots:
         QCOMPARE(Title(), QString("Publication Completed"));
         QCOMPARE(Text("lblPublicationFinished"),
                  QString::fromStdString("The ebook was successfully published. It can be found in the \"Documents/" +
-                                        base + "\" folder."));
+                                        base + "\" folder. All 127 words of 6 documents are in the book."));
         QCOMPARE(Text("lblPublicationFinishedAction"), QString("Read \"Crossing\""));
         QVERIFY(W<QLabel>("ImageReader")->isVisible());
         QVERIFY(W<QLabel>("lblFinishedViewSources")->isVisible());
@@ -388,15 +388,19 @@ private slots:
         const std::string published =
             "The ebook was successfully published. It can be found in the \"Documents/" + base + "\" folder.";
         const std::string epub = folder + base + ".epub";
+        // The word proof's sentence ends the text.
+        const std::string words = package ? "All 34 words of 4 documents are in the book"
+                                          : "All 123 words of 5 documents are in the book";
         if (ticked) {
-            QCOMPARE(Text("lblPublicationFinished"), QString::fromStdString(published + " " + kEpubSavedText));
+            QCOMPARE(Text("lblPublicationFinished"),
+                     QString::fromStdString(published + " " + kEpubSavedText + " " + words + " and its EPUB copy."));
             QVERIFY2(FileExists(epub), epub.c_str());
             // A zip whose first entry is the stored "mimetype", as an EPUB must begin.
             const std::string bytes = ReadFileBytes(epub);
             QCOMPARE(bytes.substr(0, 4), std::string("PK\x03\x04"));
             QCOMPARE(bytes.substr(30, 8), std::string("mimetype"));
         } else {
-            QCOMPARE(Text("lblPublicationFinished"), QString::fromStdString(published));
+            QCOMPARE(Text("lblPublicationFinished"), QString::fromStdString(published + " " + words + "."));
             QVERIFY(!FileExists(epub));
         }
         FinishClosesTheWizard();

@@ -46,10 +46,13 @@ TEST(WordProof, APageDeeperThanParsersLikeIsReadWhole) {
 }
 
 ProofDocument Document(const std::string& name, const std::string& text, bool authors = true) {
-    return {name, name, authors, PageWords("<p>" + text + "</p>")};
+    ProofDocument document{name, name, authors, {}, 0};
+    document.Text = PageText("<p>" + text + "</p>", &document.WordCount);
+    return document;
 }
 
-Words Split(const std::string& text) { return PageWords("<p>" + text + "</p>"); }
+// A book's page holding text.
+std::string Page(const std::string& text) { return PageText("<p>" + text + "</p>"); }
 
 TEST(WordProof, CompareFindsTheMissingWordsInTheirPlaces) {
     const std::vector<ProofDocument> documents = {
@@ -59,22 +62,22 @@ TEST(WordProof, CompareFindsTheMissingWordsInTheirPlaces) {
     };
     const struct {
         const char* name;
-        std::vector<Words> pages;
+        std::vector<std::string> pages;
         // "document: position word word / position word" for every stretch, in order
         std::vector<std::string> losses;
     } cases[] = {
-        {"all there", {Split("Contents One Two"), Split("a b c d e f g h i j"), Split("the quick brown fox jumps over the lazy dog")}, {}},
+        {"all there", {Page("Contents One Two"), Page("a b c d e f g h i j"), Page("the quick brown fox jumps over the lazy dog")}, {}},
         {"words added by the book are not counted",
-         {Split("Contents"), Split("a b c d e f g h i j extra"), Split("the quick brown fox jumps over the lazy dog")}, {}},
-        {"one stretch", {Split("Contents One Two"), Split("a b c d e f g h i j"), Split("the quick jumps over the lazy dog")},
+         {Page("Contents"), Page("a b c d e f g h i j extra"), Page("the quick brown fox jumps over the lazy dog")}, {}},
+        {"one stretch", {Page("Contents One Two"), Page("a b c d e f g h i j"), Page("the quick jumps over the lazy dog")},
          {"two.htm: 3 brown fox"}},
         {"two stretches and a repeated word",
-         {Split("Contents One Two"), Split("a c d e f g h j"), Split("the quick brown fox jumps over lazy dog")},
+         {Page("Contents One Two"), Page("a c d e f g h j"), Page("the quick brown fox jumps over lazy dog")},
          {"one.txt: 2 b / 9 i", "two.htm: 7 the"}},
-        {"a page lost whole", {Split("Contents One Two"), Split("a b c d e f g h i j"), {}},
+        {"a page lost whole", {Page("Contents One Two"), Page("a b c d e f g h i j"), {}},
          {"two.htm: 1 the quick brown fox jumps over the lazy dog"}},
         {"pages split differently: compared in one run",
-         {Split("Contents One Two a b c d"), Split("e f g h i j the quick"), Split("brown fox"), Split("over the lazy dog")},
+         {Page("Contents One Two a b c d"), Page("e f g h i j the quick"), Page("brown fox"), Page("over the lazy dog")},
          {"two.htm: 5 jumps"}},
     };
     for (const auto& c : cases) {
@@ -105,7 +108,7 @@ TEST(WordProof, ScatteredLossesBeyondTheSearchAreStillCounted) {
         text += word + " ";
         if (i % 3 != 0) kept += word + " ";
     }
-    const WordComparison result = CompareWords({Document("long.txt", text)}, {Split(kept)});
+    const WordComparison result = CompareWords({Document("long.txt", text)}, {Page(kept)});
     ASSERT_EQ(result.Losses.size(), 1u);
     EXPECT_EQ(result.Losses[0].Missing, 2000u);
 }
@@ -122,7 +125,7 @@ TEST(WordProof, SentencesOfTheOutcome) {
 
     const std::vector<ProofDocument> documents = {Document("one.txt", "a b c d e f g h i j k"),
                                                   Document("caf\xE9.htm", "Caf&#233; au lait")};
-    const WordComparison lost = CompareWords(documents, {Split("a b c g h i j k"), Split("au lait")});
+    const WordComparison lost = CompareWords(documents, {Page("a b c g h i j k"), Page("au lait")});
     const WordProofReport report = DescribeWordProof(lost, &whole);
     EXPECT_TRUE(report.Missing);
     EXPECT_EQ(report.Sentence,
@@ -132,12 +135,25 @@ TEST(WordProof, SentencesOfTheOutcome) {
               "\nWARNING: \"one.txt\": 3 words are missing from the book:\n  word 4: ... b c [d e f] g h ...\n"
               "\nWARNING: \"caf\xC3\xA9.htm\": 1 word is missing from the book:\n  word 1: [Caf\xC3\xA9] au lait\n");
 
+    // The same loss in the EPUB copy is told once; a loss of the copy alone after the book's sentence.
+    EXPECT_EQ(DescribeWordProof(lost, &lost).Sentence,
+              "Words are missing from the book and its EPUB copy: 3 words of \"one.txt\" (... b c [d e f] g h ...) and 1 "
+              "word of \"caf\xE9.htm\" ([Caf\xE9] au lait). The log lists every missing word.");
+    const WordProofReport copyOnly = DescribeWordProof(CompareWords(documents, {Page("a b c d e f g h i j k"),
+                                                                                Page("Caf&#233; au lait")}),
+                                                       &lost);
+    EXPECT_TRUE(copyOnly.Missing);
+    EXPECT_EQ(copyOnly.Sentence.substr(0, copyOnly.Sentence.find(" Words")),
+              "All 14 words of 2 documents are in the book.");
+    EXPECT_NE(copyOnly.Sentence.find(" Words are missing from the EPUB copy: 3 words of \"one.txt\""), std::string::npos)
+        << copyOnly.Sentence;
+
     // Many documents: the first ones in context, some more by name, the rest counted.
     std::vector<ProofDocument> many;
-    std::vector<Words> pages;
+    std::vector<std::string> pages;
     for (int i = 1; i <= 6; ++i) {
         many.push_back(Document("ch" + std::to_string(i) + ".htm", "one two three"));
-        pages.push_back(Split("one three"));
+        pages.push_back(Page("one three"));
     }
     EXPECT_EQ(DescribeWordProof(CompareWords(many, pages), nullptr).Sentence,
               "Words are missing from the book: 1 word of \"ch1.htm\" (one [two] three), 1 word of \"ch2.htm\" (one "
@@ -145,11 +161,16 @@ TEST(WordProof, SentencesOfTheOutcome) {
               "lists every missing word.");
 }
 
-// The fixture book with a compiler in front of the real one that first runs a shell
-// command in the work folder: words lost between the assembly and the compiler.
+// A compiler in front of the real one that compiles a copy of the package after running a
+// shell command in the copy's folder, and puts the book where the real one would: words
+// lost between the assembly and the compiler, the assembly's pages left as they were.
 void InstallCompilerAfter(PublishSetup& s, const std::string& command) {
     fs::copy_file(KESTRUNE_PATH, s.program.path() + "Kestrune.real", fs::copy_options::overwrite_existing);
-    s.InstallStandIn("cd \"$(dirname \"$1\")\" && " + command + "\nexec \"$(dirname \"$0\")/Kestrune.real\" \"$1\"");
+    s.InstallStandIn("copy=\"$(dirname \"$0\")/copy\"\nrm -rf \"$copy\" && cp -R \"$(dirname \"$1\")\" \"$copy\" || exit 1\n"
+                     "(cd \"$copy\" && " + command + ")\n"
+                     "\"$(dirname \"$0\")/Kestrune.real\" \"$copy/$(basename \"$1\")\"\n"
+                     "status=$?\nbook=\"$(basename \"$1\" .opf).lit\"\n"
+                     "[ -f \"$copy/$book\" ] && mv \"$copy/$book\" \"$(dirname \"$1\")/$book\"\nexit $status");
 }
 
 TEST(WordProof, PublicationsEndWithTheProof) {
@@ -169,11 +190,11 @@ TEST(WordProof, PublicationsEndWithTheProof) {
          "Words are missing from the book: 2 words of \"epilogue.txt\" (... & Jerry [ran the] ferry office. ...). The "
          "log lists every missing word.",
          true},
-        {"a paragraph lost from an HTML page and from the EPUB copy",
+        {"a paragraph lost from an HTML page, the EPUB copy whole",
          true,
          "sed -i 's|She looked up.*tides</a>.||' chapter2.html.xhtml",
-         "Words are missing from the book and its EPUB copy: 10 words of \"chapter2.html\" (... not care. [She "
-         "looked up sea ...] Morning Land. ...). The log lists every missing word.",
+         "Words are missing from the book: 10 words of \"chapter2.html\" (... not care. [She looked up sea ...] "
+         "Morning Land. ...). The log lists every missing word.",
          true},
     };
     for (const auto& c : cases) {
