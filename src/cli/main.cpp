@@ -397,7 +397,8 @@ int Run(const PublishRequest& request, const Progress& progress, std::string& ru
     // The word proof: its sentence as a progress line; missing words as a warning, told
     // even with --quiet (the book is published all the same).
     if (outcome.WordsMissing)
-        std::fprintf(stderr, "quillory-publish: warning: %s\n", ForTerminal(outcome.WordProof).c_str());
+        std::fprintf(stderr, "quillory-publish: warning: %s%s\n", ForTerminal(outcome.WordProof).c_str(),
+                     request.KeepWorkFolder ? "" : " Run again with --keep-work-folder to keep the log.");
     else if (!outcome.WordProof.empty())
         progress.Step(ForTerminal(outcome.WordProof));
     return 0;
