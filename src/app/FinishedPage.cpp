@@ -12,6 +12,7 @@
 #include "platform/MessageBoxes.h"
 #include "platform/QtText.h"
 #include "platform/Shell.h"
+#include "publish/WordProof.h"
 #include "publish/window/ViewLog01.h"
 #include "widgets/AboutBox01.h"
 #include "widgets/EventHooks.h"
@@ -142,8 +143,7 @@ void TForm1::ShowPublicationOutcome() {
     ImageSidebar->setPixmap(picture->pixmap());
 
     // The word proof's sentence follows the outcome.
-    const QString text = ToDisplayText(Outcome.WordProof.empty() ? Outcome.FinishedText
-                                                                 : Outcome.FinishedText + " " + Outcome.WordProof);
+    const QString text = ToDisplayText(TextWithWordProof(Outcome.FinishedText, Outcome.WordProof));
     lblPublicationFinished->setText(
         WrappableText(text, lblPublicationFinished->fontMetrics(), lblPublicationFinished->width()));
     lblPublicationFinishedAction->setText(ToDisplayText(Outcome.FinishedAction));

@@ -506,6 +506,15 @@ std::vector<std::string> EpubPages(const std::string& epubBytes) {
     return pages;
 }
 
+std::string TextWithWordProof(const std::string& finishedText, const std::string& proof) {
+    if (proof.empty()) return finishedText;
+    std::string text = finishedText;
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\r' || text.back() == '\n')) text.pop_back();
+    if (text.empty()) return proof;
+    if (text.back() != '.' && text.back() != '!' && text.back() != '?') text += '.';
+    return text + " " + proof;
+}
+
 std::string GroupedNumber(std::size_t n) {
     std::string digits = std::to_string(n), out;
     for (std::size_t i = 0; i < digits.size(); ++i) {

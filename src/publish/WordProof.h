@@ -96,6 +96,10 @@ WordProofReport DescribeWordProof(const WordComparison& lit, const WordCompariso
 // told as a warning like missing words.
 WordProofReport ProveWords(const ProofSource& source, const std::string& bookPath, const std::string* epubBytes);
 
+// The Finished page's text: the outcome's text, then the proof's sentence (after a full
+// stop, should the text end without one, as a reason of the system may).
+std::string TextWithWordProof(const std::string& finishedText, const std::string& proof);
+
 // "48213" as "48,213".
 std::string GroupedNumber(std::size_t n);
 

@@ -161,6 +161,18 @@ TEST(WordProof, SentencesOfTheOutcome) {
               "lists every missing word.");
 }
 
+TEST(WordProof, TheSentenceFollowsTheFinishedText) {
+    const struct {
+        std::string text, proof, shown;
+    } cases[] = {
+        {"Published.", "All 2 words of 1 document are in the book.", "Published. All 2 words of 1 document are in the book."},
+        {"Cannot replace the file: Is a directory", "All 2 words.", "Cannot replace the file: Is a directory. All 2 words."},
+        {"Published.\r\n", "All 2 words.", "Published. All 2 words."},
+        {"Published.", "", "Published."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TextWithWordProof(c.text, c.proof), c.shown) << c.text;
+}
+
 // A compiler in front of the real one that compiles a copy of the package after running a
 // shell command in the copy's folder, and puts the book where the real one would: words
 // lost between the assembly and the compiler, the assembly's pages left as they were.
