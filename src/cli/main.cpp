@@ -409,6 +409,13 @@ int Run(const PublishRequest& request, const Progress& progress, std::string& ru
     // Files the book could not take and the compiler's warnings are told (not with --quiet).
     const std::string notes = PublicationNotes(outcome);
     if (!notes.empty() && !request.Quiet) std::fprintf(stderr, "quillory-publish: note: %s\n", ForTerminal(notes).c_str());
+    // The word proof: its sentence as a progress line; missing words as a warning, told
+    // even with --quiet (the book is published all the same).
+    if (outcome.WordsMissing)
+        std::fprintf(stderr, "quillory-publish: warning: %s%s\n", ForTerminal(outcome.WordProof).c_str(),
+                     request.KeepWorkFolder ? "" : " Run again with --keep-work-folder to keep the log.");
+    else if (!outcome.WordProof.empty())
+        progress.Step(ForTerminal(outcome.WordProof));
     return 0;
 }
 

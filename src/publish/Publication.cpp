@@ -8,6 +8,8 @@
 #include <ctime>
 #include <filesystem>
 #include <set>
+#include <future>
+#include <optional>
 #include <system_error>
 
 #include "epub/EpubWriter.h"
@@ -20,6 +22,7 @@
 #include "platform/PlatformError.h"
 #include "platform/StopRequest.h"
 #include "platform/TextFiles.h"
+#include "publish/WordProof.h"
 #include "text/Encodings.h"
 #include "text/StringList.h"
 #include "text/TextUtils.h"
@@ -246,12 +249,27 @@ PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOp
             return outcome;
         }
 
+    // The words of the author's documents as the compiler is given them, for the proof
+    // of the finished book. A package that cannot be read fails in the compiler.
+    // They are read while the compiler works (the run mostly waits for it there).
+    PrepareWordProof();
+    std::future<ProofSource> proofReading =
+        std::async(std::launch::async, [packagePath, newBook = options.SourceNew] {
+            return ReadProofSource(packagePath, newBook);
+        });
+
     // 1-3: compile. The exit code is not judged: the log is.
     processMessages();
     const FileStamp logBefore = StampOf(logPath);
     const auto startedAt = fs::file_time_type::clock::now();
     const CompilerRun run = RunCompiler(compilerPath, packagePath, globals.WorkFolder, options.Repaint);
     const FileStamp logAfter = StampOf(logPath);
+    std::optional<ProofSource> proofSource;
+    try {
+        proofSource = proofReading.get();
+    } catch (const PlatformError&) {
+        proofSource.reset();
+    }
 
     // A log counts only when this run wrote it; otherwise the wizard writes one that says
     // why there is none.
@@ -405,6 +423,22 @@ PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOp
             outcome.EpubSaved = true;
         } catch (const PlatformError& e) {
             outcome.EpubProblem = e.what();
+        }
+    }
+    if (outcome.Completed && proofSource) {
+        // Every word of the author's documents in the saved book (and its EPUB copy):
+        // missing words are told, and listed in the log, but the book stays published.
+        const WordProofReport proof = ProveWords(*proofSource, globals.WorkFolder + info.LitFileName,
+                                                 outcome.EpubSaved ? &epubBytes : nullptr);
+        outcome.WordProof = proof.Sentence;
+        outcome.WordsMissing = proof.Missing;
+        if (!proof.LogEntries.empty()) {
+            outcome.LogText += proof.LogEntries;
+            try {
+                WriteFileParts(logPath, {ReadFileBytes(logPath), proof.LogEntries});
+            } catch (const PlatformError&) {
+                // The outcome still carries the list for the log viewer.
+            }
         }
     }
     if (outcome.Completed) {

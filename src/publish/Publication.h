@@ -70,6 +70,12 @@ struct PublishOutcome {
     StringList MissingFiles;      // "page: target": files the pages name that were not found
     StringList OutsideLinks;      // "page: target": references to files outside the source
                                   // folder, left out of the book (links keep their words)
+    // The word proof of a saved book (the .lit read back, and the EPUB copy when saved,
+    // compared with the author's documents): one sentence the Finished page and the command
+    // line show after FinishedText. WordsMissing when words are missing or the book could
+    // not be read back: a warning, the book is saved and the log lists every missing word.
+    std::string WordProof;
+    bool WordsMissing = false;
 };
 
 // The number of warnings the compiler's log reports (its summary line, else its entries).

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Black-box tests of quillory-publish on the fixture book. One case per run:
-#   cli_test.sh linking|new-book|import|epub|folders|errors|rules|side-by-side|interrupt|bounded
+#   cli_test.sh linking|new-book|import|epub|folders|errors|rules|side-by-side|interrupt|bounded|word-proof
 # Needs QUILLORY_PUBLISH (the program, Kestrune beside it) and QUILLORY_FIXTURES;
 # calibre (ebook-convert, ebook-meta, calibre-debug) reads the books back.
 set -u
@@ -79,7 +79,8 @@ case_new_book() {
   [[ "$out" == "$lit" ]] || fail "new book: standard output \"$out\", not the book's path"
   [[ -s "$lit" ]] || { fail "no book at $lit"; return; }
   [[ ! -e "${lit%.lit}.epub" ]] || fail "an EPUB copy was saved without --epub"
-  for step in "reading" "pictures" "converting 1 of 5" "converting 5 of 5" "compiling" "saving" "saved $lit"; do
+  for step in "reading" "pictures" "converting 1 of 5" "converting 5 of 5" "compiling" "saving" "saved $lit" \
+    "All 127 words of 6 documents are in the book."; do
     expect_contains "progress" "$err" "quillory-publish: $step"
   done
   [[ -z "$(ls -A "$TMPDIR")" ]] || fail "the work folder stayed: $(ls "$TMPDIR")"
@@ -502,6 +503,40 @@ case_bounded() {
   [[ -z "$(ls -A "$TMPDIR")" ]] || fail "a work folder stayed: $(ls "$TMPDIR")"
 }
 
+case_word_proof() {
+  # Words lost between the assembly and the compiler (a compiler in front of the real one
+  # drops two words of a page): the book is published all the same (exit 0), and a
+  # warning names the document, the count and the words in their context, even with
+  # --quiet; the log lists them.
+  local bin="$work/bin" out status err log
+  mkdir -p "$bin"
+  cp "$program" "$bin/quillory-publish"
+  # It compiles a copy of the package, so the pages the publication reads stay as they were.
+  cat >"$bin/Kestrune" <<EOF
+#!/bin/sh
+here="\$(dirname "\$0")"
+cp "$(dirname "$program")/Kestrune" "\$here/Kestrune.real" || exit 1
+rm -rf "\$here/copy" && cp -R "\$(dirname "\$1")" "\$here/copy" || exit 1
+(cd "\$here/copy" && sed -i 's/Jerry ran the ferry/Jerry ferry/' epilogue.txt.xhtml)
+"\$here/Kestrune.real" "\$here/copy/\$(basename "\$1")"
+status=\$?
+book="\$(basename "\$1" .opf).lit"
+[ -f "\$here/copy/\$book" ] && mv "\$here/copy/\$book" "\$(dirname "\$1")/\$book"
+exit \$status
+EOF
+  chmod +x "$bin/Kestrune"
+  out=$(cd "$book" && "$bin/quillory-publish" --quiet --keep-work-folder --title "Lighthouse Tales" --first-name "Ada" \
+    --last-name "Quill" --documents-folder "$work/Documents" chapter1.htm epilogue.txt 2>"$work/err")
+  status=$?
+  err=$(<"$work/err")
+  [[ $status == 0 ]] || fail "word proof: exit $status: $err"
+  [[ -s "$out" ]] || fail "word proof: no book saved ($out)"
+  expect_contains "word proof" "$err" 'quillory-publish: warning: Words are missing from the book: 2 words of "epilogue.txt" (... & Jerry [ran the] ferry office. ...).'
+  log=$(cat "$TMPDIR"/quillory-publish-*/Kestrune.log 2>/dev/null)
+  expect_contains "word proof log" "$log" 'WARNING: "epilogue.txt": 2 words are missing from the book:'
+  expect_contains "word proof log" "$log" "[ran the]"
+}
+
 case "${1:-}" in
   linking) case_linking ;;
   new-book) case_new_book ;;
@@ -513,7 +548,8 @@ case "${1:-}" in
   side-by-side) case_side_by_side ;;
   interrupt) case_interrupt ;;
   bounded) case_bounded ;;
-  *) echo "usage: $0 linking|new-book|import|epub|folders|errors|rules|side-by-side|interrupt|bounded" >&2; exit 2 ;;
+  word-proof) case_word_proof ;;
+  *) echo "usage: $0 linking|new-book|import|epub|folders|errors|rules|side-by-side|interrupt|bounded|word-proof" >&2; exit 2 ;;
 esac
 if ((failures > 0)); then
   echo "$failures failure(s)" >&2

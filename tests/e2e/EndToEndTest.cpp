@@ -198,7 +198,7 @@ private slots:
         // The compiler's warning (a pagelet links to a page the book does not hold) is told.
         QCOMPARE(Text("lblPublicationFinished"),
                  QString::fromStdString("The ebook was successfully published. It can be found in the \"Documents/" +
-                                        base + "\" folder.\nThe compiler reported 1 warning; the error log lists them."));
+                                        base + "\" folder. All 127 words of 6 documents are in the book.\nThe compiler reported 1 warning; the error log lists them."));
         QCOMPARE(Text("lblPublicationFinishedAction"), QString("Read \"Crossing\""));
         QVERIFY(W<QLabel>("ImageReader")->isVisible());
         QVERIFY(W<QLabel>("lblFinishedViewSources")->isVisible());
@@ -391,15 +391,19 @@ private slots:
         // The new book's pagelet links to a page the book does not hold: one warning, told.
         const std::string notes = package ? "" : "\nThe compiler reported 1 warning; the error log lists them.";
         const std::string epub = folder + base + ".epub";
+        // The word proof's sentence ends the text.
+        const std::string words = package ? "All 34 words of 4 documents are in the book"
+                                          : "All 123 words of 5 documents are in the book";
         if (ticked) {
-            QCOMPARE(Text("lblPublicationFinished"), QString::fromStdString(published + " " + kEpubSavedText + notes));
+            QCOMPARE(Text("lblPublicationFinished"),
+                     QString::fromStdString(published + " " + kEpubSavedText + " " + words + " and its EPUB copy." + notes));
             QVERIFY2(FileExists(epub), epub.c_str());
             // A zip whose first entry is the stored "mimetype", as an EPUB must begin.
             const std::string bytes = ReadFileBytes(epub);
             QCOMPARE(bytes.substr(0, 4), std::string("PK\x03\x04"));
             QCOMPARE(bytes.substr(30, 8), std::string("mimetype"));
         } else {
-            QCOMPARE(Text("lblPublicationFinished"), QString::fromStdString(published + notes));
+            QCOMPARE(Text("lblPublicationFinished"), QString::fromStdString(published + " " + words + "." + notes));
             QVERIFY(!FileExists(epub));
         }
         FinishClosesTheWizard();
