@@ -23,6 +23,7 @@
 #include "package/Assembly.h"
 #include "package/DocumentIntake.h"
 #include "package/PackageImport.h"
+#include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
 #include "platform/UserFolders.h"
@@ -295,6 +296,9 @@ int Run(const PublishRequest& request, const Progress& progress, std::string& ru
     TPackageFileInfo info;
     globals.DocumentsFolder = IncludeTrailingSlash(request.DocumentsFolder.empty() ? DocumentsFolder()
                                                                                    : PathArgument(request.DocumentsFolder));
+    // Dates come from SOURCE_DATE_EPOCH when it is set: a value that is no time is refused
+    // rather than silently replaced by the clock.
+    if (const std::string problem = SourceDateEpochProblem(); !problem.empty()) Refuse(kExitBadArguments, problem);
     const bool newBook = request.Package.empty();
     if (!newBook) RefuseNewBookOptions(request);
     CheckDocumentsFolder(globals);

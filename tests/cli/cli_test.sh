@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Black-box tests of quillory-publish on the fixture book. One case per run:
-#   cli_test.sh linking|new-book|import|epub|errors|rules|side-by-side|interrupt
+#   cli_test.sh linking|new-book|import|epub|errors|rules|side-by-side|interrupt|reproducible
 # Needs QUILLORY_PUBLISH (the program, Kestrune beside it) and QUILLORY_FIXTURES;
 # calibre (ebook-convert, ebook-meta, calibre-debug) reads the books back.
 set -u
@@ -333,7 +333,47 @@ case_interrupt() {
   [[ ! -e "$work/Documents/A B - Stopped/A B - Stopped.lit" ]] || fail "a book was saved after the interruption"
 }
 
+case_reproducible() {
+  # Two publications of the same documents and identifier, in two folders a second
+  # apart: with one SOURCE_DATE_EPOCH the package, the book and the EPUB copy are the
+  # same bytes, whatever the time zone; without it the times of writing tell them apart.
+  publish() {  # documents folder, then the environment
+    mkdir -p "$1"
+    (cd "$book" && env "${@:2}" "$program" --quiet --epub --title "Lighthouse Tales" --first-name Ada --last-name Quill \
+      --identifier 9780306406157 --scheme ISBN --cover-desktop ferry.jpg --documents-folder "$1" \
+      chapter1.htm chapter2.html epilogue.txt afterword.xhtml >/dev/null 2>"$work/err") || fail "publish into $1: $(<"$work/err")"
+  }
+  local name="Ada Quill - Lighthouse Tales" ext
+  publish "$work/one" SOURCE_DATE_EPOCH=1700000000 TZ=UTC
+  sleep 1
+  publish "$work/second place" SOURCE_DATE_EPOCH=1700000000 TZ=Pacific/Kiritimati LC_ALL=C
+  for ext in opf lit epub; do
+    [[ -s "$work/one/$name/$name.$ext" ]] || fail "no .$ext was made"
+    cmp -s "$work/one/$name/$name.$ext" "$work/second place/$name/$name.$ext" || fail "the two .$ext files differ"
+  done
+  # The date of SOURCE_DATE_EPOCH (2023-11-14 UTC) is the book's.
+  expect_contains "package" "$(<"$work/one/$name/$name.opf")" '<dc:Date event="publication">2023-11-14</dc:Date>'
+  expect_contains "package" "$(<"$work/one/$name/$name.opf")" 'Copyright 2023, Ada Quill.'
+  expect_contains "EPUB" "$(unzip -p "$work/one/$name/$name.epub" OEBPS/content.opf)" '2023-11-14T22:13:20Z'
+  expect_contains "EPUB entries" "$(unzip -Z -T "$work/one/$name/$name.epub" mimetype)" "20231114.2213"
+  ebook-meta "$work/one/$name/$name.lit" >/dev/null 2>&1 || fail "calibre cannot read the reproducible book"
+
+  publish "$work/now1"
+  sleep 1.1
+  publish "$work/now2"
+  for ext in lit epub; do
+    ! cmp -s "$work/now1/$name/$name.$ext" "$work/now2/$name/$name.$ext" || fail "without SOURCE_DATE_EPOCH the two .$ext files are the same"
+  done
+  local err status
+  err=$(cd "$book" && SOURCE_DATE_EPOCH=yesterday "$program" --title T --first-name A --last-name B \
+    --documents-folder "$work/Documents" epilogue.txt 2>&1 >/dev/null)
+  status=$?
+  [[ $status == 2 ]] || fail "SOURCE_DATE_EPOCH=yesterday: exit $status"
+  expect_contains "SOURCE_DATE_EPOCH=yesterday" "$err" 'SOURCE_DATE_EPOCH "yesterday" is not a whole number of seconds'
+}
+
 case "${1:-}" in
+  reproducible) case_reproducible ;;
   linking) case_linking ;;
   new-book) case_new_book ;;
   import) case_import ;;
@@ -342,7 +382,7 @@ case "${1:-}" in
   rules) case_rules ;;
   side-by-side) case_side_by_side ;;
   interrupt) case_interrupt ;;
-  *) echo "usage: $0 linking|new-book|import|epub|errors|rules|side-by-side|interrupt" >&2; exit 2 ;;
+  *) echo "usage: $0 linking|new-book|import|epub|errors|rules|side-by-side|interrupt|reproducible" >&2; exit 2 ;;
 esac
 if ((failures > 0)); then
   echo "$failures failure(s)" >&2
