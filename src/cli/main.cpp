@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -18,6 +19,7 @@
 #include "book/Settings.h"
 #include "book/Vocabularies.h"
 #include "cli/CommandLine.h"
+#include "cli/JsonOutcome.h"
 #include "frontmatter/CoverImages.h"
 #include "frontmatter/TOCPage01.h"
 #include "package/Assembly.h"
@@ -27,6 +29,7 @@
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
 #include "platform/UserFolders.h"
+#include "publish/BookCounts.h"
 #include "publish/CompilerLog.h"
 #include "publish/Publication.h"
 #include "text/Encodings.h"
@@ -85,7 +88,7 @@ private:
 // A private program folder for this run: the compiler beside it (its log lands beside
 // it), the work folder in it, and a copy of the wizard's settings when there are any.
 // Several commands and the wizard can so run at once.
-std::string MakeRunFolder(Globals& globals) {
+std::string MakeRunFolder(Globals& globals, RunReport& report) {
     const std::string installed = ExecutableFolder();
     if (!FileExists(installed + kCompilerFileName))
         Refuse(kExitFailed, "The compiler " + installed + kCompilerFileName +
@@ -107,9 +110,12 @@ std::string MakeRunFolder(Globals& globals) {
     globals.WorkFolder = folder + kWorkFolderName + "/";
     if (!CreateFolder(globals.WorkFolder)) Refuse(kExitFailed, "The work folder " + globals.WorkFolder + " could not be made.");
     if (FileExists(installed + kSettingsFileName) &&
-        !CopyFileReplacing(installed + kSettingsFileName, folder + kSettingsFileName))
-        std::fprintf(stderr, "quillory-publish: warning: the wizard's settings %s could not be read; its defaults are used.\n",
-                     ForTerminal(installed + kSettingsFileName).c_str());
+        !CopyFileReplacing(installed + kSettingsFileName, folder + kSettingsFileName)) {
+        const std::string warning = "the wizard's settings " + ForTerminal(installed + kSettingsFileName) +
+                                    " could not be read; its defaults are used.";
+        std::fprintf(stderr, "quillory-publish: warning: %s\n", warning.c_str());
+        report.Warnings.push_back({"", warning});
+    }
     return folder;
 }
 
@@ -291,7 +297,7 @@ std::string FillPictures(const PublishRequest& request, Globals& globals) {
     return ExLibrisPreviewJpeg(globals);
 }
 
-int Run(const PublishRequest& request, const Progress& progress, std::string& runFolder) {
+int Run(const PublishRequest& request, const Progress& progress, std::string& runFolder, RunReport& report) {
     Globals globals;
     TPackageFileInfo info;
     globals.DocumentsFolder = IncludeTrailingSlash(request.DocumentsFolder.empty() ? DocumentsFolder()
@@ -303,7 +309,7 @@ int Run(const PublishRequest& request, const Progress& progress, std::string& ru
     if (!newBook) RefuseNewBookOptions(request);
     CheckDocumentsFolder(globals);
 
-    runFolder = MakeRunFolder(globals);
+    runFolder = MakeRunFolder(globals, report);
     const std::string sourceFolderBefore = globals.SourceFolder;
     globals.SourceFolder = globals.DocumentsFolder;
     LoadSettings(globals);  // the wizard's saved settings (a copy), or its defaults
@@ -361,6 +367,15 @@ int Run(const PublishRequest& request, const Progress& progress, std::string& ru
             Refuse(kExitBadArguments, imported.Warning.empty() ? "The package " + path + " cannot be read." : imported.Warning);
     }
 
+    report.Title = ForTerminal(info.Title);
+    report.Author = ForTerminal(Trim(info.AuthorFirstName + " " + info.AuthorLastName));
+    if (!info.BaseName.empty()) {
+        const std::string folder = IncludeTrailingSlash(globals.DocumentsFolder) + info.BaseName + "/";
+        report.BookFolder = ToNativePath(folder.substr(0, folder.size() - 1));
+        report.Book = ToNativePath(folder + info.LitFileName);
+        report.Package = ToNativePath(folder + info.PackageFileName);
+    }
+
     int calls = 0;
     options.ProcessMessages = [&] {
         // At the start of the publication run, then after the compiler.
@@ -379,7 +394,13 @@ int Run(const PublishRequest& request, const Progress& progress, std::string& ru
     } catch (const PlatformError& e) {
         Refuse(kExitFailed, std::string(kAssemblyFailedText) + "\r\n" + e.what());
     }
+    report.Title = ForTerminal(info.Title);  // an imported package's, once read
+    report.Author = ForTerminal(Trim(info.AuthorFirstName + " " + info.AuthorLastName));
+    for (const LogWarning& warning : LogWarnings(outcome.LogText))
+        report.Warnings.push_back({warning.Document, ForTerminal(warning.Text)});
+    // The assembly's notes join report.Notes here once the publication outcome carries them.
     if (!outcome.Completed) {
+        report.Book.clear();  // no book was saved
         std::string message = outcome.FinishedText;
         const std::string error = FirstLogError(outcome.LogText);
         if (!error.empty()) message += "\r\n" + error;
@@ -388,28 +409,54 @@ int Run(const PublishRequest& request, const Progress& progress, std::string& ru
         Refuse(kExitFailed, message);
     }
     progress.Step("saved " + ForTerminal(outcome.SavedBook));
-    std::printf("%s\n", ToNativePath(outcome.SavedBook).c_str());
+    if (!request.Json) std::printf("%s\n", ToNativePath(outcome.SavedBook).c_str());
+    try {
+        report.Counts = CountBook(outcome.BookFolder + "/" + info.PackageFileName);
+    } catch (const PlatformError& e) {
+        report.Warnings.push_back({report.Package, ForTerminal(e.what())});
+    }
     if (outcome.EpubSaved) {
         progress.Step("saved " + ForTerminal(outcome.SavedEpub));
-        std::printf("%s\n", ToNativePath(outcome.SavedEpub).c_str());
+        if (!request.Json) std::printf("%s\n", ToNativePath(outcome.SavedEpub).c_str());
+        report.Epub = ToNativePath(outcome.SavedEpub);
     } else if (options.SaveEpub) {
         // The .lit book is the publication: a failed copy is told, even with --quiet, and
         // the run still succeeds.
         std::fprintf(stderr, "quillory-publish: warning: %s %s\n", kEpubFailedText,
                      ForTerminal(outcome.EpubProblem).c_str());
+        report.Warnings.push_back({ToNativePath(outcome.SavedEpub),
+                                   std::string(kEpubFailedText) + " " + ForTerminal(outcome.EpubProblem)});
     }
     return 0;
 }
 
 }  // namespace
 
+// With --json, the report on standard output; the status unchanged.
+int Finish(const PublishRequest& request, RunReport& report, int status,
+           std::chrono::steady_clock::time_point started) {
+    if (request.Json) {
+        report.Status = status;
+        report.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        std::printf("%s\n", JsonOutcome(report).c_str());
+    }
+    return status;
+}
+
 int main(int argc, char** argv) {
+    const auto started = std::chrono::steady_clock::now();
     QCoreApplication app(argc, argv);
     PublishRequest request;
-    const std::string problem = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), request);
+    RunReport report;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const std::string problem = ParseCommandLine(args, request);
     if (!problem.empty()) {
         std::fprintf(stderr, "quillory-publish: %s\nTry 'quillory-publish --help'.\n", problem.c_str());
-        return kExitBadArguments;
+        // Arguments that cannot be read still answer in JSON when they ask for it.
+        for (const std::string& arg : args)
+            if (arg == "--json") request.Json = true;
+        report.Message = problem;
+        return Finish(request, report, kExitBadArguments, started);
     }
     if (request.Help) {
         std::fputs(HelpText().c_str(), stdout);
@@ -421,23 +468,27 @@ int main(int argc, char** argv) {
     }
     if (request.Package.empty() && request.Documents.empty()) {
         std::fprintf(stderr, "quillory-publish: no document to publish: name documents, or --package.\nTry 'quillory-publish --help'.\n");
-        return kExitBadArguments;
+        report.Message = "no document to publish: name documents, or --package.";
+        return Finish(request, report, kExitBadArguments, started);
     }
     const Progress progress(request.Quiet);
     std::string runFolder;
     int status = 0;
     StopOnSignals();
     try {
-        status = Run(request, progress, runFolder);
+        status = Run(request, progress, runFolder, report);
     } catch (const Refusal& refusal) {
         std::fprintf(stderr, "quillory-publish: %s\n", refusal.Message.c_str());
         status = refusal.Status;
+        report.Message = refusal.Message;
     } catch (const PlatformError& e) {
-        std::fprintf(stderr, "quillory-publish: %s\n", ForTerminal(e.what()).c_str());
+        report.Message = ForTerminal(e.what());
+        std::fprintf(stderr, "quillory-publish: %s\n", report.Message.c_str());
         status = kExitFailed;
     } catch (const Interrupted& interrupted) {
         std::fprintf(stderr, "quillory-publish: interrupted; nothing more was published.\n");
         status = 128 + interrupted.Signal;
+        report.Message = "interrupted; nothing more was published.";
     }
     if (!runFolder.empty()) {
         if (request.KeepWorkFolder) {
@@ -447,5 +498,5 @@ int main(int argc, char** argv) {
             std::filesystem::remove_all(ToNativePath(runFolder), ec);
         }
     }
-    return status;
+    return Finish(request, report, status, started);
 }
