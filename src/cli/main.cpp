@@ -365,10 +365,11 @@ int Run(const PublishRequest& request, const Progress& progress, std::string& ru
         const ImportResult imported = ChoosePackageFile(info, globals, path);
         if (!imported.Accepted)
             Refuse(kExitBadArguments, imported.Warning.empty() ? "The package " + path + " cannot be read." : imported.Warning);
+        report.Author = ReadPackageAuthor(path);
     }
 
     report.Title = ForTerminal(info.Title);
-    report.Author = ForTerminal(Trim(info.AuthorFirstName + " " + info.AuthorLastName));
+    if (newBook) report.Author = ForTerminal(info.AuthorFirstName + " " + info.AuthorLastName);
     if (!info.BaseName.empty()) {
         const std::string folder = IncludeTrailingSlash(globals.DocumentsFolder) + info.BaseName + "/";
         report.BookFolder = ToNativePath(folder.substr(0, folder.size() - 1));
@@ -394,8 +395,6 @@ int Run(const PublishRequest& request, const Progress& progress, std::string& ru
     } catch (const PlatformError& e) {
         Refuse(kExitFailed, std::string(kAssemblyFailedText) + "\r\n" + e.what());
     }
-    report.Title = ForTerminal(info.Title);  // an imported package's, once read
-    report.Author = ForTerminal(Trim(info.AuthorFirstName + " " + info.AuthorLastName));
     for (const LogWarning& warning : LogWarnings(outcome.LogText))
         report.Warnings.push_back({warning.Document, ForTerminal(warning.Text)});
     // The assembly's notes join report.Notes here once the publication outcome carries them.

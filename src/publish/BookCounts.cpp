@@ -82,6 +82,13 @@ long long CountWords(const std::string& utf8) {
     return words;
 }
 
+std::string ReadPackageAuthor(const std::string& packagePath) {
+    const Doc package = ReadXml(packagePath);
+    if (!package) return {};
+    const xmlNode* creator = FindElement(xmlDocGetRootElement(package.get()), "creator");
+    return creator ? OwnTextTrimmed(creator) : std::string();
+}
+
 BookCounts CountBook(const std::string& packagePath) {
     const Doc package = ReadXml(packagePath);
     if (!package) throw PlatformError("The package " + packagePath + " could not be read to count the book.");

@@ -1,5 +1,5 @@
 #pragma once
-// The figures of a published book, read back from its package.
+// The figures of a published book and its author, read back from its package.
 #include <string>
 
 namespace quillory {
@@ -14,6 +14,10 @@ struct BookCounts {
 // page that cannot be read adds no words. Throws PlatformError when the package cannot
 // be read.
 BookCounts CountBook(const std::string& packagePath);
+
+// The package's author: the text of its first creator (UTF-8, blanks at both ends
+// trimmed); empty when it names none or cannot be read.
+std::string ReadPackageAuthor(const std::string& packagePath);
 
 // The words in a text: runs of characters other than blanks (space, tab, CR, LF, and
 // the no-break space as UTF-8).

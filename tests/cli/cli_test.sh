@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Black-box tests of quillory-publish on the fixture book. One case per run:
-#   cli_test.sh linking|new-book|import|epub|errors|rules|side-by-side|interrupt|reproducible
+#   cli_test.sh linking|new-book|import|epub|errors|rules|side-by-side|interrupt|reproducible|json
 # Needs QUILLORY_PUBLISH (the program, Kestrune beside it) and QUILLORY_FIXTURES;
 # calibre (ebook-convert, ebook-meta, calibre-debug) reads the books back.
 set -u
@@ -372,7 +372,89 @@ case_reproducible() {
   expect_contains "SOURCE_DATE_EPOCH=yesterday" "$err" 'SOURCE_DATE_EPOCH "yesterday" is not a whole number of seconds'
 }
 
+case_json() {
+  # --json: one object on standard output for a success, a failed publication and a
+  # refusal, checked field by field; progress stays on standard error.
+  cp -r "$fixtures/kestrune/tiny" "$work/badcover" && echo "not a picture" >"$work/badcover/Cover Image Desktop.jpg"
+  local folder="$work/Documents/Ada Quill - Lighthouse Tales"
+  (cd "$book" && "$program" --json --epub --title "Lighthouse Tales" --first-name Ada --last-name Quill \
+    --documents-folder "$work/Documents" chapter1.htm epilogue.txt >"$work/ok.json" 2>"$work/ok.err")
+  echo $? >"$work/ok.status"
+  "$program" --json --documents-folder "$work/Documents" --package "$work/badcover/Tiny Book.opf" \
+    >"$work/failed.json" 2>"$work/failed.err"
+  echo $? >"$work/failed.status"
+  (cd "$book" && "$program" --json --title T --first-name A --last-name B --documents-folder "$work/Documents" \
+    --language xx chapter1.htm >"$work/refused.json" 2>"$work/refused.err")
+  echo $? >"$work/refused.status"
+  "$program" --json --colour red >"$work/unread.json" 2>/dev/null
+  echo $? >"$work/unread.status"
+  expect_contains "progress" "$(<"$work/ok.err")" "quillory-publish: compiling"
+
+  local problems
+  problems=$(python3 - "$work" "$folder" <<'PY'
+import json, os, sys
+work, folder = sys.argv[1], sys.argv[2]
+problems = []
+def load(name):
+    text = open(os.path.join(work, name + ".json"), encoding="utf-8").read()
+    if text.count("\n") != 1:
+        problems.append(f"{name}: not one line: {text!r}")
+    status = int(open(os.path.join(work, name + ".status")).read())
+    outcome = json.loads(text)
+    if outcome["status"] != status:
+        problems.append(f"{name}: status {outcome['status']} but exit {status}")
+    return outcome
+def expect(name, outcome, key, value):
+    got = outcome
+    for part in key.split("."):
+        got = got[part]
+    if got != value:
+        problems.append(f"{name}: {key} is {got!r}, not {value!r}")
+
+ok = load("ok")
+lit = f"{folder}/Ada Quill - Lighthouse Tales.lit"
+for key, value in [("status", 0), ("outcome", "published"), ("meaning", "the e-book is in the book folder"),
+                   ("message", None), ("title", "Lighthouse Tales"), ("author", "Ada Quill"),
+                   ("book.folder", folder), ("book.lit", lit),
+                   ("book.package", f"{folder}/Ada Quill - Lighthouse Tales.opf"),
+                   ("book.epub", f"{folder}/Ada Quill - Lighthouse Tales.epub"), ("proof", None), ("notes", [])]:
+    expect("ok", ok, key, value)
+for path in (ok["book"]["lit"], ok["book"]["epub"], ok["book"]["package"]):
+    if not os.path.isfile(path):
+        problems.append(f"ok: {path} is not a file")
+counts = ok["counts"]
+# chapter1, epilogue, the glossary and notes they link, the table of contents, Ex Libris
+# and the glossary's deep page; the picture chapter1 shows.
+if counts["documents"] < 4 or counts["pictures"] != 1 or counts["words"] < 100:
+    problems.append(f"ok: counts {counts}")
+if not any(w["document"] == "notes.htm.xhtml" and "deep.htm" in w["text"] for w in ok["warnings"]):
+    problems.append(f"ok: the compiler's warning about notes.htm is missing: {ok['warnings']}")
+if not isinstance(ok["seconds"], (int, float)) or ok["seconds"] <= 0:
+    problems.append(f"ok: seconds {ok['seconds']!r}")
+
+failed = load("failed")
+for key, value in [("status", 1), ("outcome", "failed"), ("meaning", "the publication failed"),
+                   ("title", "Stormy Nights & Days"), ("author", "Jane Doe"), ("book.lit", None),
+                   ("book.epub", None), ("counts", None)]:
+    expect("failed", failed, key, value)
+if 'The picture "Cover Image Desktop.jpg" is not a jpeg picture.' not in (failed["message"] or ""):
+    problems.append(f"failed: message {failed['message']!r}")
+
+for name, message in [("refused", 'The language code "xx" is not one of the wizard\'s'), ("unread", 'unknown option "--colour"')]:
+    refused = load(name)
+    for key, value in [("status", 2), ("outcome", "refused"), ("meaning", "bad arguments or documents"),
+                       ("counts", None), ("book.lit", None), ("warnings", [])]:
+        expect(name, refused, key, value)
+    if message not in (refused["message"] or ""):
+        problems.append(f"{name}: message {refused['message']!r}")
+print("\n".join(problems))
+PY
+) || fail "the JSON outcomes could not be read: $problems"
+  [[ -z "$problems" ]] || fail "$problems"
+}
+
 case "${1:-}" in
+  json) case_json ;;
   reproducible) case_reproducible ;;
   linking) case_linking ;;
   new-book) case_new_book ;;
@@ -382,7 +464,7 @@ case "${1:-}" in
   rules) case_rules ;;
   side-by-side) case_side_by_side ;;
   interrupt) case_interrupt ;;
-  *) echo "usage: $0 linking|new-book|import|epub|errors|rules|side-by-side|interrupt|reproducible" >&2; exit 2 ;;
+  *) echo "usage: $0 linking|new-book|import|epub|errors|rules|side-by-side|interrupt|reproducible|json" >&2; exit 2 ;;
 esac
 if ((failures > 0)); then
   echo "$failures failure(s)" >&2
