@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Black-box tests of quillory-publish on the fixture book. One case per run:
-#   cli_test.sh linking|new-book|import|epub|errors|rules|side-by-side|interrupt|reproducible|json
+#   cli_test.sh linking|new-book|import|epub|errors|rules|side-by-side|interrupt|reproducible|json|shelf
 # Needs QUILLORY_PUBLISH (the program, Kestrune beside it) and QUILLORY_FIXTURES;
 # calibre (ebook-convert, ebook-meta, calibre-debug) reads the books back.
 set -u
@@ -453,7 +453,68 @@ PY
   [[ -z "$problems" ]] || fail "$problems"
 }
 
+case_shelf() {
+  # The README's shelf: twenty small books and one damaged line from a tab-separated
+  # file through GNU parallel, two at a time; every book is made, calibre reads each
+  # back, the damaged line gets its own refusal and stops nothing.
+  local shelf="$work/shelf" i tab=$'\t'
+  mkdir -p "$shelf/books"
+  for i in $(seq -w 1 20); do
+    mkdir -p "$shelf/sources/book $i"
+    echo "Shelf story $i begins on a quay." >"$shelf/sources/book $i/one.txt"
+    echo "<html><body><p>Shelf story $i ends at sea.</p></body></html>" >"$shelf/sources/book $i/two.htm"
+    echo "sources/book $i${tab}Story $i${tab}Ada${tab}Quill${tab}one.txt two.htm" >>"$shelf/shelf.tsv"
+    if [[ $i == 10 ]]; then echo "sources/book $i${tab}Damaged" >>"$shelf/shelf.tsv"; fi
+  done
+  # As in the README (the program by its full path).
+  (cd "$shelf" && parallel -j2 --colsep '\t' --joblog shelf.joblog \
+    "cd {1} && $program --quiet --json --title {2} --first-name {3} --last-name {4} --documents-folder $PWD/books {=5 uq=}" \
+    :::: shelf.tsv >outcomes.jsonl 2>parallel.err </dev/null)
+  local status=$?
+  [[ $status == 1 ]] || fail "parallel: exit $status (one failed job expected): $(<"$shelf/parallel.err")"
+  local problems
+  cat >"$work/read-shelf.py" <<'PY'
+import io, json, os, sys
+from calibre.ebooks.lit.reader import LitContainer
+from calibre.ebooks.metadata.opf2 import OPF
+from calibre.utils.logging import Log
+outcomes = [json.loads(line) for line in open(sys.argv[-1] + '/outcomes.jsonl', encoding='utf-8')]
+problems = []
+if len(outcomes) != 21:
+    problems.append(f'{len(outcomes)} outcomes, not 21')
+published = sorted((o for o in outcomes if o['status'] == 0), key=lambda o: o['title'])
+refused = [o for o in outcomes if o['status'] != 0]
+if [o['title'] for o in published] != [f'Story {i:02}' for i in range(1, 21)]:
+    problems.append('published: ' + ', '.join(str(o['title']) for o in published))
+if len(refused) != 1 or refused[0]['outcome'] != 'refused' or 'no document to publish' not in (refused[0]['message'] or ''):
+    problems.append(f'refused: {refused}')
+for o in published:
+    # calibre's own LIT reader gives the book's package back (its metadata
+    # plugin stumbles over books without a cover).
+    with open(o['book']['lit'], 'rb') as book:
+        meta = OPF(io.BytesIO(LitContainer(book, Log()).get_metadata().encode('utf-8')), os.getcwd()).to_book_metadata()
+    if meta.title != o['title'] or meta.authors != ['Ada Quill']:
+        problems.append(o['book']['lit'] + ': calibre reads ' + repr(meta.title) + ' by ' + repr(meta.authors))
+    if o['counts']['words'] < 14:
+        problems.append(o['title'] + ': ' + str(o['counts']))
+print('\n'.join(problems))
+PY
+  problems=$(calibre-debug -e "$work/read-shelf.py" "$shelf" 2>&1) || fail "calibre could not read the shelf: $problems"
+  [[ -z "$problems" ]] || fail "$problems"
+
+  # Rerunning only the failed line, mended: the others are not published again.
+  sed -i "s/^sources\/book 10${tab}Damaged\$/sources\/book 10${tab}Mended${tab}Ada${tab}Quill${tab}one.txt/" "$shelf/shelf.tsv"
+  (cd "$shelf" && parallel -j2 --colsep '\t' --joblog shelf.joblog --resume-failed \
+    "cd {1} && $program --quiet --json --title {2} --first-name {3} --last-name {4} --documents-folder $PWD/books {=5 uq=}" \
+    :::: shelf.tsv >>outcomes.jsonl 2>>parallel.err </dev/null) || fail "the rerun failed: $(<"$shelf/parallel.err")"
+  [[ $(wc -l <"$shelf/outcomes.jsonl") == 22 ]] || fail "the rerun published more than the failed line: $(tail -n +22 "$shelf/outcomes.jsonl")"
+  expect_contains "rerun" "$(tail -1 "$shelf/outcomes.jsonl")" '"title":"Mended"'
+  [[ -s "$shelf/books/Ada Quill - Mended/Ada Quill - Mended.lit" ]] || fail "the mended line made no book"
+  [[ -z "$(ls -A "$TMPDIR")" ]] || fail "a work folder stayed: $(ls "$TMPDIR")"
+}
+
 case "${1:-}" in
+  shelf) case_shelf ;;
   json) case_json ;;
   reproducible) case_reproducible ;;
   linking) case_linking ;;
@@ -464,7 +525,7 @@ case "${1:-}" in
   rules) case_rules ;;
   side-by-side) case_side_by_side ;;
   interrupt) case_interrupt ;;
-  *) echo "usage: $0 linking|new-book|import|epub|errors|rules|side-by-side|interrupt|reproducible|json" >&2; exit 2 ;;
+  *) echo "usage: $0 linking|new-book|import|epub|errors|rules|side-by-side|interrupt|reproducible|json|shelf" >&2; exit 2 ;;
 esac
 if ((failures > 0)); then
   echo "$failures failure(s)" >&2
