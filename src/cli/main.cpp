@@ -465,6 +465,9 @@ int main(int argc, char** argv) {
         std::printf("quillory-publish %s\n", QUILLORY_VERSION);
         return 0;
     }
+    // A refusal still names the book it was asked to make, as typed.
+    report.Title = Trim(request.Title);
+    report.Author = Trim(Trim(request.FirstName) + " " + Trim(request.LastName));
     if (request.Package.empty() && request.Documents.empty()) {
         std::fprintf(stderr, "quillory-publish: no document to publish: name documents, or --package.\nTry 'quillory-publish --help'.\n");
         report.Message = "no document to publish: name documents, or --package.";

@@ -447,6 +447,9 @@ for name, message in [("refused", 'The language code "xx" is not one of the wiza
         expect(name, refused, key, value)
     if message not in (refused["message"] or ""):
         problems.append(f"{name}: message {refused['message']!r}")
+# A refusal still names the book it was asked for.
+expect("refused", load("refused"), "title", "T")
+expect("refused", load("refused"), "author", "A B")
 print("\n".join(problems))
 PY
 ) || fail "the JSON outcomes could not be read: $problems"
@@ -486,7 +489,7 @@ published = sorted((o for o in outcomes if o['status'] == 0), key=lambda o: o['t
 refused = [o for o in outcomes if o['status'] != 0]
 if [o['title'] for o in published] != [f'Story {i:02}' for i in range(1, 21)]:
     problems.append('published: ' + ', '.join(str(o['title']) for o in published))
-if len(refused) != 1 or refused[0]['outcome'] != 'refused' or 'no document to publish' not in (refused[0]['message'] or ''):
+if len(refused) != 1 or refused[0]['outcome'] != 'refused' or refused[0]['title'] != 'Damaged' or 'no document to publish' not in (refused[0]['message'] or ''):
     problems.append(f'refused: {refused}')
 for o in published:
     # calibre's own LIT reader gives the book's package back (its metadata
