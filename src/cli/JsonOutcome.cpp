@@ -49,6 +49,8 @@ std::string JsonOutcome(const RunReport& report) {
                              {"pictures", report.Counts->Pictures},
                              {"words", static_cast<double>(report.Counts->Words)}};
     }
+    QJsonObject proof;
+    for (const auto& [name, value] : report.ProofFigures) proof.insert(QString::fromStdString(name), value);
     const QJsonObject object{
         {"status", report.Status},
         {"outcome", QString::fromStdString(StatusWord(report.Status))},
@@ -61,8 +63,7 @@ std::string JsonOutcome(const RunReport& report) {
                              {"package", TextOrNull(report.Package)},
                              {"epub", TextOrNull(report.Epub)}}},
         {"counts", report.Counts ? QJsonValue(counts) : QJsonValue(QJsonValue::Null)},
-        // The word proof's figures join here once the publication outcome carries them.
-        {"proof", QJsonValue(QJsonValue::Null)},
+        {"proof", report.ProofFigures.empty() ? QJsonValue(QJsonValue::Null) : QJsonValue(proof)},
         {"warnings", Remarks(report.Warnings)},
         {"notes", Remarks(report.Notes)},
         {"seconds", report.Seconds},

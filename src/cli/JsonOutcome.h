@@ -2,6 +2,7 @@
 // quillory-publish --json: the run's outcome as one JSON object on one line.
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "publish/BookCounts.h"
@@ -22,6 +23,9 @@ struct RunReport {
     std::string BookFolder, Book, Package, Epub;  // Epub only when the copy was saved
     std::optional<BookCounts> Counts;           // once the book is published
     std::vector<Remark> Warnings, Notes;
+    // The word proof's figures by name, once the publication outcome carries them; none:
+    // the run has no proof ("proof": null).
+    std::vector<std::pair<std::string, double>> ProofFigures;
     double Seconds = 0;
 };
 

@@ -397,7 +397,8 @@ int Run(const PublishRequest& request, const Progress& progress, std::string& ru
     }
     for (const LogWarning& warning : LogWarnings(outcome.LogText))
         report.Warnings.push_back({warning.Document, ForTerminal(warning.Text)});
-    // The assembly's notes join report.Notes here once the publication outcome carries them.
+    // The assembly's notes join report.Notes, and the word proof's figures
+    // report.ProofFigures, here once the publication outcome carries them.
     if (!outcome.Completed) {
         report.Book.clear();  // no book was saved
         std::string message = outcome.FinishedText;
