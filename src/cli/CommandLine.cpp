@@ -204,6 +204,14 @@ EXIT STATUS
     documents; 128+N stopped by signal N (the work folder is removed, nothing more is
     saved).
 
+ENVIRONMENT
+    SOURCE_DATE_EPOCH        seconds since 1970-01-01 UTC: every date and time the run
+                             writes (publication date, copyright year, the EPUB's and the
+                             .lit book's times) comes from it, read as UTC, so the same
+                             documents, options and --identifier give the same files
+                             byte for byte
+    TMPDIR                   where each run makes its own work folder (default /tmp)
+
 LISTS (letter case does not matter)
     content types:
 )" + Wrapped(ItemsOf(ContentTypes())) + R"(    language codes:
