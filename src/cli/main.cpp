@@ -49,9 +49,8 @@ struct Refusal {
     std::string Message;
 };
 
-// 8-bit text (references beyond U+00FF) to the terminal's UTF-8, with plain line ends.
-std::string ForTerminal(const std::string& text) {
-    std::string out = ReferencesToUtf8(text);
+// UTF-8 text with plain line ends and none at its end.
+std::string PlainLines(const std::string& out) {
     std::string plain;
     plain.reserve(out.size());
     for (std::size_t i = 0; i < out.size(); ++i)
@@ -59,6 +58,9 @@ std::string ForTerminal(const std::string& text) {
     while (!plain.empty() && plain.back() == '\n') plain.pop_back();
     return plain;
 }
+
+// 8-bit text (references beyond U+00FF) to the terminal's UTF-8, with plain line ends.
+std::string ForTerminal(const std::string& text) { return PlainLines(ReferencesToUtf8(text)); }
 
 [[noreturn]] void Refuse(int status, const std::string& message8bit) { throw Refusal{status, ForTerminal(message8bit)}; }
 
@@ -396,7 +398,7 @@ int Run(const PublishRequest& request, const Progress& progress, std::string& ru
         Refuse(kExitFailed, std::string(kAssemblyFailedText) + "\r\n" + e.what());
     }
     for (const LogWarning& warning : LogWarnings(outcome.LogText))
-        report.Warnings.push_back({warning.Document, ForTerminal(warning.Text)});
+        report.Warnings.push_back({warning.Document, PlainLines(warning.Text)});  // the log is UTF-8
     // The assembly's notes join report.Notes, and the word proof's figures
     // report.ProofFigures, here once the publication outcome carries them.
     if (!outcome.Completed) {
@@ -430,8 +432,6 @@ int Run(const PublishRequest& request, const Progress& progress, std::string& ru
     return 0;
 }
 
-}  // namespace
-
 // With --json, the report on standard output; the status unchanged.
 int Finish(const PublishRequest& request, RunReport& report, int status,
            std::chrono::steady_clock::time_point started) {
@@ -442,6 +442,8 @@ int Finish(const PublishRequest& request, RunReport& report, int status,
     }
     return status;
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
     const auto started = std::chrono::steady_clock::now();
