@@ -404,7 +404,7 @@ int Run(const PublishRequest& request, const Progress& progress, std::string& ru
     if (!outcome.Completed) {
         report.Book.clear();  // no book was saved
         std::string message = outcome.FinishedText;
-        const std::string error = FirstLogError(outcome.LogText);
+        const std::string error = Utf8ToAnsi(FirstLogError(outcome.LogText));  // the log is UTF-8
         if (!error.empty()) message += "\r\n" + error;
         message += request.KeepWorkFolder ? "\r\nThe whole log: " + globals.ProgramFolder + kCompilerLogName
                                           : std::string("\r\nRun again with --keep-work-folder to keep the whole log.");

@@ -389,6 +389,11 @@ case_json() {
   "$program" --json --colour red >"$work/unread.json" 2>/dev/null
   echo $? >"$work/unread.status"
   expect_contains "progress" "$(<"$work/ok.err")" "quillory-publish: compiling"
+  # The compiler's error names the package with its real characters (its log is UTF-8).
+  mkdir -p "$work/accent" && cp "$work/badcover/"* "$work/accent/" && mv "$work/accent/Tiny Book.opf" "$work/accent/Tíny.opf"
+  "$program" --json --documents-folder "$work/Documents" --package "$work/accent/Tíny.opf" >"$work/accent.json" 2>"$work/accent.err"
+  expect_contains "accented package" "$(<"$work/accent.err")" "ERROR: Tíny.opf, line 26"
+  expect_contains "accented package" "$(<"$work/accent.json")" "ERROR: Tíny.opf, line 26"
 
   local problems
   problems=$(python3 - "$work" "$folder" <<'PY'
