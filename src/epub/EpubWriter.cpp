@@ -17,6 +17,7 @@
 #include "epub/PageRepair.h"
 #include "epub/XmlNodes.h"
 #include "package/LinkDiscovery.h"
+#include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
 #include "platform/StopRequest.h"
@@ -178,7 +179,7 @@ std::string PlainId(const std::string& id, UniqueNames& taken) {
 }
 
 std::string Now() {
-    const std::time_t t = std::time(nullptr);
+    const std::time_t t = static_cast<std::time_t>(StampSeconds());
     std::tm tm{};
     gmtime_r(&t, &tm);
     char buf[32];
@@ -551,6 +552,17 @@ public:
         if (zip_set_file_compression(archive_, static_cast<zip_uint64_t>(index), compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE,
                                      0) < 0)
             Fail(name);
+        // With SOURCE_DATE_EPOCH every entry carries its time (the zip format's local time,
+        // written as UTC, within 1980 to 2107); otherwise libzip stamps the time of writing.
+        if (const auto fixed = SourceDateEpoch()) {
+            const std::time_t t = static_cast<std::time_t>(std::clamp<std::int64_t>(*fixed, 315532800, 4354819198));
+            std::tm tm{};
+            gmtime_r(&t, &tm);
+            const auto dosTime = static_cast<zip_uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+            const auto dosDate =
+                static_cast<zip_uint16_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+            if (zip_file_set_dostime(archive_, static_cast<zip_uint64_t>(index), dosTime, dosDate, 0) < 0) Fail(name);
+        }
         // No extra fields: the mimetype entry must have none.
         zip_file_extra_field_delete(archive_, static_cast<zip_uint64_t>(index), ZIP_EXTRA_FIELD_ALL, ZIP_FL_LOCAL | ZIP_FL_CENTRAL);
     }

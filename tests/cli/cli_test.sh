@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Black-box tests of quillory-publish on the fixture book. One case per run:
-#   cli_test.sh linking|new-book|import|epub|folders|errors|rules|side-by-side|interrupt|bounded|word-proof
+#   cli_test.sh linking|new-book|import|epub|folders|errors|rules|side-by-side|interrupt|bounded|word-proof|reproducible|json|shelf
 # Needs QUILLORY_PUBLISH (the program, Kestrune beside it) and QUILLORY_FIXTURES;
 # calibre (ebook-convert, ebook-meta, calibre-debug) reads the books back.
 set -u
@@ -537,7 +537,200 @@ EOF
   expect_contains "word proof log" "$log" "[ran the]"
 }
 
+case_reproducible() {
+  # Two publications of the same documents and identifier, in two folders a second
+  # apart: with one SOURCE_DATE_EPOCH the package, the book and the EPUB copy are the
+  # same bytes, whatever the time zone; without it the times of writing tell them apart.
+  publish() {  # documents folder, then the environment
+    mkdir -p "$1"
+    (cd "$book" && env "${@:2}" "$program" --quiet --epub --title "Lighthouse Tales" --first-name Ada --last-name Quill \
+      --identifier 9780306406157 --scheme ISBN --cover-desktop ferry.jpg --documents-folder "$1" \
+      chapter1.htm chapter2.html epilogue.txt afterword.xhtml >/dev/null 2>"$work/err") || fail "publish into $1: $(<"$work/err")"
+  }
+  local name="Ada Quill - Lighthouse Tales" ext
+  publish "$work/one" SOURCE_DATE_EPOCH=1700000000 TZ=UTC
+  sleep 1
+  publish "$work/second place" SOURCE_DATE_EPOCH=1700000000 TZ=Pacific/Kiritimati LC_ALL=C
+  for ext in opf lit epub; do
+    [[ -s "$work/one/$name/$name.$ext" ]] || fail "no .$ext was made"
+    cmp -s "$work/one/$name/$name.$ext" "$work/second place/$name/$name.$ext" || fail "the two .$ext files differ"
+  done
+  # The date of SOURCE_DATE_EPOCH (2023-11-14 UTC) is the book's.
+  expect_contains "package" "$(<"$work/one/$name/$name.opf")" '<dc:Date event="publication">2023-11-14</dc:Date>'
+  expect_contains "package" "$(<"$work/one/$name/$name.opf")" 'Copyright 2023, Ada Quill.'
+  expect_contains "EPUB" "$(unzip -p "$work/one/$name/$name.epub" OEBPS/content.opf)" '2023-11-14T22:13:20Z'
+  expect_contains "EPUB entries" "$(unzip -Z -T "$work/one/$name/$name.epub" mimetype)" "20231114.2213"
+  ebook-meta "$work/one/$name/$name.lit" >/dev/null 2>&1 || fail "calibre cannot read the reproducible book"
+
+  publish "$work/now1"
+  sleep 1.1
+  publish "$work/now2"
+  for ext in lit epub; do
+    ! cmp -s "$work/now1/$name/$name.$ext" "$work/now2/$name/$name.$ext" || fail "without SOURCE_DATE_EPOCH the two .$ext files are the same"
+  done
+  local err status
+  err=$(cd "$book" && SOURCE_DATE_EPOCH=yesterday "$program" --title T --first-name A --last-name B \
+    --documents-folder "$work/Documents" epilogue.txt 2>&1 >/dev/null)
+  status=$?
+  [[ $status == 2 ]] || fail "SOURCE_DATE_EPOCH=yesterday: exit $status"
+  expect_contains "SOURCE_DATE_EPOCH=yesterday" "$err" 'SOURCE_DATE_EPOCH "yesterday" is not a whole number of seconds'
+}
+
+case_json() {
+  # --json: one object on standard output for a success, a failed publication and a
+  # refusal, checked field by field; progress stays on standard error.
+  cp -r "$fixtures/kestrune/tiny" "$work/badcover" && echo "not a picture" >"$work/badcover/Cover Image Desktop.jpg"
+  local folder="$work/Documents/Ada Quill - Lighthouse Tales"
+  (cd "$book" && "$program" --json --epub --title "Lighthouse Tales" --first-name Ada --last-name Quill \
+    --documents-folder "$work/Documents" chapter1.htm epilogue.txt >"$work/ok.json" 2>"$work/ok.err")
+  echo $? >"$work/ok.status"
+  "$program" --json --documents-folder "$work/Documents" --package "$work/badcover/Tiny Book.opf" \
+    >"$work/failed.json" 2>"$work/failed.err"
+  echo $? >"$work/failed.status"
+  (cd "$book" && "$program" --json --title T --first-name A --last-name B --documents-folder "$work/Documents" \
+    --language xx chapter1.htm >"$work/refused.json" 2>"$work/refused.err")
+  echo $? >"$work/refused.status"
+  "$program" --json --colour red >"$work/unread.json" 2>/dev/null
+  echo $? >"$work/unread.status"
+  expect_contains "progress" "$(<"$work/ok.err")" "quillory-publish: compiling"
+  # The compiler's error names the package with its real characters (its log is UTF-8).
+  mkdir -p "$work/accent" && cp "$work/badcover/"* "$work/accent/" && mv "$work/accent/Tiny Book.opf" "$work/accent/Tíny.opf"
+  "$program" --json --documents-folder "$work/Documents" --package "$work/accent/Tíny.opf" >"$work/accent.json" 2>"$work/accent.err"
+  expect_contains "accented package" "$(<"$work/accent.err")" "ERROR: Tíny.opf, line 26"
+  expect_contains "accented package" "$(<"$work/accent.json")" "ERROR: Tíny.opf, line 26"
+
+  local problems
+  problems=$(python3 - "$work" "$folder" <<'PY'
+import json, os, sys
+work, folder = sys.argv[1], sys.argv[2]
+problems = []
+def load(name):
+    text = open(os.path.join(work, name + ".json"), encoding="utf-8").read()
+    if text.count("\n") != 1:
+        problems.append(f"{name}: not one line: {text!r}")
+    status = int(open(os.path.join(work, name + ".status")).read())
+    outcome = json.loads(text)
+    if outcome["status"] != status:
+        problems.append(f"{name}: status {outcome['status']} but exit {status}")
+    return outcome
+def expect(name, outcome, key, value):
+    got = outcome
+    for part in key.split("."):
+        got = got[part]
+    if got != value:
+        problems.append(f"{name}: {key} is {got!r}, not {value!r}")
+
+ok = load("ok")
+lit = f"{folder}/Ada Quill - Lighthouse Tales.lit"
+for key, value in [("status", 0), ("outcome", "published"), ("meaning", "the e-book is in the book folder"),
+                   ("message", None), ("title", "Lighthouse Tales"), ("author", "Ada Quill"),
+                   ("book.folder", folder), ("book.lit", lit),
+                   ("book.package", f"{folder}/Ada Quill - Lighthouse Tales.opf"),
+                   ("book.epub", f"{folder}/Ada Quill - Lighthouse Tales.epub"), ("proof.complete", 1), ("notes", [])]:
+    expect("ok", ok, key, value)
+if not ok["proof"].get("sentence", "").startswith("All "):
+    problems.append(f"ok: the word proof's sentence: {ok['proof']}")
+for path in (ok["book"]["lit"], ok["book"]["epub"], ok["book"]["package"]):
+    if not os.path.isfile(path):
+        problems.append(f"ok: {path} is not a file")
+counts = ok["counts"]
+# chapter1, epilogue, the glossary and notes they link, the table of contents, Ex Libris
+# and the glossary's deep page; the picture chapter1 shows.
+if counts["documents"] < 4 or counts["pictures"] != 1 or counts["words"] < 100:
+    problems.append(f"ok: counts {counts}")
+if not any(w["document"] == "notes.htm.xhtml" and "deep.htm" in w["text"] for w in ok["warnings"]):
+    problems.append(f"ok: the compiler's warning about notes.htm is missing: {ok['warnings']}")
+if not isinstance(ok["seconds"], (int, float)) or ok["seconds"] <= 0:
+    problems.append(f"ok: seconds {ok['seconds']!r}")
+
+failed = load("failed")
+for key, value in [("status", 1), ("outcome", "failed"), ("meaning", "the publication failed"),
+                   ("title", "Stormy Nights & Days"), ("author", "Jane Doe"), ("book.lit", None),
+                   ("book.epub", None), ("counts", None)]:
+    expect("failed", failed, key, value)
+if 'The picture "Cover Image Desktop.jpg" is not a jpeg picture.' not in (failed["message"] or ""):
+    problems.append(f"failed: message {failed['message']!r}")
+
+for name, message in [("refused", 'The language code "xx" is not one of the wizard\'s'), ("unread", 'unknown option "--colour"')]:
+    refused = load(name)
+    for key, value in [("status", 2), ("outcome", "refused"), ("meaning", "bad arguments or documents"),
+                       ("counts", None), ("book.lit", None), ("warnings", [])]:
+        expect(name, refused, key, value)
+    if message not in (refused["message"] or ""):
+        problems.append(f"{name}: message {refused['message']!r}")
+# A refusal still names the book it was asked for.
+expect("refused", load("refused"), "title", "T")
+expect("refused", load("refused"), "author", "A B")
+print("\n".join(problems))
+PY
+) || fail "the JSON outcomes could not be read: $problems"
+  [[ -z "$problems" ]] || fail "$problems"
+}
+
+case_shelf() {
+  # The README's shelf: twenty small books and one damaged line from a tab-separated
+  # file through GNU parallel, two at a time; every book is made, calibre reads each
+  # back, the damaged line gets its own refusal and stops nothing.
+  local shelf="$work/shelf" i tab=$'\t'
+  mkdir -p "$shelf/books"
+  for i in $(seq -w 1 20); do
+    mkdir -p "$shelf/sources/book $i"
+    echo "Shelf story $i begins on a quay." >"$shelf/sources/book $i/one.txt"
+    echo "<html><body><p>Shelf story $i ends at sea.</p></body></html>" >"$shelf/sources/book $i/two.htm"
+    echo "sources/book $i${tab}Story $i${tab}Ada${tab}Quill${tab}one.txt two.htm" >>"$shelf/shelf.tsv"
+    if [[ $i == 10 ]]; then echo "sources/book $i${tab}Damaged" >>"$shelf/shelf.tsv"; fi
+  done
+  # As in the README (the program by its full path).
+  (cd "$shelf" && parallel -j2 --colsep '\t' --joblog shelf.joblog \
+    "cd {1} && $program --quiet --json --title {2} --first-name {3} --last-name {4} --documents-folder $PWD/books {=5 uq=}" \
+    :::: shelf.tsv >outcomes.jsonl 2>parallel.err </dev/null)
+  local status=$?
+  [[ $status == 1 ]] || fail "parallel: exit $status (one failed job expected): $(<"$shelf/parallel.err")"
+  local problems
+  cat >"$work/read-shelf.py" <<'PY'
+import io, json, os, sys
+from calibre.ebooks.lit.reader import LitContainer
+from calibre.ebooks.metadata.opf2 import OPF
+from calibre.utils.logging import Log
+outcomes = [json.loads(line) for line in open(sys.argv[-1] + '/outcomes.jsonl', encoding='utf-8')]
+problems = []
+if len(outcomes) != 21:
+    problems.append(f'{len(outcomes)} outcomes, not 21')
+published = sorted((o for o in outcomes if o['status'] == 0), key=lambda o: o['title'])
+refused = [o for o in outcomes if o['status'] != 0]
+if [o['title'] for o in published] != [f'Story {i:02}' for i in range(1, 21)]:
+    problems.append('published: ' + ', '.join(str(o['title']) for o in published))
+if len(refused) != 1 or refused[0]['outcome'] != 'refused' or refused[0]['title'] != 'Damaged' or 'no document to publish' not in (refused[0]['message'] or ''):
+    problems.append(f'refused: {refused}')
+for o in published:
+    # calibre's own LIT reader gives the book's package back (its metadata
+    # plugin stumbles over books without a cover).
+    with open(o['book']['lit'], 'rb') as book:
+        meta = OPF(io.BytesIO(LitContainer(book, Log()).get_metadata().encode('utf-8')), os.getcwd()).to_book_metadata()
+    if meta.title != o['title'] or meta.authors != ['Ada Quill']:
+        problems.append(o['book']['lit'] + ': calibre reads ' + repr(meta.title) + ' by ' + repr(meta.authors))
+    if o['counts']['words'] < 14:
+        problems.append(o['title'] + ': ' + str(o['counts']))
+print('\n'.join(problems))
+PY
+  problems=$(calibre-debug -e "$work/read-shelf.py" "$shelf" 2>&1) || fail "calibre could not read the shelf: $problems"
+  [[ -z "$problems" ]] || fail "$problems"
+
+  # Rerunning only the failed line, mended: the others are not published again.
+  sed -i "s/^sources\/book 10${tab}Damaged\$/sources\/book 10${tab}Mended${tab}Ada${tab}Quill${tab}one.txt/" "$shelf/shelf.tsv"
+  (cd "$shelf" && parallel -j2 --colsep '\t' --joblog shelf.joblog --resume-failed \
+    "cd {1} && $program --quiet --json --title {2} --first-name {3} --last-name {4} --documents-folder $PWD/books {=5 uq=}" \
+    :::: shelf.tsv >>outcomes.jsonl 2>>parallel.err </dev/null) || fail "the rerun failed: $(<"$shelf/parallel.err")"
+  [[ $(wc -l <"$shelf/outcomes.jsonl") == 22 ]] || fail "the rerun published more than the failed line: $(tail -n +22 "$shelf/outcomes.jsonl")"
+  expect_contains "rerun" "$(tail -1 "$shelf/outcomes.jsonl")" '"title":"Mended"'
+  [[ -s "$shelf/books/Ada Quill - Mended/Ada Quill - Mended.lit" ]] || fail "the mended line made no book"
+  [[ -z "$(ls -A "$TMPDIR")" ]] || fail "a work folder stayed: $(ls "$TMPDIR")"
+}
+
 case "${1:-}" in
+  shelf) case_shelf ;;
+  json) case_json ;;
+  reproducible) case_reproducible ;;
   linking) case_linking ;;
   new-book) case_new_book ;;
   import) case_import ;;
@@ -549,7 +742,7 @@ case "${1:-}" in
   interrupt) case_interrupt ;;
   bounded) case_bounded ;;
   word-proof) case_word_proof ;;
-  *) echo "usage: $0 linking|new-book|import|epub|folders|errors|rules|side-by-side|interrupt|bounded|word-proof" >&2; exit 2 ;;
+  *) echo "usage: $0 linking|new-book|import|epub|folders|errors|rules|side-by-side|interrupt|bounded|word-proof|reproducible|json|shelf" >&2; exit 2 ;;
 esac
 if ((failures > 0)); then
   echo "$failures failure(s)" >&2

@@ -5,6 +5,7 @@
 // must carry what the pages hold.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <map>
 #include <random>
 #include <regex>
@@ -228,6 +229,27 @@ TEST(LitBook, MetadataOfALaterPackageVocabularyKeepsItsFileAs) {
     const std::string meta = Calibre({"ebook-meta", lit});
     EXPECT_NE(meta.find("Jane Doe [Doe, Jane]"), std::string::npos) << meta;
     EXPECT_NE(meta.find("Later"), std::string::npos) << meta;
+}
+
+TEST(LitBook, SourceDateEpochIsTheHeadersTimeStamp) {
+    // The header's time stamp is the only time in the book: with SOURCE_DATE_EPOCH (0
+    // included) it is that time, otherwise the time of writing.
+    CompilerCopy compiler;
+    TempDir work;
+    CopyFixture(TinyFixture(), work.path());
+    const auto stamp = [&](const std::vector<std::string>& env) {
+        const std::string book = ReadText(Compile(compiler, work.path() + "Tiny Book.opf", env));
+        const std::size_t itsf = book.find("ITSF");
+        EXPECT_NE(itsf, std::string::npos);
+        if (itsf == std::string::npos || itsf + 28 > book.size()) return std::int64_t{-1};
+        std::int64_t value = 0;
+        for (int i = 3; i >= 0; --i) value = value * 256 + static_cast<unsigned char>(book[itsf + 24 + i]);
+        return value;
+    };
+    EXPECT_EQ(stamp({"SOURCE_DATE_EPOCH=1700000000"}), 1700000000);
+    EXPECT_EQ(stamp({"SOURCE_DATE_EPOCH=0"}), 0);
+    const std::int64_t before = static_cast<std::int64_t>(std::time(nullptr));
+    EXPECT_GE(stamp({}), before);
 }
 
 TEST(LitBook, WhatTheFormatCannotHoldFailsNamingThePageAndKeepsTheEarlierBook) {

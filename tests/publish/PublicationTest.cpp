@@ -8,6 +8,8 @@
 #include "PublishSupport.h"
 #include "platform/FileSystem.h"
 #include "platform/StopRequest.h"
+#include "publish/BookCounts.h"
+#include "publish/CompilerLog.h"
 #include "publish/Publication.h"
 #include "support/FileSizeLimit.h"
 #include "text/Encodings.h"
@@ -537,6 +539,28 @@ TEST(Publish, BuiltInExLibrisPictureIsLeftOutOfTheSavedSources) {
             EXPECT_NE(page.find("Petra Quill"), std::string::npos) << page;  // the page was written again
         }
     }
+}
+
+TEST(PublicationReport, WarningsOfTheLogWithTheirDocuments) {
+    const std::string log =
+        "[ERROR_NONE]\r\n\r\nWARNING: a.xhtml, line 6, column 2: The link \"x.htm\" names a file that is not in the manifest.\r\n\r\n"
+        "Encoder: Kestrune's own LIT writer.\n\nWARNING: Book.opf: The date \"soon\" is not a date.\nIt is kept as written.\n\n"
+        "WARNING: the whole book has no cover\n\nERROR: b.xhtml: not a warning";
+    const std::vector<LogWarning> warnings = LogWarnings(log);
+    ASSERT_EQ(warnings.size(), 3u);
+    EXPECT_EQ(warnings[0].Document, "a.xhtml");
+    EXPECT_EQ(warnings[0].Text, "line 6, column 2: The link \"x.htm\" names a file that is not in the manifest.");
+    EXPECT_EQ(warnings[1].Document, "Book.opf");
+    EXPECT_EQ(warnings[1].Text, "The date \"soon\" is not a date.\r\nIt is kept as written.");
+    EXPECT_EQ(warnings[2].Document, "");
+    EXPECT_EQ(warnings[2].Text, "the whole book has no cover");
+}
+
+TEST(PublicationReport, WordsAreRunsBetweenBlanks) {
+    const std::pair<const char*, long long> cases[] = {
+        {"", 0}, {"   \r\n\t", 0}, {"one", 1}, {" two  words ", 2}, {"l'\xC3\xA9t\xC3\xA9 \xE2\x80\x94 gone", 3},
+        {"no\xC2\xA0" "break", 2}, {"a\nb\r\nc\td", 4}};
+    for (const auto& [text, words] : cases) EXPECT_EQ(CountWords(text), words) << text;
 }
 
 }  // namespace

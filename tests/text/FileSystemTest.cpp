@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <optional>
 
 #include "book/Globals.h"
+#include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
 #include "support/FileSizeLimit.h"
@@ -251,4 +255,32 @@ TEST(FileLayer, LiesInsideFolderFollowsLinksAndComparesWholeNames) {
         EXPECT_EQ(LiesInsideFolder(d.path() + "book/" + c.name, d.path() + "book/"), c.inside) << c.name;
     EXPECT_FALSE(LiesInsideFolder(d.path() + "book-private/secret.css", d.path() + "book"));
     EXPECT_EQ(RealPath(d.path() + "book/secret.css"), RealPath(d.path() + "book-private/secret.css"));
+}
+
+TEST(Identifiers, SourceDateEpochFixesTheDateInUtc) {
+    struct Case {
+        const char* text;
+        std::optional<std::int64_t> seconds;
+    };
+    const Case cases[] = {{"1700000000", 1700000000}, {"0", 0},          {"253402300799", 253402300799},
+                          {"253402300800", {}},       {"", {}},          {"-1", {}},
+                          {"17e8", {}},               {" 1700000000", {}}, {"99999999999999999999999", {}}};
+    for (const Case& c : cases) EXPECT_EQ(ParseSourceDateEpoch(c.text), c.seconds) << c.text;
+
+    // 2023-12-31 23:30 UTC is already 2024 east of Greenwich: the date stays UTC's.
+    const char* zone = std::getenv("TZ");
+    const std::string savedZone = zone ? zone : "";
+    ::setenv("TZ", "Asia/Tokyo", 1);
+    ::tzset();
+    ::setenv(kSourceDateEpochName, "1704065400", 1);
+    EXPECT_EQ(TodayText(), "2023-12-31");
+    EXPECT_EQ(CurrentYearText(), "2023");
+    EXPECT_EQ(StampSeconds(), 1704065400);
+    ::setenv(kSourceDateEpochName, "yesterday", 1);
+    EXPECT_NE(SourceDateEpochProblem().find("SOURCE_DATE_EPOCH \"yesterday\" is not"), std::string::npos);
+    EXPECT_FALSE(SourceDateEpoch());
+    ::unsetenv(kSourceDateEpochName);
+    EXPECT_EQ(SourceDateEpochProblem(), "");
+    if (zone) ::setenv("TZ", savedZone.c_str(), 1); else ::unsetenv("TZ");
+    ::tzset();
 }

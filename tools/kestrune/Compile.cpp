@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -148,6 +149,9 @@ int Compile(const std::vector<std::string>& args, const CompileSettings& setting
             lit::LitBookOptions options;
             const bool stored = settings.lzxSetting && std::strcmp(settings.lzxSetting, "stored") == 0;
             options.lzx = stored ? lit::LzxMode::Stored : lit::LzxMode::Compressed;
+            // The header holds 32 bits of seconds.
+            if (settings.sourceDateEpoch)
+                options.timestamp = static_cast<std::uint32_t>(std::min<std::int64_t>(*settings.sourceDateEpoch, 0xFFFFFFFF));
             log.Add(std::string("Encoder: Kestrune's own LIT writer, ") +
                     (stored ? "uncompressed (stored) LZX blocks." : "LZX-compressed."));
             std::remove(temp.c_str());

@@ -682,7 +682,7 @@ private:
         entries.insert(entries.end(), section1Entries_.begin(), section1Entries_.end());
         entries.insert(entries.end(), section3Entries_.begin(), section3Entries_.end());
         const std::uint32_t timestamp =
-            options_.timestamp ? options_.timestamp : static_cast<std::uint32_t>(std::time(nullptr));
+            options_.timestamp ? *options_.timestamp : static_cast<std::uint32_t>(std::time(nullptr));
         std::string head;
         try {
             head = ContainerHead(std::move(entries), section0Size_, timestamp);

@@ -3,6 +3,7 @@
 // style sheets and pictures as they are, and lays out the manifest, /meta, page-break
 // and anchor tables, the storage streams and the container.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -13,7 +14,7 @@ namespace quillory::kestrune::lit {
 
 struct LitBookOptions {
     LzxMode lzx = LzxMode::Compressed;
-    std::uint32_t timestamp = 0;  // written into the header; 0: now
+    std::optional<std::uint32_t> timestamp;  // written into the header; none: now
 };
 
 struct LitBookResult {
