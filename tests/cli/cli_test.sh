@@ -479,13 +479,15 @@ case_bounded() {
   expect_contains "a failed save" "$err" "The file \"afterword.xhtml\" could not be copied to the folder"
   [[ "$(folder_state "$earlier")" == "$before" ]] || fail "a failed save changed the earlier book"
 
-  # Deep pages (300 font tags never closed, as word processors write them) keep every
-  # word in the EPUB copy.
-  {
+  # Deep pages (font tags never closed, as word processors write them): 200 levels keep
+  # every word in the EPUB copy; 300 are more than the book's readers take, and the run
+  # says so naming the page instead of cutting its text.
+  deep_page() {
     printf '<html><body><p>'
-    for ((i = 0; i < 300; i++)); do printf '<font size="2">'; done
+    for ((i = 0; i < $1; i++)); do printf '<font size="2">'; done
     printf 'Deep in the fonts.</p><p>After the fonts.</p></body></html>'
-  } >"$work/src/deep.htm"
+  }
+  deep_page 200 >"$work/src/deep.htm"
   out=$("$program" --quiet --epub --title Deep --first-name A --last-name B --documents-folder "$work/Documents" \
     "$work/src/deep.htm" 2>"$work/err")
   status=$?
@@ -500,6 +502,13 @@ case_bounded() {
   else
     fail "deep page: no EPUB copy in \"$out\""
   fi
+  deep_page 300 >"$work/src/deeper.htm"
+  err=$("$program" --quiet --epub --title Deeper --first-name A --last-name B --documents-folder "$work/Documents" \
+    "$work/src/deeper.htm" 2>&1 >/dev/null)
+  status=$?
+  [[ $status == 1 ]] || fail "deeper page: exit $status, not 1: $err"
+  expect_contains "deeper page" "$err" "deeper.htm.xhtml: The book could not be encoded: The page nests its elements more than 250 deep."
+  [[ ! -e "$work/Documents/A B - Deeper" ]] || fail "deeper page: a failed book left its folder"
   [[ -z "$(ls -A "$TMPDIR")" ]] || fail "a work folder stayed: $(ls "$TMPDIR")"
 }
 
