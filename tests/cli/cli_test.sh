@@ -644,8 +644,9 @@ for path in (ok["book"]["lit"], ok["book"]["epub"], ok["book"]["package"]):
         problems.append(f"ok: {path} is not a file")
 counts = ok["counts"]
 # chapter1, epilogue, the glossary and notes they link, the table of contents, Ex Libris
-# and the glossary's deep page; the picture chapter1 shows.
-if counts["documents"] < 4 or counts["pictures"] != 1 or counts["words"] < 100:
+# and the glossary's deep page; the picture chapter1 shows and the two covers made for a
+# book without chosen covers.
+if counts["documents"] < 4 or counts["pictures"] != 3 or counts["words"] < 100:
     problems.append(f"ok: counts {counts}")
 if not any(w["document"] == "notes.htm.xhtml" and "deep.htm" in w["text"] for w in ok["warnings"]):
     problems.append(f"ok: the compiler's warning about notes.htm is missing: {ok['warnings']}")

@@ -238,7 +238,9 @@ TEST(LitBook, SourceDateEpochIsTheHeadersTimeStamp) {
     TempDir work;
     CopyFixture(TinyFixture(), work.path());
     const auto stamp = [&](const std::vector<std::string>& env) {
-        const std::string book = ReadText(Compile(compiler, work.path() + "Tiny Book.opf", env));
+        // The strict reader doubts a time stamp of 0, which SOURCE_DATE_EPOCH=0 asks for.
+        const std::string book = ReadText(
+            Compile(compiler, work.path() + "Tiny Book.opf", env, false, {"ITSF timestamp 0 implausible"}));
         const std::size_t itsf = book.find("ITSF");
         EXPECT_NE(itsf, std::string::npos);
         if (itsf == std::string::npos || itsf + 28 > book.size()) return std::int64_t{-1};
