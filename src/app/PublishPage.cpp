@@ -49,7 +49,7 @@ void TForm1::EnterPublishPage() {
         // An imported package is never personalised.
         cbPublishPersonalize->setVisible(false);
         pnlPublishExLibris->setVisible(false);
-        btnNext->setFocus();
+        cbPublishEpub->setFocus();
     }
     PlacePublishEpubBox();
 }

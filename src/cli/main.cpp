@@ -317,9 +317,6 @@ int Run(const PublishRequest& request, const Progress& progress, std::string& ru
         info.Title = Trim(Utf8ToAnsi(request.Title));
         info.AuthorFirstName = Trim(Utf8ToAnsi(request.FirstName));
         info.AuthorLastName = Trim(Utf8ToAnsi(request.LastName));
-        Check(CheckNameCharacters("The title", info.Title));
-        Check(CheckNameCharacters("The first name", info.AuthorFirstName));
-        Check(CheckNameCharacters("The last name", info.AuthorLastName));
         info.BaseName = request.FileName.empty()
                             ? DefaultBaseName(info.AuthorFirstName, info.AuthorLastName, info.Title)
                             : Trim(Utf8ToAnsi(request.FileName));

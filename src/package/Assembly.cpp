@@ -8,6 +8,7 @@
 #include "frontmatter/CoverImages.h"
 #include "frontmatter/ExLibris01.h"
 #include "frontmatter/TOCPage01.h"
+#include "package/DocumentIntake.h"
 #include "package/LinkDiscovery.h"
 #include "names/NameIndex.h"
 #include "package/PackageFile.h"
@@ -43,18 +44,8 @@ void WaitForWrittenFile(const std::string& path) {
 // A listed document that is gone (deleted, or left in the folder of an earlier Add)
 // would leave the spine naming nothing: the run stops before the package is written.
 void RefuseMissingDocuments(const TPackageFileInfo& info, const Globals& globals) {
-    std::string missing;
-    int count = 0;
-    for (const std::string& document : info.SpineDocuments) {
-        if (FileExists(globals.SourceFolder + document)) continue;
-        missing += (count++ ? ", \"" : "\"") + document + "\"";
-    }
-    if (count == 0) return;
-    throw PlatformError(std::string(count == 1 ? "The document " : "The documents ") + missing +
-                        (count == 1 ? " was" : " were") + " not found in the folder \"" + globals.SourceFolder +
-                        "\". Add " + (count == 1 ? "it" : "them") +
-                        " again from the folder where " + (count == 1 ? "it lies" : "they lie") +
-                        " now; all documents of an ebook come from one folder.");
+    const Verdict present = CheckListedDocuments(info.SpineDocuments, globals.SourceFolder);
+    if (!present.Accepted) throw PlatformError(present.Reason);
 }
 
 }  // namespace

@@ -22,6 +22,21 @@ bool IsDocumentName(const std::string& name) {
     return false;
 }
 
+Verdict CheckListedDocuments(const StringList& listed, const std::string& sourceFolder) {
+    std::string missing;
+    int count = 0;
+    for (const std::string& document : listed) {
+        if (FileExists(sourceFolder + document)) continue;
+        missing += (count++ ? ", \"" : "\"") + document + "\"";
+    }
+    if (count == 0) return Verdict::Accept();
+    return Verdict::Refuse(std::string(count == 1 ? "The document " : "The documents ") + missing +
+                           (count == 1 ? " was" : " were") + " not found in the folder \"" + sourceFolder +
+                           "\". Add " + (count == 1 ? "it" : "them") + " again from the folder where " +
+                           (count == 1 ? "it lies" : "they lie") +
+                           " now; all documents of an ebook come from one folder.");
+}
+
 DocumentIntake TakeDocuments(const StringList& listed, const std::vector<std::string>& chosenPaths) {
     DocumentIntake intake;
     std::string refused;

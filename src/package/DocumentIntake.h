@@ -34,4 +34,9 @@ struct DocumentIntake {
 };
 DocumentIntake TakeDocuments(const StringList& listed, const std::vector<std::string>& chosenPaths);
 
+// Every listed document must lie in the source folder (a document deleted, or listed from
+// the folder of an earlier Add, is not found there): refused naming each one that is not.
+// The Documents page does not go on, and the assembly run does not start, while any is missing.
+Verdict CheckListedDocuments(const StringList& listed, const std::string& sourceFolder);
+
 }  // namespace quillory

@@ -98,7 +98,7 @@ private slots:
     void forbiddenCharacters() {
         QCOMPARE(RemoveForbiddenCharacters("a\\b/c:d*e?f\"g<h>i|j"), std::string("abcdefghij"));
         QCOMPARE(std::string(kForbiddenCharactersMessage),
-                 std::string("The following chacters are not allowed:\r\n\\ / : * ? \" < > |"));
+                 std::string("The following characters are not allowed:\r\n\\ / : * ? \" < > |"));
     }
 
     void readerDetection_data() {

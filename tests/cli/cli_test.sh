@@ -190,7 +190,7 @@ case_errors() {
     "2|the option --title needs a value|$c --title"
     "2|A new e-book needs --title.|--first-name A --last-name B $c"
     "2|A new e-book needs the author's --first-name and --last-name.|--title T --first-name A $c"
-    "2|The following chacters are not allowed:|--title A/B --first-name A --last-name B $c"
+    "2|The file name \"A/B\": The following characters are not allowed:|NEW --file-name A/B $c"
     "2|The file name \"...\" cannot name the e-book's files.|NEW --file-name ... $c"
     "2|The document $book/nowhere.htm does not exist.|NEW $book/nowhere.htm"
     "2|The document $book/ferry.jpg is not a page|NEW $book/ferry.jpg"

@@ -237,6 +237,24 @@ private slots:
         QCOMPARE(boxes_->shown.size(), std::size_t(1));
     }
 
+    void afterAddAndRemoveEnterGoesOn() {
+        WalkToDocuments();
+        form_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        WriteBook("a.htm", "<p>a</p>");
+        WriteBook("b.htm", "<p>b</p>");
+        chooser_->Choose({Book("a.htm"), Book("b.htm")});
+        QTest::mouseClick(Button("hbAddDocsAdd"), Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), List("lbAddDocs"));
+        List("lbAddDocs")->setCurrentRow(1);
+        QTest::mouseClick(Button("hbAddDocsRemove"), Qt::LeftButton);
+        QCOMPARE(Lines("lbAddDocs"), QStringList{"a.htm"});
+        QCOMPARE(QApplication::focusWidget(), List("lbAddDocs"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(Page(), QString("toc"));
+        QCOMPARE(Shown(), std::vector<std::string>{});
+    }
+
     void nameBeyondLatin1IsListedWithItsCharacters() {
         WalkToDocuments();
         ListDocuments({"one.htm"});
