@@ -220,6 +220,7 @@ private:
     void cbPublishEpubClick();
     // Moves cbPublishEpub up under the last of the controls above it that is shown.
     void PlacePublishEpubBox();
+    void ShowExLibrisNote();
     void ebExLibrisCaptionChange();
     void ebExLibrisNameChange();
     void ebExLibrisLocationChange();

@@ -175,7 +175,7 @@ void AssemblePackage(TPackageFileInfo& info, const Globals& globals, const Assem
         WriteTocPage(info, globals.WorkFolder);
         WaitForWrittenFile(globals.WorkFolder + "toc.xhtml");
     }
-    if (globals.PersonalizeEbook) {
+    if (AddsExLibrisPage(globals)) {
         WriteShownExLibrisPicture(globals, JpegPicture::FromJpegData(input.ExLibrisImageJpeg));
         WriteExLibrisPage(globals);
     }

@@ -47,7 +47,7 @@ DocumentIntake TakeDocuments(const StringList& listed, const std::vector<std::st
     if (!refused.empty()) {
         intake.Encodings = Verdict::Refuse(
             "Only ANSI and UTF-8 encoded files can be processed by the Quillory. Please re-save the following "
-            "files with either encoding." + refused);
+            "files with either encoding.\r\n" + refused);
         return intake;
     }
 

@@ -307,7 +307,12 @@ private slots:
         QFETCH(QString, dataDirs);
         QFETCH(bool, installed);
         qputenv("XDG_DATA_DIRS", dataDirs.toLocal8Bit());
+        // A PATH without calibre's viewer, which is a reader too.
+        const QByteArray path = qgetenv("PATH");
+        QTemporaryDir bin;
+        qputenv("PATH", QFile::encodeName(bin.path()));
         Start();
+        qputenv("PATH", path);
         qputenv("XDG_DATA_DIRS", QByteArray::fromStdString(Fixture("xdg-reader")));
         QCOMPARE(W<QLabel>("lblReaderNotInstalled")->isHidden(), installed);
         QCOMPARE(W<QLabel>("lblDownloadReaderURL")->isHidden(), installed);

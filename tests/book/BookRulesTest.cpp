@@ -19,7 +19,7 @@ namespace {
 
 const std::string kEncodingMessage =
     "Only ANSI and UTF-8 encoded files can be processed by the Quillory. Please re-save the following files "
-    "with either encoding.";
+    "with either encoding.\r\n";
 
 // ASCII text as UTF-16 little endian without a byte-order mark.
 std::string Utf16WithoutMark(const std::string& text) {

@@ -86,6 +86,7 @@ TEST(AssemblePackage, XhtmlOnlyBookGetsIdentifiersInManifestOrderAndFrontMatter)
     b.input.DocumentList = {"b.xhtml", "a.xhtml", "toc.xhtml"};
     b.input.CreateToc = true;
     b.globals.PersonalizeEbook = true;
+    b.globals.ExLibrisName = "Ann Reader";  // a name of the reader's own: the page is added
     ASSERT_TRUE(BuildTocEntries(b.info, b.input.DocumentList, b.globals.SourceFolder));
     b.Assemble();
     EXPECT_EQ(b.info.ItemIds, (StringList{"a.xhtml=document_1", "b.xhtml=document_2"}));
@@ -180,6 +181,7 @@ TEST(AssemblePackage, ExLibrisPictureIsWrittenOnlyForTheShownBuiltInPicture) {
         b.input.DocumentList = {"a.xhtml"};
         b.input.ExLibrisImageJpeg = std::string("\xFF\xD8 picture bytes \xFF\xD9", 19);
         b.globals.PersonalizeEbook = c.personalize;
+        b.globals.ExLibrisName = "Ann Reader";  // a name of the reader's own: the page is added
         b.globals.ExLibrisImageShown = c.shown;
         b.globals.ExLibrisImageSource = c.source;
         b.Assemble();
@@ -215,6 +217,7 @@ TEST(AssemblePackage, BlankPagesAndAMissingWorkFolderEndTheRunWithoutWaitingFore
     gone.input.DocumentList = {"a.xhtml"};
     gone.input.CreateToc = true;
     gone.globals.PersonalizeEbook = true;
+    gone.globals.ExLibrisName = "Ann Reader";  // a name of the reader's own: the page is added
     gone.globals.WorkFolder = gone.program.path() + "no such folder/";
     gone.Assemble();
     EXPECT_FALSE(DirectoryExists(gone.globals.WorkFolder));

@@ -11,7 +11,7 @@ namespace {
 
 const std::string kEncodingMessage =
     "Only ANSI and UTF-8 encoded files can be processed by the Quillory. Please re-save the following files "
-    "with either encoding.";
+    "with either encoding.\r\n";
 const std::string kWithoutToc =
     "Without a Table of Contents page, readers cannot navigate through an ebook. \r\n\r\nIf you do not want one "
     "generated for you, then you MUST create and include your own Table of Contents page named \"toc.xhtml\".";
