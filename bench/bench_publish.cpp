@@ -6,7 +6,14 @@
 //   assembly_s   AssemblePackage
 //   checks_s     the compiler's checks of the package (from its log's summary)
 //   encoding_s   the encoding (from the same summary)
-//   publish_s    Publish as a whole: compiler process, log, copies
+//   publish_s    Publish as a whole: compiler process, log, copies, word proof
+//   the word proof alone, run again on the published work folder:
+//   proof_source_s     the author's pages read (inside Publish, beside the compiler)
+//   proof_book_s       the .lit read back and its words compared (after the compiler)
+//   proof_cpu_s        CPU time of both; publication_cpu_s that of the whole publication
+//                      (this process and the compiler); proof_cpu_pct the proof's CPU
+//                      as a share of the publication's without it
+//   proof_wait_pct     proof_book_s as a share of the publication's wall time without it
 //
 // Needs build/bin/Kestrune (the compiler); calibre's ebook-convert only with
 // KESTRUNE_ENCODER=calibre.
@@ -22,12 +29,15 @@
 #include <filesystem>
 #include <string>
 
+#include <sys/resource.h>
+
 #include "book/Globals.h"
 #include "book/PackageFileInfo.h"
 #include "frontmatter/TOCPage01.h"
 #include "package/Assembly.h"
 #include "platform/FileSystem.h"
 #include "publish/Publication.h"
+#include "publish/WordProof.h"
 
 using namespace quillory;
 namespace fs = std::filesystem;
@@ -45,6 +55,18 @@ std::string FixturesFolder() {
 double SummarySeconds(const std::string& log, const std::string& name) {
     const std::size_t at = log.rfind(name + " ");
     return at == std::string::npos ? -1 : std::atof(log.c_str() + at + name.size() + 1);
+}
+
+// CPU time of this process (all its threads) and of its ended children (the compiler).
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+double ChildCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 struct Book {
@@ -97,6 +119,7 @@ void PublishBook(benchmark::State& state, const Book& book) {
         TPackageFileInfo info;
         std::string problem;
         using Clock = std::chrono::steady_clock;
+        const double c0 = ProcessCpuSeconds(), k0 = ChildCpuSeconds();
         const auto t0 = Clock::now();
         if (!Assemble(book, program, globals, info, &problem)) {
             state.SkipWithError(problem.c_str());
@@ -107,6 +130,7 @@ void PublishBook(benchmark::State& state, const Book& book) {
         options.SourceNew = true;
         const PublishOutcome outcome = Publish(info, globals, options);
         const auto t2 = Clock::now();
+        const double c2 = ProcessCpuSeconds();
         if (!outcome.Completed) {
             state.SkipWithError(("publication failed: " + outcome.FinishedText + "\n" + outcome.LogText).c_str());
             return;
@@ -116,6 +140,30 @@ void PublishBook(benchmark::State& state, const Book& book) {
         state.counters["checks_s"] = SummarySeconds(outcome.LogText, "checks");
         state.counters["encoding_s"] = SummarySeconds(outcome.LogText, "encoding");
         state.counters["book_MB"] = static_cast<double>(FileSize(outcome.SavedBook)) / 1e6;
+        // The proof again, alone: the author's pages (read beside the compiler inside
+        // Publish), then the book read back and compared (after the compiler).
+        const double c3 = ProcessCpuSeconds();
+        const auto t3 = Clock::now();
+        const ProofSource source = ReadProofSource(globals.WorkFolder + info.PackageFileName, true);
+        const auto t3a = Clock::now();
+        const WordProofReport proof = ProveWords(source, globals.WorkFolder + info.LitFileName, nullptr);
+        const auto t4 = Clock::now();
+        const double c4 = ProcessCpuSeconds();
+        if (proof.Missing) {
+            state.SkipWithError(("the word proof failed: " + proof.Sentence).c_str());
+            return;
+        }
+        const double sourceSeconds = std::chrono::duration<double>(t3a - t3).count();
+        const double bookSeconds = std::chrono::duration<double>(t4 - t3a).count();
+        const double publicationCpu = (c2 - c0) + (ChildCpuSeconds() - k0);
+        state.counters["proof_source_s"] = sourceSeconds;
+        state.counters["proof_book_s"] = bookSeconds;
+        state.counters["proof_cpu_s"] = c4 - c3;
+        state.counters["publication_cpu_s"] = publicationCpu;
+        state.counters["proof_cpu_pct"] = 100.0 * (c4 - c3) / (publicationCpu - (c4 - c3));
+        // What the author waits for: the book's part (the pages are read while the compiler works).
+        state.counters["proof_wait_pct"] =
+            100.0 * bookSeconds / (std::chrono::duration<double>(t2 - t0).count() - bookSeconds);
     }
     fs::remove_all(program);
 }

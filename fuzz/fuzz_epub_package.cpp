@@ -62,8 +62,9 @@ void CheckEntries(const std::string& epub) {
         FUZZ_CHECK(file != nullptr);
         FUZZ_CHECK(zip_fread(file, bytes.data(), st.size) == static_cast<zip_int64_t>(st.size));
         zip_fclose(file);
+        // Pages keep their depth, also beyond libxml2's default limit of 256.
         xmlDocPtr doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), name.c_str(), nullptr,
-                                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+                                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
         if (!doc) std::fprintf(stderr, "not well-formed: %s\n", name.c_str());
         FUZZ_CHECK(doc != nullptr);
         xmlFreeDoc(doc);

@@ -15,6 +15,7 @@
 
 #include "FuzzCheck.h"
 #include "epub/PageRepair.h"
+#include "platform/PlatformError.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ void CheckRepairedPage(const std::string& xhtml, const std::string& title, const
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     FUZZ_CHECK(ctxt != nullptr);
     xmlDocPtr doc = xmlCtxtReadMemory(ctxt, xhtml.data(), static_cast<int>(xhtml.size()), "repaired.xhtml",
-                                      "UTF-8", XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+                                      "UTF-8", XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
     FUZZ_CHECK(doc != nullptr);
     FUZZ_CHECK(ctxt->wellFormed && ctxt->nsWellFormed);
     xmlFreeParserCtxt(ctxt);
@@ -124,7 +125,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string css = cut == std::string::npos ? std::string() : input.substr(0, cut);
     const std::string bytes = cut == std::string::npos ? input : input.substr(cut + 4);
 
-    const XmlDocPtr page = ParseBookPage(bytes, kPageEpub);
+    // A page the parser cannot read whole, or one nested too deep, is refused by name.
+    XmlDocPtr page;
+    try {
+        page = ParseBookPage(bytes, kPageEpub);
+    } catch (const PlatformError& e) {
+        FUZZ_CHECK(std::string(e.what()).find(kPageEpub) != std::string::npos);
+        return 0;
+    }
     if (!page) return 0;
 
     EpubNames names;

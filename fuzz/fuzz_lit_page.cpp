@@ -13,17 +13,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t cut = input.find("\n%%\n");
     BookLinks links;
     links.idByHref = {{"page.xhtml", "page"}, {"next.xhtml", "next"}, {"book.css", "css"}};
-    links.styleSheetByHref = {{"book.css", cut == std::string::npos ? std::string() : input.substr(0, cut)}};
+    links.styleSheetByHref.emplace("book.css", StyleSheet(cut == std::string::npos ? std::string() : input.substr(0, cut)));
     const std::string page = cut == std::string::npos ? input : input.substr(cut + 4);
 
-    bool asHtml = false;
-    const DocPtr doc = ParsePage(page, "page.xhtml", &asHtml);
-    if (!doc) return 0;
     EncodedPage encoded;
+    bool asHtml = false;
+    DocPtr doc;
     try {
+        doc = ParsePage(page, "page.xhtml", &asHtml);
+        if (!doc) return 0;
         encoded = EncodePage(doc.get(), asHtml, "page", links, 16 * page.size() + (1 << 20));
     } catch (const MarkupError&) {
-        return 0;  // refused with a reason: what the format cannot hold
+        return 0;  // refused with a reason: what the format cannot hold, or a page not read whole
     }
     const std::string& m = encoded.markup;
     // Anchors and breaks point into the markup, anchors at the start of an element.

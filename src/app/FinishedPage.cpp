@@ -12,6 +12,7 @@
 #include "platform/MessageBoxes.h"
 #include "platform/QtText.h"
 #include "platform/Shell.h"
+#include "publish/WordProof.h"
 #include "publish/window/ViewLog01.h"
 #include "widgets/AboutBox01.h"
 #include "widgets/EventHooks.h"
@@ -142,7 +143,12 @@ void TForm1::ShowPublicationOutcome() {
         Outcome.Picture == FinishedPicture::PublishedRead ? sbiPublishedRead : sbiPublicationFailed;
     ImageSidebar->setPixmap(picture->pixmap());
 
-    const QString text = ToDisplayText(Outcome.FinishedText);
+    // The word proof's sentence follows the outcome, then the notes of the publication
+    // (files left out, the compiler's warnings); a list too long for the page is whole in
+    // the tool tip.
+    const std::string proven = TextWithWordProof(Outcome.FinishedText, Outcome.WordProof);
+    const std::string notes = PublicationNotes(Outcome);
+    const QString text = ToDisplayText(notes.empty() ? proven : proven + "\r\n" + notes);
     lblPublicationFinished->setText(
         WrappableText(text, lblPublicationFinished->fontMetrics(), lblPublicationFinished->width()));
     lblPublicationFinishedAction->setText(ToDisplayText(Outcome.FinishedAction));

@@ -1,8 +1,16 @@
 // The Images page: the desktop and Pocket PC covers and the Ex Libris picture. The
 // picture files are made by the picture rules (frontmatter/CoverImages.h); this page
 // shows their previews, the swatches and the frame over the Ex Libris preview.
+#include <QApplication>
 #include <QEvent>
+#include <QFile>
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
 #include <QPixmap>
+
+#include <algorithm>
 
 #include "app/TForm1.h"
 #include "platform/FileSystem.h"
@@ -54,6 +62,51 @@ QPixmap PixmapOf(const std::string& jpeg) {
     return pixmap;
 }
 
+
+}  // namespace
+
+CoverLettering WindowCoverLettering() {
+    return [](Bitmap24& cover, const std::string& title, const std::string& author) {
+        QImage image(cover.Row(0), cover.Width(), cover.Height(), static_cast<qsizetype>(cover.Stride()),
+                     QImage::Format_RGB888);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        // Dark letters on a light colour, light ones on a dark colour.
+        const QColor background = image.pixelColor(0, 0);
+        painter.setPen(background.lightness() >= 128 ? QColor(32, 32, 32) : QColor(240, 240, 240));
+        const int margin = cover.Width() / 12;
+        const QRect area(margin, margin, cover.Width() - 2 * margin, cover.Height() - 2 * margin);
+        // The title in the upper two thirds, as large as fits; the author below it.
+        const QRect titleArea(area.left(), area.top(), area.width(), area.height() * 2 / 3);
+        const QRect authorArea(area.left(), titleArea.bottom() + 1, area.width(), area.height() - titleArea.height());
+        const auto letter = [&](const std::string& text, const QRect& box, int largest, bool bold) {
+            const QString words = ToQString(text);
+            QFont font = QApplication::font();
+            font.setBold(bold);
+            for (int size = largest; size >= 6; size -= 2) {
+                font.setPixelSize(size);
+                const QRect need = QFontMetrics(font).boundingRect(box, Qt::AlignCenter | Qt::TextWordWrap, words);
+                if (need.width() <= box.width() && need.height() <= box.height()) break;
+            }
+            painter.setFont(font);
+            painter.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, words);
+        };
+        letter(title, titleArea, std::max(12, cover.Height() / 8), true);
+        letter(author, authorArea, std::max(10, cover.Height() / 16), false);
+    };
+}
+
+namespace {
+
+// The preview of a cover that was not chosen: the cover the assembly run will make, with
+// the title and the author on the swatch's colour.
+QPixmap TitleCoverPixmap(const TPackageFileInfo& record, const Globals& globals, PictureKind cover,
+                         const QFrame* swatch) {
+    const PictureFile& picture = PictureFileOf(cover);
+    return PixmapOf(TitleCoverJpeg(record.Title, record.AuthorFirstName + " " + record.AuthorLastName, picture.Width,
+                                   picture.Height, ToRgb(SwatchColour(swatch)), globals.JpegQuality,
+                                   WindowCoverLettering()));
+}
 constexpr const char* kImageFilter = "Images (*.jpeg, *.jpg)|*.jpg;*.jpeg";
 
 }  // namespace
@@ -120,10 +173,12 @@ void TForm1::ShowPicturePreview(PictureKind kind) {
     }
     switch (kind) {
         case PictureKind::DesktopCover:
-            imgCoverImageDesktop->setPixmap(jpeg.empty() ? ImageDefaultCover->pixmap() : PixmapOf(jpeg));
+            imgCoverImageDesktop->setPixmap(
+                jpeg.empty() ? TitleCoverPixmap(Record, Global, kind, shpCoverImageDesktopBgcolor) : PixmapOf(jpeg));
             break;
         case PictureKind::PocketPCCover:
-            imgCoverImagePocketPC->setPixmap(jpeg.empty() ? ImageDefaultCover->pixmap() : PixmapOf(jpeg));
+            imgCoverImagePocketPC->setPixmap(
+                jpeg.empty() ? TitleCoverPixmap(Record, Global, kind, shpCoverImagePocketPCBgcolor) : PixmapOf(jpeg));
             break;
         case PictureKind::ExLibris:
             exLibrisPreviewJpeg_ = jpeg.empty() ? BuiltInExLibrisJpeg() : jpeg;
@@ -173,13 +228,13 @@ void TForm1::hbImagesPocketPCBrowseClick() { BrowsePicture(PictureKind::PocketPC
 void TForm1::hbImagesExLibrisBrowseClick() { BrowsePicture(PictureKind::ExLibris); }
 
 void TForm1::hbImagesDesktopDefaultClick() {
-    imgCoverImageDesktop->setPixmap(ImageDefaultCover->pixmap());
     DefaultCoverPicture(Global, PictureKind::DesktopCover);
+    ShowPicturePreview(PictureKind::DesktopCover);
 }
 
 void TForm1::hbImagesPocketPCDefaultClick() {
-    imgCoverImagePocketPC->setPixmap(ImageDefaultCover->pixmap());
     DefaultCoverPicture(Global, PictureKind::PocketPCCover);
+    ShowPicturePreview(PictureKind::PocketPCCover);
 }
 
 void TForm1::hbImagesExLibrisDefaultClick() {
@@ -198,6 +253,7 @@ void TForm1::hbImagesExLibrisClearClick() {
 
 void TForm1::ChooseCoverColour(PictureKind cover) {
     QFrame* swatch = cover == PictureKind::PocketPCCover ? shpCoverImagePocketPCBgcolor : shpCoverImageDesktopBgcolor;
+    ColorDialog1.Color = SwatchColour(swatch);  // the dialog starts at the swatch's colour
     if (ColorDialog1.Execute(this)) SetSwatchColour(swatch, ColorDialog1.Color);
     // Made again whether or not a colour was confirmed; the preview stays as it was.
     try {
@@ -205,6 +261,9 @@ void TForm1::ChooseCoverColour(PictureKind cover) {
     } catch (const PlatformError& e) {
         ShowMessage(MessageKind::Error, e.what());
     }
+    // A cover that is made with the title shows its new colour at once.
+    if (PictureSource(Global, cover).empty() && !FileExists(Global.WorkFolder + PictureFileOf(cover).FileName))
+        ShowPicturePreview(cover);
 }
 
 void TForm1::shpCoverImageDesktopBgcolorMouseUp() { ChooseCoverColour(PictureKind::DesktopCover); }

@@ -85,6 +85,15 @@ AssemblyInput TForm1::AssemblyFromPages() const {
     input.DocumentList = DocumentList();
     input.CreateToc = cbAddDocsCreateTOC->isChecked();
     input.ExLibrisImageJpeg = ShownExLibrisJpeg();
+    // A cover that was not chosen is made on its swatch's colour.
+    const auto swatch = [](const QWidget* shape) {
+        const QColor c = shape->palette().color(QPalette::Window);
+        return RgbColor{static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
+                        static_cast<std::uint8_t>(c.blue())};
+    };
+    input.DesktopCoverBackground = swatch(shpCoverImageDesktopBgcolor);
+    input.PocketPCCoverBackground = swatch(shpCoverImagePocketPCBgcolor);
+    input.Lettering = WindowCoverLettering();
     return input;
 }
 

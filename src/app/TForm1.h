@@ -30,6 +30,10 @@ class QLabel;
 
 namespace quillory {
 
+// Sets the title and the author on a cover made for a book without one, in the window's
+// font (the Images page's previews and the assembly run use it).
+CoverLettering WindowCoverLettering();
+
 // Prepares the application object for the wizard: its name, the Fusion style and the
 // window font, so the wizard looks the same on every desktop.
 void PrepareWizardApplication();

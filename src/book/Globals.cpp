@@ -4,27 +4,19 @@
 #include <ctime>
 #include <random>
 
+#include "platform/Clock.h"
 #include "platform/FileSystem.h"
 
 namespace quillory {
 
-namespace {
-std::tm LocalNow() {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return tm;
-}
-}  // namespace
-
 std::string TodayText() {
-    const std::tm tm = LocalNow();
+    const std::tm tm = StampCalendar();
     char buf[32];
     std::snprintf(buf, sizeof buf, "%d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
     return buf;
 }
 
-std::string CurrentYearText() { return std::to_string(LocalNow().tm_year + 1900); }
+std::string CurrentYearText() { return std::to_string(StampCalendar().tm_year + 1900); }
 
 std::string MakeRandomIdentifier() {
     using namespace std::chrono;

@@ -36,9 +36,9 @@ inline constexpr const char* kWorkFolderName = "Temporary Ebook Files";
 // The settings file's name beside the executable.
 inline constexpr const char* kSettingsFileName = "Quillory.ini";
 
-// Today's local date as YYYY-MM-DD.
+// Today's local date as YYYY-MM-DD (the date of SOURCE_DATE_EPOCH in UTC when it is set).
 std::string TodayText();
-// The current local year as decimal text.
+// The current local year as decimal text (SOURCE_DATE_EPOCH's year in UTC when it is set).
 std::string CurrentYearText();
 // 24 random decimal digits, the generator seeded from the UTC time of day in
 // milliseconds at every call.

@@ -36,9 +36,18 @@ std::string RemoveForbiddenCharacters(const std::string& text) {
     return out;
 }
 
+std::string CleanTypedName(const std::string& text) {
+    std::string blanks = text;
+    for (char& c : blanks)
+        if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+    return Trim(ReplaceControlCharacters(blanks));
+}
+
 bool IsUsableBaseName(const std::string& trimmedName) {
     if (trimmedName.empty()) return false;
-    if (std::all_of(trimmedName.begin(), trimmedName.end(), [](char c) { return c == '.'; })) return false;
+    // The book folder's listing would pass over the book's hidden files ("." and ".."
+    // are hidden too).
+    if (IsHiddenName(trimmedName)) return false;
     return std::none_of(trimmedName.begin(), trimmedName.end(), IsForbiddenNameCharacter);
 }
 

@@ -24,8 +24,14 @@ std::string RemoveForbiddenCharacters(const std::string& text);
 inline constexpr const char* kForbiddenCharactersMessage =
     "The following characters are not allowed:\r\n\\ / : * ? \" < > |";
 
-// Can this trimmed text name the e-book's files and folder: not empty, not made only
-// of dots, none of the nine characters.
+// A title, a name or a file name as typed, made fit for the book's folder name and the
+// terminal: a tab or line break becomes a blank, any other control character the
+// replacement character (text/TextUtils.h ReplaceControlCharacters), and blanks at
+// either end go.
+std::string CleanTypedName(const std::string& text);
+
+// Can this trimmed text name the e-book's files and folder: not empty, not hidden (no
+// "." in front, platform/FileSystem.h IsHiddenName), none of the nine characters.
 bool IsUsableBaseName(const std::string& trimmedName);
 
 // The e-book's file name until the user types one: "FIRST LAST - TITLE" of the trimmed

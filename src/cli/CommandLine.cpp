@@ -25,7 +25,7 @@ bool TakesValue(const std::string& name) {
 
 bool IsFlag(const std::string& name) {
     static const char* const flags[] = {"--toc", "--no-toc", "--ex-libris", "--no-ex-libris", "--epub",
-                                        "--keep-work-folder", "--quiet", "--help", "--version"};
+                                        "--keep-work-folder", "--quiet", "--json", "--help", "--version"};
     return std::find_if(std::begin(flags), std::end(flags), [&](const char* n) { return name == n; }) !=
            std::end(flags);
 }
@@ -118,6 +118,7 @@ std::string ParseCommandLine(const std::vector<std::string>& args, PublishReques
         else if (arg == "--epub") r.Epub = true;
         else if (arg == "--keep-work-folder") r.KeepWorkFolder = true;
         else if (arg == "--quiet") r.Quiet = true;
+        else if (arg == "--json") r.Json = true;
         else if (arg == "--help") r.Help = true;
         else if (arg == "--version") r.Version = true;
         else if (arg == "--list") r.List = value;
@@ -202,6 +203,11 @@ RUN
                              says why and the .lit book is still published
     --keep-work-folder       keep the work folder and print where it is
     --quiet                  no progress lines
+    --json                   print the outcome as one JSON object on one line instead of
+                             the paths: status, outcome, meaning, message, title,
+                             author, book (folder, lit, package, epub), counts
+                             (documents, pictures, words), proof, warnings and notes
+                             (document, text), seconds; also when the run fails
     --help                   this text
     --version                the version
     --list languages|subjects|types|schemes
@@ -212,6 +218,14 @@ EXIT STATUS
     publication failed (the compiler's first error is printed); 2 bad arguments or
     documents; 128+N stopped by signal N (the work folder is removed, nothing more is
     saved).
+
+ENVIRONMENT
+    SOURCE_DATE_EPOCH        seconds since 1970-01-01 UTC: every date and time the run
+                             writes (publication date, copyright year, the EPUB's and the
+                             .lit book's times) comes from it, read as UTC, so the same
+                             documents, options and --identifier give the same files
+                             byte for byte
+    TMPDIR                   where each run makes its own work folder (default /tmp)
 
 LISTS (letter case does not matter)
     content types:

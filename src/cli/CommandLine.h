@@ -26,6 +26,7 @@ struct PublishRequest {
     bool Epub = false;  // --epub: an EPUB copy beside the .lit book
     bool KeepWorkFolder = false;
     bool Quiet = false;
+    bool Json = false;  // --json: the outcome as one JSON object on standard output
     bool Help = false;
     bool Version = false;
     std::string List;   // --list WHAT: print the valid values of a list

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -19,14 +20,19 @@
 #include "book/Settings.h"
 #include "book/Vocabularies.h"
 #include "cli/CommandLine.h"
+#include "cli/JsonOutcome.h"
 #include "frontmatter/CoverImages.h"
 #include "frontmatter/TOCPage01.h"
 #include "package/Assembly.h"
 #include "package/DocumentIntake.h"
 #include "package/PackageImport.h"
+#include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
+#include "platform/StopRequest.h"
+#include "platform/TextFiles.h"
 #include "platform/UserFolders.h"
+#include "publish/BookCounts.h"
 #include "publish/CompilerLog.h"
 #include "publish/Publication.h"
 #include "text/Encodings.h"
@@ -46,9 +52,8 @@ struct Refusal {
     std::string Message;
 };
 
-// 8-bit text (references beyond U+00FF) to the terminal's UTF-8, with plain line ends.
-std::string ForTerminal(const std::string& text) {
-    std::string out = ReferencesToUtf8(text);
+// UTF-8 text with plain line ends and none at its end.
+std::string PlainLines(const std::string& out) {
     std::string plain;
     plain.reserve(out.size());
     for (std::size_t i = 0; i < out.size(); ++i)
@@ -56,6 +61,9 @@ std::string ForTerminal(const std::string& text) {
     while (!plain.empty() && plain.back() == '\n') plain.pop_back();
     return plain;
 }
+
+// 8-bit text (references beyond U+00FF) to the terminal's UTF-8, with plain line ends.
+std::string ForTerminal(const std::string& text) { return PlainLines(ReferencesToUtf8(ReplaceControlCharacters(text))); }
 
 [[noreturn]] void Refuse(int status, const std::string& message8bit) { throw Refusal{status, ForTerminal(message8bit)}; }
 
@@ -85,7 +93,7 @@ private:
 // A private program folder for this run: the compiler beside it (its log lands beside
 // it), the work folder in it, and a copy of the wizard's settings when there are any.
 // Several commands and the wizard can so run at once.
-std::string MakeRunFolder(Globals& globals) {
+std::string MakeRunFolder(Globals& globals, RunReport& report) {
     const std::string installed = ExecutableFolder();
     if (!FileExists(installed + kCompilerFileName))
         Refuse(kExitFailed, "The compiler " + installed + kCompilerFileName +
@@ -107,9 +115,12 @@ std::string MakeRunFolder(Globals& globals) {
     globals.WorkFolder = folder + kWorkFolderName + "/";
     if (!CreateFolder(globals.WorkFolder)) Refuse(kExitFailed, "The work folder " + globals.WorkFolder + " could not be made.");
     if (FileExists(installed + kSettingsFileName) &&
-        !CopyFileReplacing(installed + kSettingsFileName, folder + kSettingsFileName))
-        std::fprintf(stderr, "quillory-publish: warning: the wizard's settings %s could not be read; its defaults are used.\n",
-                     ForTerminal(installed + kSettingsFileName).c_str());
+        !CopyFileReplacing(installed + kSettingsFileName, folder + kSettingsFileName)) {
+        const std::string warning = "the wizard's settings " + ForTerminal(installed + kSettingsFileName) +
+                                    " could not be read; its defaults are used.";
+        std::fprintf(stderr, "quillory-publish: warning: %s\n", warning.c_str());
+        report.Warnings.push_back({"", warning});
+    }
     return folder;
 }
 
@@ -118,7 +129,10 @@ std::string MakeRunFolder(Globals& globals) {
 // ended with it), and the work folder is removed as after any other ending.
 volatile sig_atomic_t gSignal = 0;
 
-extern "C" void NoteSignal(int signal) { gSignal = signal; }
+extern "C" void NoteSignal(int signal) {
+    gSignal = signal;
+    RequestStop(signal);  // the core's long loops end the run too
+}
 
 void StopOnSignals() {
     struct sigaction action = {};
@@ -254,7 +268,11 @@ void FillToc(const PublishRequest& request, TPackageFileInfo& info, const String
         const std::size_t eq = typed.find('=');
         if (eq == std::string::npos)
             Refuse(kExitBadArguments, "--toc-title \"" + typed + "\" needs the form DOC[#ANCHOR]=TITLE.");
-        info.TocTitles.SetValue(TocTarget(info, typed.substr(0, eq)), Utf8ToAnsi(typed.substr(eq + 1)));
+        // An entry given a title is wanted in the table of contents, also one that started
+        // unticked for repeating an earlier title.
+        const std::string target = TocTarget(info, typed.substr(0, eq));
+        info.TocTitles.SetValue(target, Utf8ToAnsi(typed.substr(eq + 1)));
+        info.TocIncluded.SetValue(target, "True");
     }
     for (const std::string& typed : request.TocExcludes) info.TocIncluded.SetValue(TocTarget(info, typed), "False");
     const TocTitleCheck check = ValidateTocTitles(info);
@@ -293,16 +311,19 @@ std::string FillPictures(const PublishRequest& request, Globals& globals) {
     return ExLibrisPreviewJpeg(globals);
 }
 
-int Run(const PublishRequest& request, const Progress& progress, std::string& runFolder) {
+int Run(const PublishRequest& request, const Progress& progress, std::string& runFolder, RunReport& report) {
     Globals globals;
     TPackageFileInfo info;
     globals.DocumentsFolder = IncludeTrailingSlash(request.DocumentsFolder.empty() ? DocumentsFolder()
                                                                                    : PathArgument(request.DocumentsFolder));
+    // Dates come from SOURCE_DATE_EPOCH when it is set: a value that is no time is refused
+    // rather than silently replaced by the clock.
+    if (const std::string problem = SourceDateEpochProblem(); !problem.empty()) Refuse(kExitBadArguments, problem);
     const bool newBook = request.Package.empty();
     if (!newBook) RefuseNewBookOptions(request);
     CheckDocumentsFolder(globals);
 
-    runFolder = MakeRunFolder(globals);
+    runFolder = MakeRunFolder(globals, report);
     const std::string sourceFolderBefore = globals.SourceFolder;
     globals.SourceFolder = globals.DocumentsFolder;
     LoadSettings(globals);  // the wizard's saved settings (a copy), or its defaults
@@ -317,12 +338,12 @@ int Run(const PublishRequest& request, const Progress& progress, std::string& ru
         if (Trim(request.Title).empty()) Refuse(kExitBadArguments, "A new e-book needs --title.");
         if (Trim(request.FirstName).empty() || Trim(request.LastName).empty())
             Refuse(kExitBadArguments, "A new e-book needs the author's --first-name and --last-name.");
-        info.Title = Trim(Utf8ToAnsi(request.Title));
-        info.AuthorFirstName = Trim(Utf8ToAnsi(request.FirstName));
-        info.AuthorLastName = Trim(Utf8ToAnsi(request.LastName));
+        info.Title = CleanTypedName(Utf8ToAnsi(request.Title));
+        info.AuthorFirstName = CleanTypedName(Utf8ToAnsi(request.FirstName));
+        info.AuthorLastName = CleanTypedName(Utf8ToAnsi(request.LastName));
         info.BaseName = request.FileName.empty()
                             ? DefaultBaseName(info.AuthorFirstName, info.AuthorLastName, info.Title)
-                            : Trim(Utf8ToAnsi(request.FileName));
+                            : CleanTypedName(Utf8ToAnsi(request.FileName));
         Check(CheckNameCharacters("The file name", info.BaseName));
         if (!IsUsableBaseName(info.BaseName))
             Refuse(kExitBadArguments, "The file name \"" + info.BaseName + "\" cannot name the e-book's files.");
@@ -346,6 +367,9 @@ int Run(const PublishRequest& request, const Progress& progress, std::string& ru
         if (globals.PersonalizeEbook && !AddsExLibrisPage(globals)) progress.Step(kExLibrisNameMissingNote);
         progress.Step("pictures");
         input.ExLibrisImageJpeg = FillPictures(request, globals);
+        RgbColor background = kWhite;
+        if (ParseColour(request.Background, background))
+            input.DesktopCoverBackground = input.PocketPCCoverBackground = background;
         input.Converting = [&progress](int number, int count) {
             StopIfInterrupted();
             progress.Step("converting " + std::to_string(number) + " of " + std::to_string(count));
@@ -360,6 +384,16 @@ int Run(const PublishRequest& request, const Progress& progress, std::string& ru
         const ImportResult imported = ChoosePackageFile(info, globals, path);
         if (!imported.Accepted)
             Refuse(kExitBadArguments, imported.Warning.empty() ? "The package " + path + " cannot be read." : imported.Warning);
+        report.Author = ReadPackageAuthor(path);
+    }
+
+    report.Title = ForTerminal(info.Title);
+    if (newBook) report.Author = ForTerminal(info.AuthorFirstName + " " + info.AuthorLastName);
+    if (!info.BaseName.empty()) {
+        const std::string folder = IncludeTrailingSlash(globals.DocumentsFolder) + info.BaseName + "/";
+        report.BookFolder = ToNativePath(folder.substr(0, folder.size() - 1));
+        report.Book = ToNativePath(folder + info.LitFileName);
+        report.Package = ToNativePath(folder + info.PackageFileName);
     }
 
     int calls = 0;
@@ -380,37 +414,93 @@ int Run(const PublishRequest& request, const Progress& progress, std::string& ru
     } catch (const PlatformError& e) {
         Refuse(kExitFailed, std::string(kAssemblyFailedText) + "\r\n" + e.what());
     }
+    for (const LogWarning& warning : LogWarnings(outcome.LogText))
+        report.Warnings.push_back({warning.Document, PlainLines(warning.Text)});  // the log is UTF-8
+    // Files the book could not take, each with the page that names it ("page: target").
+    const auto addNotes = [&report](const StringList& lines, const std::string& what) {
+        for (const std::string& line : lines) {
+            const std::size_t colon = line.find(": ");
+            if (colon == std::string::npos)
+                report.Notes.push_back({"", ForTerminal(what + line)});
+            else
+                report.Notes.push_back({ForTerminal(line.substr(0, colon)), ForTerminal(what + line.substr(colon + 2))});
+        }
+    };
+    addNotes(outcome.MissingFiles, "not found, left out: ");
+    addNotes(outcome.OutsideLinks, "outside the documents' folder, left out: ");
+    // The word proof: whether every word arrived, and its sentence.
+    if (!outcome.WordProof.empty()) {
+        report.ProofFigures.push_back({"complete", outcome.WordsMissing ? 0.0 : 1.0});
+        report.ProofText = ForTerminal(outcome.WordProof);
+    }
     if (!outcome.Completed) {
+        report.Book.clear();  // no book was saved
         std::string message = outcome.FinishedText;
-        const std::string error = FirstLogError(outcome.LogText);
+        const std::string error = FirstLogError(Utf8ToAnsi(outcome.LogText));  // the log is UTF-8
         if (!error.empty()) message += "\r\n" + error;
         message += request.KeepWorkFolder ? "\r\nThe whole log: " + globals.ProgramFolder + kCompilerLogName
                                           : std::string("\r\nRun again with --keep-work-folder to keep the whole log.");
         Refuse(kExitFailed, message);
     }
     progress.Step("saved " + ForTerminal(outcome.SavedBook));
-    std::printf("%s\n", ToNativePath(outcome.SavedBook).c_str());
+    if (!request.Json) std::printf("%s\n", ToNativePath(outcome.SavedBook).c_str());
+    try {
+        report.Counts = CountBook(outcome.BookFolder + "/" + info.PackageFileName);
+    } catch (const PlatformError& e) {
+        report.Warnings.push_back({report.Package, ForTerminal(e.what())});
+    }
     if (outcome.EpubSaved) {
         progress.Step("saved " + ForTerminal(outcome.SavedEpub));
-        std::printf("%s\n", ToNativePath(outcome.SavedEpub).c_str());
+        if (!request.Json) std::printf("%s\n", ToNativePath(outcome.SavedEpub).c_str());
+        report.Epub = ToNativePath(outcome.SavedEpub);
     } else if (options.SaveEpub) {
         // The .lit book is the publication: a failed copy is told, even with --quiet, and
         // the run still succeeds.
         std::fprintf(stderr, "quillory-publish: warning: %s %s\n", kEpubFailedText,
                      ForTerminal(outcome.EpubProblem).c_str());
+        report.Warnings.push_back({ToNativePath(outcome.SavedEpub),
+                                   std::string(kEpubFailedText) + " " + ForTerminal(outcome.EpubProblem)});
     }
+    // Files the book could not take and the compiler's warnings are told (not with --quiet).
+    const std::string notes = PublicationNotes(outcome);
+    if (!notes.empty() && !request.Quiet) std::fprintf(stderr, "quillory-publish: note: %s\n", ForTerminal(notes).c_str());
+    // The word proof: its sentence as a progress line; missing words as a warning, told
+    // even with --quiet (the book is published all the same).
+    if (outcome.WordsMissing)
+        std::fprintf(stderr, "quillory-publish: warning: %s%s\n", ForTerminal(outcome.WordProof).c_str(),
+                     request.KeepWorkFolder ? "" : " Run again with --keep-work-folder to keep the log.");
+    else if (!outcome.WordProof.empty())
+        progress.Step(ForTerminal(outcome.WordProof));
     return 0;
+}
+
+// With --json, the report on standard output; the status unchanged.
+int Finish(const PublishRequest& request, RunReport& report, int status,
+           std::chrono::steady_clock::time_point started) {
+    if (request.Json) {
+        report.Status = status;
+        report.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        std::printf("%s\n", JsonOutcome(report).c_str());
+    }
+    return status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const auto started = std::chrono::steady_clock::now();
     QCoreApplication app(argc, argv);
     PublishRequest request;
-    const std::string problem = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), request);
+    RunReport report;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const std::string problem = ParseCommandLine(args, request);
     if (!problem.empty()) {
         std::fprintf(stderr, "quillory-publish: %s\nTry 'quillory-publish --help'.\n", problem.c_str());
-        return kExitBadArguments;
+        // Arguments that cannot be read still answer in JSON when they ask for it.
+        for (const std::string& arg : args)
+            if (arg == "--json") request.Json = true;
+        report.Message = problem;
+        return Finish(request, report, kExitBadArguments, started);
     }
     if (request.Help) {
         std::fputs(HelpText().c_str(), stdout);
@@ -420,6 +510,9 @@ int main(int argc, char** argv) {
         std::printf("quillory-publish %s\n", QUILLORY_VERSION);
         return 0;
     }
+    // A refusal still names the book it was asked to make, as typed.
+    report.Title = Trim(request.Title);
+    report.Author = Trim(Trim(request.FirstName) + " " + Trim(request.LastName));
     if (!request.List.empty()) {
         const std::string list = ListText(request.List);
         if (list.empty()) {
@@ -432,23 +525,31 @@ int main(int argc, char** argv) {
     }
     if (request.Package.empty() && request.Documents.empty()) {
         std::fprintf(stderr, "quillory-publish: no document to publish: name documents, or --package.\nTry 'quillory-publish --help'.\n");
-        return kExitBadArguments;
+        report.Message = "no document to publish: name documents, or --package.";
+        return Finish(request, report, kExitBadArguments, started);
     }
     const Progress progress(request.Quiet);
     std::string runFolder;
     int status = 0;
     StopOnSignals();
     try {
-        status = Run(request, progress, runFolder);
+        status = Run(request, progress, runFolder, report);
     } catch (const Refusal& refusal) {
         std::fprintf(stderr, "quillory-publish: %s\n", refusal.Message.c_str());
         status = refusal.Status;
+        report.Message = refusal.Message;
     } catch (const PlatformError& e) {
-        std::fprintf(stderr, "quillory-publish: %s\n", ForTerminal(e.what()).c_str());
+        report.Message = ForTerminal(e.what());
+        std::fprintf(stderr, "quillory-publish: %s\n", report.Message.c_str());
         status = kExitFailed;
     } catch (const Interrupted& interrupted) {
         std::fprintf(stderr, "quillory-publish: interrupted; nothing more was published.\n");
         status = 128 + interrupted.Signal;
+        report.Message = "interrupted; nothing more was published.";
+    } catch (const RunStopped& stopped) {
+        std::fprintf(stderr, "quillory-publish: interrupted; nothing more was published.\n");
+        status = 128 + stopped.Reason;
+        report.Message = "interrupted; nothing more was published.";
     }
     if (!runFolder.empty()) {
         if (request.KeepWorkFolder) {
@@ -458,5 +559,5 @@ int main(int argc, char** argv) {
             std::filesystem::remove_all(ToNativePath(runFolder), ec);
         }
     }
-    return status;
+    return Finish(request, report, status, started);
 }

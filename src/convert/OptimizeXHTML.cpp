@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "convert/ElementBalance.h"
 #include "convert/PageText.h"
 #include "markup/RuleTables.h"
 #include "text/TextUtils.h"
@@ -213,13 +214,20 @@ std::string RewriteTag(const std::string& tagText) {
         const std::string nameValue = items.Value("name");
         if (name == "a" && !nameValue.empty()) attributes = " " + attributes + " /";
         result = attributes.empty() ? name : name + " " + attributes;
-        if (name == "p" && nameValue.empty()) result = "br /";
     }
     if (result.find('&') != std::string::npos) return EscapeLooseAmpersands(result);
     return result;
 }
 
 namespace {
+
+// Is the tag text (what stood between "<" and ">") the start tag of a style element with
+// content ("style" or "style ...", not "style/")?
+bool IsStyleStartTag(const std::string& tag) {
+    if (tag.size() < 5 || !SameText(std::string_view(tag).substr(0, 5), "style")) return false;
+    if (tag.size() > 5 && static_cast<unsigned char>(tag[5]) > 32 && tag[5] != '/') return false;
+    return tag.back() != '/';
+}
 
 const char kDoctype[] = "<!DOCTYPE html SYSTEM \"oeb101.dtd\">\r\n";
 
@@ -382,6 +390,15 @@ void OptimizeDocument(const std::string& text, const std::string& title, std::st
                         out += '>';
                     }
                     tagStart = 0;
+                    if (IsStyleStartTag(tag)) {
+                        // Style rules are no text of the page: they pass as they are.
+                        const int end = FindText("</style", w, static_cast<int>(p) + 1, 0);
+                        const std::size_t stop = end > 0 ? static_cast<std::size_t>(end) - 1 : n;
+                        out.append(w, p, stop - p);
+                        p = stop + 1;
+                        entStart = 0;
+                        continue;
+                    }
                 } else {
                     out += '>';
                 }
@@ -417,6 +434,7 @@ void OptimizeDocument(const std::string& text, const std::string& title, std::st
     std::string().swap(w);
 
     SetTitle(out, pageTitle, prefix);
+    BalanceElements(out, prefix);
     // Blanks shrunk and blank lines dropped behind the DOCTYPE line.
     FinishLines(out, prefix, true);
     output.swap(out);

@@ -1,6 +1,8 @@
 #include "convert/TextToXhtml.h"
 
+#include <algorithm>
 #include <cctype>
+#include <vector>
 
 #include "convert/PageText.h"
 #include "markup/RuleTables.h"
@@ -8,40 +10,21 @@
 
 namespace quillory {
 
-void TextToXhtml(std::string& text, const std::string& title) {
-    if (FindText("<html>", text, 1, 0) > 0) return;  // already a page
+namespace {
 
-    static const char kHead[] =
-        "<!DOCTYPE html SYSTEM \"oeb101.dtd\">\r\n<html>\r\n<head>\r\n<title>";
-    static const char kBodyStart[] =
-        "</title>\r\n</head>\r\n<body>\r\n"
-        "<span style=\"font-family:'sans-serif';font-size:small;\">\r\n";
-    static const char kBodyEnd[] = "\r\n</span>\r\n</body>\r\n</html>\r\n";
-
-    const std::string pageTitle = EscapeTitleText(title);
-    std::string page;
-    page.reserve(sizeof kHead + pageTitle.size() + sizeof kBodyStart + text.size() +
-                 text.size() / 4 + sizeof kBodyEnd);
-    page += kHead;
-    page += pageTitle;
-    page += kBodyStart;
-
-    // One pass does the line breaks, the tabs, the blank pairs and the loose ampersands.
-    // The replacements never produce a pair of blanks, so pairing the blanks of the text
-    // itself gives the same result as pairing them after the other replacements.
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    while (i < n) {
+// Appends text[from, to) (no line breaks inside) as page text: tabs and blank pairs as
+// no-break spaces, a loose "&" as "&amp;", a typed tag of a known element as markup,
+// any other "<" and ">" as references.
+void AppendText(std::string& page, const std::string& text, std::size_t from, std::size_t to) {
+    std::size_t i = from;
+    while (i < to) {
         const char c = text[i];
-        if (c == '\r' && i + 1 < n && text[i + 1] == '\n') {
-            page += "<br />\r\n";
-            i += 2;
-        } else if (c == '\t') {
+        if (c == '\t') {
             page += "&#160; &#160; &#160;";
             ++i;
         } else if (c == ' ') {
             std::size_t run = 0;
-            while (i < n && text[i] == ' ') {
+            while (i < to && text[i] == ' ') {
                 ++run;
                 ++i;
             }
@@ -49,7 +32,7 @@ void TextToXhtml(std::string& text, const std::string& title) {
             if (run % 2) page += ' ';
         } else if (c == '&') {
             const std::size_t ref = ReferenceLengthAt(text, i);
-            if (ref > 0) {
+            if (ref > 0 && i + ref <= to) {
                 page.append(text, i, ref);
                 i += ref;
             } else {
@@ -60,7 +43,7 @@ void TextToXhtml(std::string& text, const std::string& title) {
             // A tag the author typed (of an element the conversion knows) stays markup as
             // written; any other "<" is text: "<https://fsf.org/>", "<year>".
             const std::size_t tag = KnownTagLengthAt(text, i);
-            if (tag > 0) {
+            if (tag > 0 && i + tag <= to) {
                 std::string typed = EscapeLooseAmpersands(std::string_view(text).substr(i, tag));
                 // "<br>" is closed as the page's XHTML wants: "<br />".
                 std::size_t nameEnd = 1;
@@ -79,15 +62,134 @@ void TextToXhtml(std::string& text, const std::string& title) {
             ++i;
         } else {
             std::size_t j = i + 1;
-            while (j < n && text[j] != '\r' && text[j] != '\t' && text[j] != ' ' && text[j] != '&' && text[j] != '<' &&
-                   text[j] != '>')
-                ++j;
+            while (j < to && text[j] != '\t' && text[j] != ' ' && text[j] != '&' && text[j] != '<' && text[j] != '>') ++j;
             page.append(text, i, j - i);
             i = j;
         }
     }
+}
 
-    page += kBodyEnd;
+struct Line {
+    std::size_t from, to;  // the line without its CR LF
+    std::size_t length;    // without trailing blanks
+    bool blank;
+};
+
+// The text's lines: each ended by CR LF; a lone CR or LF stays inside its line.
+std::vector<Line> SplitLines(const std::string& text) {
+    std::vector<Line> lines;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        std::size_t end = text.find("\r\n", from);
+        if (end == std::string::npos) end = text.size();
+        std::size_t to = end;
+        while (to > from && (text[to - 1] == ' ' || text[to - 1] == '\t')) --to;
+        bool blank = true;
+        for (std::size_t k = from; k < to && blank; ++k) blank = static_cast<unsigned char>(text[k]) <= 32;
+        lines.push_back({from, end, to - from, blank});
+        from = end + 2;
+    }
+    return lines;
+}
+
+bool IsIndented(const std::string& text, const Line& line) {
+    return line.to > line.from && (text[line.from] == ' ' || text[line.from] == '\t');
+}
+
+// Does the line begin a list item ("- x", "* x", "+ x", "1. x", "2) x", "a) x")?
+bool StartsListItem(const std::string& text, const Line& line) {
+    std::size_t i = line.from;
+    while (i < line.to && (text[i] == ' ' || text[i] == '\t')) ++i;
+    if (i + 1 < line.to && (text[i] == '-' || text[i] == '*' || text[i] == '+') && text[i + 1] == ' ') return true;
+    std::size_t j = i;
+    while (j < line.to && std::isdigit(static_cast<unsigned char>(text[j]))) ++j;
+    if (j == i && j < line.to && std::isalpha(static_cast<unsigned char>(text[j])) && j + 1 < line.to && text[j + 1] == ')')
+        ++j;
+    return j > i && j - i <= 3 && j + 1 < line.to && (text[j] == '.' || text[j] == ')') && text[j + 1] == ' ';
+}
+
+}  // namespace
+
+std::size_t WrapColumn(const std::string& text) {
+    const std::vector<Line> lines = SplitLines(text);
+    std::vector<std::size_t> lengths;
+    for (const Line& line : lines)
+        if (!line.blank) lengths.push_back(line.length);
+    if (lengths.size() < 5) return 0;
+    std::vector<std::size_t> sorted = lengths;
+    std::sort(sorted.begin(), sorted.end());
+    // The column most lines reach: the length nine lines in ten stay within.
+    const std::size_t column = sorted[(sorted.size() * 9) / 10];
+    if (column < 40 || column > 100) return 0;
+    // Most lines that run on into the next one end near that column.
+    std::size_t inner = 0, near = 0;
+    for (std::size_t k = 0; k + 1 < lines.size(); ++k) {
+        if (lines[k].blank || lines[k + 1].blank) continue;
+        ++inner;
+        if (lines[k].length * 4 >= column * 3 && lines[k].length <= column + 5) ++near;
+    }
+    return inner >= 3 && near * 5 >= inner * 3 ? column : 0;
+}
+
+void TextToXhtml(std::string& text, const std::string& title) {
+    if (FindText("<html>", text, 1, 0) > 0) return;  // already a page
+
+    static const char kHead[] =
+        "<!DOCTYPE html SYSTEM \"oeb101.dtd\">\r\n<html>\r\n<head>\r\n<title>";
+    static const char kBodyStart[] =
+        "</title>\r\n</head>\r\n<body>\r\n"
+        "<span style=\"font-family:sans-serif;font-size:small;\">\r\n";
+    static const char kBodyEnd[] = "\r\n</span>\r\n</body>\r\n</html>\r\n";
+    static const char kWrappedStart[] =
+        "</title>\r\n</head>\r\n<body>\r\n"
+        "<div style=\"font-family:sans-serif;font-size:small;\">\r\n";
+    static const char kWrappedEnd[] = "\r\n</div>\r\n</body>\r\n</html>\r\n";
+
+    const std::string pageTitle = EscapeTitleText(title);
+    const std::size_t column = WrapColumn(text);
+    std::string page;
+    page.reserve(sizeof kHead + pageTitle.size() + sizeof kBodyStart + text.size() +
+                 text.size() / 4 + sizeof kBodyEnd);
+    page += kHead;
+    page += pageTitle;
+
+    if (column > 0) {
+        // Hard-wrapped: each block of lines between blank lines is a paragraph, its lines
+        // joined with a blank; a line that is laid out (indented, a list item, or much
+        // shorter than the column) keeps its line break.
+        page += kWrappedStart;
+        const std::vector<Line> lines = SplitLines(text);
+        bool open = false;
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            const Line& line = lines[k];
+            if (line.blank) {
+                if (open) page += "</p>\r\n";
+                open = false;
+                continue;
+            }
+            if (!open) {
+                page += "<p>";
+                open = true;
+            } else {
+                const Line& before = lines[k - 1];
+                const bool joined = before.length * 5 >= column * 3 && !IsIndented(text, line) &&
+                                    !StartsListItem(text, line);
+                page += joined ? "\r\n" : "<br />\r\n";
+            }
+            AppendText(page, text, line.from, line.from + line.length);
+        }
+        if (open) page += "</p>";
+        page += kWrappedEnd;
+    } else {
+        // One pass does the line breaks, the tabs, the blank pairs and the loose
+        // ampersands.
+        page += kBodyStart;
+        for (const Line& line : SplitLines(text)) {
+            AppendText(page, text, line.from, line.to);
+            if (line.to < text.size()) page += "<br />\r\n";
+        }
+        page += kBodyEnd;
+    }
     FinishLines(page, 0, false);
     text.swap(page);
 }

@@ -17,8 +17,10 @@
 #include "epub/PageRepair.h"
 #include "epub/XmlNodes.h"
 #include "package/LinkDiscovery.h"
+#include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
+#include "platform/StopRequest.h"
 #include "text/Encodings.h"
 
 namespace quillory {
@@ -151,7 +153,7 @@ void ClassifyItem(ManifestItem& item) {
 
 // A name every reading system and zip tool takes: ASCII letters, digits, ".", "-" and
 // "_", the extension kept, unique without regard to letter case.
-std::string PlainName(const std::string& name, std::set<std::string>& taken) {
+std::string PlainName(const std::string& name, UniqueNames& taken) {
     std::string base;
     for (const char c : name) {
         const unsigned char u = static_cast<unsigned char>(c);
@@ -162,28 +164,22 @@ std::string PlainName(const std::string& name, std::set<std::string>& taken) {
     std::string stem = dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
     const std::string ext = dot == std::string::npos || dot == 0 ? "" : base.substr(dot);
     if (stem.empty()) stem = "file";
-    std::string candidate = stem + ext;
-    for (int n = 2; taken.count(Lower(candidate)); ++n) candidate = stem + "-" + std::to_string(n) + ext;
-    taken.insert(Lower(candidate));
-    return candidate;
+    return taken.Take(stem + ext, [&](int n) { return stem + "-" + std::to_string(n) + ext; });
 }
 
 // An id as an XML name, unique in the package document.
-std::string PlainId(const std::string& id, std::set<std::string>& taken) {
+std::string PlainId(const std::string& id, UniqueNames& taken) {
     std::string out;
     for (const char c : id) {
         const unsigned char u = static_cast<unsigned char>(c);
         out += (u < 0x80 && std::isalnum(u)) || c == '-' || c == '_' || c == '.' ? c : '_';
     }
     if (out.empty() || !(std::isalpha(static_cast<unsigned char>(out[0])) || out[0] == '_')) out = "item_" + out;
-    std::string candidate = out;
-    for (int n = 2; taken.count(candidate); ++n) candidate = out + "_" + std::to_string(n);
-    taken.insert(candidate);
-    return candidate;
+    return taken.Take(out, [&](int n) { return out + "_" + std::to_string(n); });
 }
 
 std::string Now() {
-    const std::time_t t = std::time(nullptr);
+    const std::time_t t = static_cast<std::time_t>(StampSeconds());
     std::tm tm{};
     gmtime_r(&t, &tm);
     char buf[32];
@@ -556,6 +552,17 @@ public:
         if (zip_set_file_compression(archive_, static_cast<zip_uint64_t>(index), compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE,
                                      0) < 0)
             Fail(name);
+        // With SOURCE_DATE_EPOCH every entry carries its time (the zip format's local time,
+        // written as UTC, within 1980 to 2107); otherwise libzip stamps the time of writing.
+        if (const auto fixed = SourceDateEpoch()) {
+            const std::time_t t = static_cast<std::time_t>(std::clamp<std::int64_t>(*fixed, 315532800, 4354819198));
+            std::tm tm{};
+            gmtime_r(&t, &tm);
+            const auto dosTime = static_cast<zip_uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
+            const auto dosDate =
+                static_cast<zip_uint16_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+            if (zip_file_set_dostime(archive_, static_cast<zip_uint64_t>(index), dosTime, dosDate, 0) < 0) Fail(name);
+        }
         // No extra fields: the mimetype entry must have none.
         zip_file_extra_field_delete(archive_, static_cast<zip_uint64_t>(index), ZIP_EXTRA_FIELD_ALL, ZIP_FL_LOCAL | ZIP_FL_CENTRAL);
     }
@@ -601,9 +608,10 @@ std::string MakeEpub(const std::string& packagePath) {
     Package& package = book.package;
 
     // Names and ids inside the EPUB.
-    std::set<std::string> takenNames{"mimetype", "meta-inf", "content.opf"};
-    std::set<std::string> takenIds{"uid", "nav", "ncx"};
+    UniqueNames takenNames(true, {"mimetype", "meta-inf", "content.opf"});
+    UniqueNames takenIds(false, {"uid", "nav", "ncx"});
     for (ManifestItem& item : package.manifest) {
+        StopIfRequested();
         ClassifyItem(item);
         // Reading systems know XHTML pages by their extension.
         item.epubName = PlainName(item.page && Extension(item.href) != ".xhtml" ? item.href + ".xhtml" : item.href,
@@ -619,15 +627,18 @@ std::string MakeEpub(const std::string& packagePath) {
     std::map<std::string, std::string> bytesOf;
     std::map<std::string, std::string> titleOf;
     const auto parse = [&](const ManifestItem& item) {
-        XmlDocPtr doc = ParseBookPage(bytesOf[item.href], item.epubName);
+        StopIfRequested();
+        XmlDocPtr doc = ParseBookPage(bytesOf[item.href], item.href);
         if (!doc)
             throw PlatformError("The page " + PathForMessage(folder + Utf8ToAnsi(item.href)) +
                                 " could not be read as HTML.");
         return doc;
     };
     for (const ManifestItem& item : package.manifest) {
+        StopIfRequested();
         if (bytesOf.count(item.href)) continue;
-        if (!StaysInFolder(Utf8ToAnsi(item.href)))
+        // A file beside the package or in a folder below it.
+        if (NameInSourceFolder("", Utf8ToAnsi(item.href)) != Utf8ToAnsi(item.href))
             throw PlatformError("The package names the file " + PathForMessage(Utf8ToAnsi(item.href)) +
                                 ", which is not in its folder.");
         bytesOf[item.href] = ReadFileBytes(folder + Utf8ToAnsi(item.href));
@@ -719,6 +730,7 @@ std::string MakeEpub(const std::string& packagePath) {
     zip.Add(std::string(kContentFolder) + book.ncxName, NcxDocument(book), true);
     std::set<std::string> written;
     for (const ManifestItem& item : package.manifest) {
+        StopIfRequested();
         if (!written.insert(item.epubName).second) continue;
         std::string bytes = bytesOf[item.href];
         if (item.page)

@@ -1,5 +1,7 @@
 #include "epub/PageRepair.h"
 
+#include "package/LinkDiscovery.h"
+
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
 #include <libxml/xmlsave.h>
@@ -10,6 +12,8 @@
 #include <set>
 
 #include "epub/XmlNodes.h"
+#include "platform/PlatformError.h"
+#include "platform/StopRequest.h"
 #include "text/Encodings.h"
 #include "text/Percent.h"
 
@@ -71,6 +75,29 @@ bool HasScheme(const std::string& value) {
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return false;
     }
     return false;
+}
+
+// Could the text stand as an address as it is? Only the characters an address may hold
+// (letters, digits, "!$&'()*+,-./:;=?@_~[]", any character beyond ASCII), "%" only before
+// two hexadecimal digits, "#" once.
+bool IsUrlText(const std::string& address) {
+    static const std::string marks = "!$&'()*+,-./:;=?@_~[]";
+    bool fragment = false;
+    for (std::size_t i = 0; i < address.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(address[i]);
+        if (c >= 0x80 || std::isalnum(c) || marks.find(static_cast<char>(c)) != std::string::npos) continue;
+        if (c == '#' && !fragment) {
+            fragment = true;
+            continue;
+        }
+        if (c == '%' && i + 2 < address.size() && std::isxdigit(static_cast<unsigned char>(address[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(address[i + 2]))) {
+            i += 2;
+            continue;
+        }
+        return false;
+    }
+    return true;
 }
 
 // An anchor as an XML name: letters, digits, "-", "_" and "." of ASCII, starting with a
@@ -238,6 +265,14 @@ bool IsDropped(const std::string& tag) {
     return set.count(tag) > 0;
 }
 
+// Local files outside the book and scripts have no place in it.
+bool IsRefusedAddress(const std::string& value) {
+    const std::string lower = Lower(Trimmed(value));
+    for (const char* refused : {"file:", "javascript:", "vbscript:"})
+        if (lower.rfind(refused, 0) == 0) return true;
+    return false;
+}
+
 bool IsKept(const std::string& tag) {
     static const std::set<std::string> set{"a", "br", "img", "hr", "col", "article", "aside", "nav", "section",
                                            "header", "footer", "figure", "figcaption"};
@@ -283,32 +318,87 @@ std::string EpubNames::FileName(const std::string& href) const {
     return key ? files.at(*key) : "";
 }
 
+namespace {
+
+struct ParserContextFree {
+    void operator()(xmlParserCtxt* ctxt) const { xmlFreeParserCtxt(ctxt); }
+};
+using ParserContextPtr = std::unique_ptr<xmlParserCtxt, ParserContextFree>;
+
+// Did the parser read the page to its end? It stops early without a word when it halts
+// (nesting or memory beyond its limits) or takes a stray byte for the end of the input.
+bool ReadToTheEnd(const xmlParserCtxt* ctxt) {
+    if (ctxt->disableSAX != 0 || ctxt->instate == XML_PARSER_EOF) return false;
+    return !ctxt->input || !ctxt->input->cur || ctxt->input->cur >= ctxt->input->end;
+}
+
+// How deep the elements of the tree nest (the root element is 1), counted without
+// recursion.
+std::size_t NestingDepth(const xmlNode* root) {
+    std::size_t deepest = 0;
+    std::vector<std::pair<const xmlNode*, std::size_t>> stack;
+    if (root) stack.emplace_back(root, 1);
+    while (!stack.empty()) {
+        const auto [node, depth] = stack.back();
+        stack.pop_back();
+        deepest = std::max(deepest, depth);
+        for (const xmlNode* c = node->children; c; c = c->next)
+            if (c->type == XML_ELEMENT_NODE) stack.emplace_back(c, depth + 1);
+    }
+    return deepest;
+}
+
+}  // namespace
+
 XmlDocPtr ParseBookPage(const std::string& bytes, const std::string& name) {
     std::string text = bytes;
     if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+    // A NUL is no character of a page, and the HTML parser would take it for the end of
+    // the page and drop every word after it.
+    text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
+    if (text.size() > 0x7FFFFFFF)
+        throw PlatformError("The page \"" + name + "\" is larger than 2 GB; the EPUB copy cannot hold it.");
     const char* encoding = IsValidUtf8(text) ? "UTF-8" : "windows-1252";
-    const int size = text.size() > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(text.size());
+    const int size = static_cast<int>(text.size());
+    // The parsers' own limit on nesting (256) would cut a deep page silently: it is lifted,
+    // and kMaxPageDepth below is the limit, told as an error.
     xmlSetStructuredErrorFunc(nullptr, [](void*, xmlErrorPtr) {});
-    XmlDocPtr doc(xmlReadMemory(text.data(), size, name.c_str(), encoding,
-                                XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR | XML_PARSE_NOCDATA));
-    if (!doc)
-        doc.reset(htmlReadMemory(text.data(), size, name.c_str(), encoding,
-                                 HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING));
+    XmlDocPtr doc;
+    bool whole = true;
+    if (const ParserContextPtr xml{xmlNewParserCtxt()}) {
+        doc.reset(xmlCtxtReadMemory(xml.get(), text.data(), size, name.c_str(), encoding,
+                                    XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR | XML_PARSE_NOCDATA |
+                                        XML_PARSE_HUGE));
+    }
+    if (!doc) {
+        if (const ParserContextPtr html{htmlNewParserCtxt()}) {
+            doc.reset(htmlCtxtReadMemory(html.get(), text.data(), size, name.c_str(), encoding,
+                                         HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR |
+                                             HTML_PARSE_NOWARNING | XML_PARSE_HUGE));
+            whole = ReadToTheEnd(html.get());
+        }
+    }
     xmlSetStructuredErrorFunc(nullptr, nullptr);
+    if (doc && !whole)
+        throw PlatformError("The page \"" + name +
+                            "\" could not be read to its end, and the EPUB copy would lose the words after that point.");
+    if (doc && NestingDepth(xmlDocGetRootElement(doc.get())) > kMaxPageDepth)
+        throw PlatformError("The page \"" + name + "\" nests its elements more than " + std::to_string(kMaxPageDepth) +
+                            " deep, deeper than the EPUB copy can hold.");
     return doc;
 }
 
 std::map<std::string, std::string> PageAnchors(xmlDoc* page) {
     std::map<std::string, std::string> anchors;
-    std::set<std::string> used;
+    UniqueNames used(false);
+    std::size_t seen = 0;
     const auto add = [&](const std::string& anchor) {
         if (anchor.empty() || anchors.count(anchor)) return;
-        std::string id = XmlNameOf(anchor);
-        for (int n = 2; used.count(id); ++n) id = XmlNameOf(anchor) + "_" + std::to_string(n);
-        used.insert(id);
-        anchors[anchor] = id;
+        const std::string base = XmlNameOf(anchor);
+        anchors[anchor] = used.Take(base, [&base](int n) { return base + "_" + std::to_string(n); });
     };
     ForEachElement(xmlDocGetRootElement(page), [&](xmlNode* node) {
+        if (++seen % 4096 == 0) StopIfRequested();
         add(Attribute(node, "id"));
         if (LowerLocalName(node) == "a") add(Attribute(node, "name"));
         return Walk::Into;
@@ -320,15 +410,20 @@ std::string EpubAddress(const std::string& value, const std::string& pageHref, c
     const std::string address = Trimmed(value);
     if (HasScheme(address)) {
         // Local files outside the book and scripts have no place in it.
-        const std::string lower = Lower(address);
-        for (const char* refused : {"file:", "javascript:", "vbscript:"})
-            if (lower.rfind(refused, 0) == 0) return "";
+        if (IsRefusedAddress(address)) return "";
+        // Words written where an address belongs ("mailto:jo at example dot org") are
+        // no address: the link goes, its words stay.
+        if (!IsUrlText(address)) return "";
+        if (Lower(address).rfind("mailto:", 0) == 0 && address.find('@') == std::string::npos) return "";
         return address;
     }
     const std::size_t hash = address.find('#');
     std::string path = PercentDecoded(address.substr(0, std::min(hash, address.find('?'))));
     while (path.rfind("./", 0) == 0) path.erase(0, 2);
-    const std::string* target = names.Href(path.empty() ? pageHref : path);
+    // An address is read from the folder of the page or style sheet that writes it.
+    const std::string inFolder = path.empty() ? std::string() : NameInSourceFolder(pageHref, path);
+    const std::string* target = names.Href(path.empty() ? pageHref : inFolder.empty() ? path : inFolder);
+    if (!target && !inFolder.empty()) target = names.Href(path);
     if (!target) return "";
     std::string result = names.files.at(*target);
     if (hash != std::string::npos && hash + 1 < address.size()) {
@@ -375,8 +470,11 @@ std::string RenameStyleAddresses(const std::string& css, const std::string& shee
         const std::size_t end = std::min(css.find_first_of("'\")", value), css.size());
         if (end == value) continue;
         const std::string old = css.substr(value, end - value);
-        std::string renamed = HasScheme(Trimmed(old)) ? "" : EpubAddress(old, sheetHref, names);
-        if (renamed.empty()) renamed = old;
+        std::string renamed;  // a script or a local file outside the book: left out
+        if (!IsRefusedAddress(old)) {
+            renamed = HasScheme(Trimmed(old)) ? "" : EpubAddress(old, sheetHref, names);
+            if (renamed.empty()) renamed = old;
+        }
         out.append(css, last, value - last);
         out += renamed;
         last = end;
@@ -429,6 +527,12 @@ public:
         const auto it = names.anchors.find(pageHref);
         if (it != names.anchors.end()) anchors_ = &it->second;
     }
+    PageWriter(const PageWriter&) = delete;
+    PageWriter& operator=(const PageWriter&) = delete;
+    // Style elements not yet in the head (a stopped run leaves the page half written).
+    ~PageWriter() {
+        for (xmlNode* style : styles_) xmlFreeNode(style);
+    }
 
     std::string Write(xmlDoc* page, const std::string& fallbackTitle, const std::string& language) {
         XmlDocPtr out(xmlNewDoc(X("1.0")));
@@ -468,6 +572,7 @@ public:
             ConvertChildren(root, body, "body", false, true);
         }
         for (xmlNode* style : styles_) xmlAddChild(head, style);
+        styles_.clear();
         DropNonXmlChars(html);
 
         xmlChar* buffer = nullptr;
@@ -537,11 +642,15 @@ private:
         return it->second;
     }
 
+    // Is a written element a block? A link counts as one when it holds a block. An "s" or
+    // "span" holding a block has already become a div when it was closed (the page is
+    // written inner elements first), so it needs no look inside: a deep nest of spans
+    // is looked at once per level, not once per level for every level above it.
     static bool IsBlock(const xmlNode* node) {
         if (node->type != XML_ELEMENT_NODE) return false;
         const std::string tag = Str(node->name);
         if (BlockElements().count(tag)) return true;
-        if (tag == "a" || tag == "s" || tag == "span") {
+        if (tag == "a") {
             for (const xmlNode* c = node->children; c; c = c->next)
                 if (IsBlock(c)) return true;
         }
@@ -574,6 +683,17 @@ private:
         }
     }
 
+    // An element of the new page while its children are written: its node, its tag and
+    // the style it gathers.
+    struct OpenElement {
+        xmlNode* out = nullptr;
+        std::string tag;
+        std::string style;
+        bool link = false;
+    };
+
+    // Recursion goes through here once per level of the page: its frame stays small, the
+    // work of an element is done in Open and Close.
     void Convert(const xmlNode* in, xmlNode* parent, const std::string& parentTag, bool inLink) {
         switch (in->type) {
         case XML_TEXT_NODE:
@@ -585,16 +705,32 @@ private:
         default:
             return;  // comments, processing instructions, entity references
         }
-        std::string tag = LowerLocalName(in);
-        if (tag == "html" || tag == "body") {
+        if (++converted_ % 4096 == 0) StopIfRequested();
+        if (IsPageFrame(in)) {
             ConvertChildren(in, parent, parentTag, inLink, true);
             return;
         }
+        OpenElement element;
+        if (!Open(in, parent, parentTag, inLink, element)) return;
+        if (!IsVoid(element.tag)) ConvertChildren(in, element.out, element.tag, inLink || element.link);
+        Close(in, element);
+    }
+
+    [[gnu::noinline]] static bool IsPageFrame(const xmlNode* in) {
+        const std::string tag = LowerLocalName(in);
+        return tag == "html" || tag == "body";
+    }
+
+    // The element's node in the new page, or false when it writes none (or is written
+    // whole, as a picture).
+    [[gnu::noinline]] bool Open(const xmlNode* in, xmlNode* parent, const std::string& parentTag, bool inLink,
+                                OpenElement& element) {
+        std::string tag = LowerLocalName(in);
         if (tag == "style") {  // a style sheet in the body moves to the head
             AddStyle(in);
-            return;
+            return false;
         }
-        if (IsDropped(tag)) return;
+        if (IsDropped(tag)) return false;
 
         std::string style;
         const auto replacement = Replacements().find(tag);
@@ -614,12 +750,12 @@ private:
              parentTag != "table") ||
             (tag == "figcaption" && parentTag != "figure"))
             tag = "div";
-        if (tag == "col" && parentTag != "colgroup" && parentTag != "table") return;
+        if (tag == "col" && parentTag != "colgroup" && parentTag != "table") return false;
         if (tag == "legend") tag = "div";
 
         if (tag == "img") {
             ConvertPicture(in, parent, style);
-            return;
+            return false;
         }
 
         xmlNode* out = xmlNewDocNode(out_, nullptr, X(tag), nullptr);
@@ -643,9 +779,18 @@ private:
         style += PresentationStyle(in, LowerLocalName(in), tag);
         CopyCommonAttributes(in, out, tag, parentTag);
         xmlAddChild(parent, out);
+        element.out = out;
+        element.tag = std::move(tag);
+        element.style = std::move(style);
+        element.link = link;
+        return true;
+    }
 
-        if (!IsVoid(tag)) ConvertChildren(in, out, tag, inLink || link);
-
+    // What an element needs once its children are written.
+    [[gnu::noinline]] void Close(const xmlNode* in, OpenElement& element) {
+        xmlNode* out = element.out;
+        std::string& tag = element.tag;
+        std::string& style = element.style;
         // A block inside an element that may hold only phrasing content: the element
         // becomes a div that keeps its look.
         const auto phrasing = PhrasingElements().find(tag);
@@ -893,6 +1038,16 @@ private:
             xmlUnlinkNode(child);
             xmlAddChild(wrapper, child);
         }
+        if (tag == "dl") {
+            // Its items come in groups of terms followed by descriptions: a description
+            // before the first term gets an empty term, terms at the end an empty description.
+            xmlNode* first = out->children;
+            while (first && first->type != XML_ELEMENT_NODE) first = first->next;
+            xmlNode* last = out->last;
+            while (last && last->type != XML_ELEMENT_NODE) last = last->prev;
+            if (first && Str(first->name) == "dd") xmlAddPrevSibling(first, xmlNewDocNode(out_, nullptr, X("dt"), nullptr));
+            if (last && Str(last->name) == "dt") xmlAddChild(out, xmlNewDocNode(out_, nullptr, X("dd"), nullptr));
+        }
     }
 
     std::string href_;
@@ -902,6 +1057,7 @@ private:
     xmlDoc* out_ = nullptr;
     xmlNode* head_ = nullptr;
     std::vector<xmlNode*> styles_;
+    std::size_t converted_ = 0;  // elements so far, for the checks of a requested stop
 };
 
 }  // namespace

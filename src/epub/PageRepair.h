@@ -7,6 +7,7 @@
 // Every word stays.
 #include <libxml/tree.h>
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -33,10 +34,17 @@ struct EpubNames {
     std::string FileName(const std::string& href) const;
 };
 
+// How deep a page's elements may nest. The repair walks a page recursively; this depth
+// leaves it ample room on the stack of any thread that runs it. A deeper page is an
+// error naming it, never a page cut short.
+inline constexpr std::size_t kMaxPageDepth = 4000;
+
 // Parses a page: as XML when it is well-formed, otherwise with libxml2's HTML parser
-// (recovering). Bytes that are valid UTF-8 are read as UTF-8, others as Windows-1252.
-// Nothing is fetched and no external entity is read. Null only when libxml2 cannot make
-// a document at all.
+// (recovering). Bytes that are valid UTF-8 are read as UTF-8, others as Windows-1252;
+// NUL bytes are left out. Nothing is fetched and no external entity is read. The page is
+// read whole or not at all: a parser that stops before the end of the page, a page
+// nested deeper than kMaxPageDepth or larger than 2 GB throws PlatformError naming the
+// page by name. Null only when libxml2 cannot make a document at all.
 XmlDocPtr ParseBookPage(const std::string& bytes, const std::string& name);
 
 // Every anchor of a parsed page, in document order, with the id it gets in the EPUB:
@@ -49,7 +57,8 @@ std::map<std::string, std::string> PageAnchors(xmlDoc* page);
 std::string EpubAddress(const std::string& value, const std::string& pageHref, const EpubNames& names);
 
 // A style sheet's text with url() and @import addresses of book files renamed in the
-// EPUB; anything else is left byte for byte.
+// EPUB and addresses of scripts and local files ("javascript:", "file:") left out;
+// anything else is left byte for byte.
 std::string RenameStyleAddresses(const std::string& css, const std::string& sheetHref, const EpubNames& names);
 
 // One entry of a table of contents: where it points (already an EPUB address) and its

@@ -5,7 +5,11 @@
 #include <libxml/tree.h>
 
 #include <algorithm>
+#include <cctype>
+#include <functional>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "markup/XmlTree.h"
@@ -66,5 +70,34 @@ void ForEachElement(xmlNode* root, Visit visit) {
         std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
     }
 }
+
+// Names made unique by a number: the first of base, numbered(2), numbered(3)... that is
+// not taken yet (compared by their key: the name itself, or its lower case where letter
+// case does not tell names apart). Each base remembers the number it reached, so n names
+// that clean up to one base take n steps, not n*n/2.
+class UniqueNames {
+public:
+    explicit UniqueNames(bool ignoreCase, std::set<std::string> taken = {})
+        : ignoreCase_(ignoreCase), taken_(std::move(taken)) {}
+
+    std::string Take(const std::string& base, const std::function<std::string(int)>& numbered) {
+        std::string candidate = base;
+        if (taken_.count(Key(candidate))) {
+            int& n = next_[Key(base)];
+            if (n < 2) n = 2;
+            do candidate = numbered(n++);
+            while (taken_.count(Key(candidate)));
+        }
+        taken_.insert(Key(candidate));
+        return candidate;
+    }
+
+private:
+    std::string Key(const std::string& name) const { return ignoreCase_ ? Lower(name) : name; }
+
+    bool ignoreCase_;
+    std::set<std::string> taken_;
+    std::unordered_map<std::string, int> next_;
+};
 
 }  // namespace quillory::epubxml

@@ -1,5 +1,8 @@
 #include "frontmatter/CoverImages.h"
 
+#include <algorithm>
+#include <cstring>
+#include <utility>
 #include <QFile>
 
 #include <filesystem>
@@ -9,6 +12,7 @@
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
 #include "platform/TextFiles.h"
+#include "text/Encodings.h"
 
 namespace quillory {
 
@@ -150,6 +154,28 @@ bool WriteShownExLibrisPicture(const Globals& globals, const JpegPicture& shown)
     shown.SaveToFile(path, globals.JpegQuality);
     WaitForFile(path);
     return true;
+}
+
+std::string TitleCoverJpeg(const std::string& title, const std::string& author, int width, int height,
+                           RgbColor colour, int jpegQuality, const CoverLettering& lettering) {
+    Bitmap24 cover(width, height, colour);
+    if (lettering) lettering(cover, title, author);
+    return EncodeJpeg(cover, jpegQuality);
+}
+
+int WriteTitleCovers(const Globals& globals, const std::string& title, const std::string& author,
+                     RgbColor desktopColour, RgbColor pocketPCColour, const CoverLettering& lettering) {
+    int made = 0;
+    if (!DirectoryExists(globals.WorkFolder)) return 0;  // nothing of the book is written there either
+    for (const auto& [picture, colour] : {std::pair{kDesktopCoverPicture, desktopColour},
+                                          std::pair{kPocketPCCoverPicture, pocketPCColour}}) {
+        const std::string path = globals.WorkFolder + picture.FileName;
+        if (FileExists(path)) continue;
+        WriteFileBytes(path,
+                       TitleCoverJpeg(title, author, picture.Width, picture.Height, colour, globals.JpegQuality, lettering));
+        ++made;
+    }
+    return made;
 }
 
 int JpegQualityNamed(const std::string& text) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 #include "book/Globals.h"
@@ -85,6 +86,20 @@ void RemakeCoverPicture(Globals& globals, PictureKind cover, RgbColor swatchColo
 // desktop cover, Pocket PC cover, Ex Libris picture (on white).
 void ChangeJpegQuality(Globals& globals, const std::string& text, RgbColor desktopColour,
                        RgbColor pocketPCColour);
+
+// Sets the title and the author on a cover (the window does it in its font; the core has
+// no fonts).
+using CoverLettering = std::function<void(Bitmap24& cover, const std::string& title, const std::string& author)>;
+
+// A cover for a book that has none: width x height pixels of colour, lettered when
+// lettering is given, as JPEG at jpegQuality.
+std::string TitleCoverJpeg(const std::string& title, const std::string& author, int width, int height,
+                           RgbColor colour, int jpegQuality, const CoverLettering& lettering = {});
+
+// Assembly run: each cover missing from the work folder (none was chosen) is made by
+// TitleCoverJpeg on its background colour. Answers how many were made.
+int WriteTitleCovers(const Globals& globals, const std::string& title, const std::string& author,
+                     RgbColor desktopColour, RgbColor pocketPCColour, const CoverLettering& lettering = {});
 
 // Assembly run: when the book is personalised, no Ex Libris file was chosen with Browse and
 // the Ex Libris picture is shown, shown (the picture of the page's Ex Libris preview) is

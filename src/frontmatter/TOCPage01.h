@@ -13,16 +13,20 @@ namespace quillory {
 // Entering the Table of Contents page: when info.SpineDocuments is empty, fills it from
 // documentList (every entry but "toc.xhtml") and builds the entries: each document
 // followed by the named anchors of its page (.htm, .html and .xhtml, read from
-// sourceFolder), all ticked, with their default titles and empty descriptions. Answers
-// whether it built them; with a spine already there everything stays as it is.
+// sourceFolder), with empty descriptions and their default titles: a document's is the
+// words of its title element, else of its first heading, else its name without the last
+// extension; an anchor's the words of the heading it marks, else its name. All are
+// ticked but an entry whose title repeats an earlier one's (ignoring the case of A to Z).
+// Answers whether it built them; with a spine already there everything stays as it is.
 bool BuildTocEntries(TPackageFileInfo& info, const StringList& documentList, const std::string& sourceFolder);
 
-// The title an entry starts with: the anchor name after the first "#", or the document
-// name before its first "." ("report.final.htm" gives "report").
+// The title an entry starts with when its page offers none: the anchor name after the
+// first "#", or the document name without its last extension ("report.final.htm" gives
+// "report.final").
 std::string DefaultTocTitle(const std::string& target);
 
 // The title the page shows for an entry: its stored title, or when that is empty the
-// target before its first ".".
+// target's document name without its last extension.
 std::string ShownTocTitle(const TPackageFileInfo& info, const std::string& target);
 
 // The answer of the title check that Next on the page runs.
@@ -31,8 +35,8 @@ struct TocTitleCheck {
     std::string Warning;      // the text of a warning box with an OK button
 };
 
-// Checks that no two titles of TocTitles are equal ignoring the case of A to Z (ticked
-// or not, untrimmed). The warning names each pair of neighbouring equal titles' targets.
+// Checks that no two titles of ticked entries are equal ignoring the case of A to Z
+// (untrimmed). The warning names each pair of neighbouring equal titles' targets.
 TocTitleCheck ValidateTocTitles(const TPackageFileInfo& info);
 
 // Puts the chapter heading in front of the titles of the ticked entries with a title:

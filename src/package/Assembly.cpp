@@ -15,6 +15,7 @@
 #include "package/RenameRules.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
+#include "platform/StopRequest.h"
 #include "platform/TextFiles.h"
 #include "text/Encodings.h"
 #include "text/TextUtils.h"
@@ -43,9 +44,12 @@ void WaitForWrittenFile(const std::string& path) {
 
 // A listed document that is gone (deleted, or left in the folder of an earlier Add)
 // would leave the spine naming nothing: the run stops before the package is written.
-void RefuseMissingDocuments(const TPackageFileInfo& info, const Globals& globals) {
-    const Verdict present = CheckListedDocuments(info.SpineDocuments, globals.SourceFolder);
-    if (!present.Accepted) throw PlatformError(present.Reason);
+// present tells whether a document is there: in the source folder before the files are
+// copied, among the copied files after.
+void RefuseMissingDocuments(const TPackageFileInfo& info, const Globals& globals,
+                            const std::function<bool(const std::string&)>& present) {
+    const Verdict found = CheckListedDocuments(info.SpineDocuments, globals.SourceFolder, present);
+    if (!found.Accepted) throw PlatformError(found.Reason);
 }
 
 }  // namespace
@@ -63,7 +67,9 @@ StringList BuildRenameList(const StringList& manifestFiles) {
 }
 
 void ConvertDocuments(TPackageFileInfo& info, const Globals& globals, const StringList& renameList,
-                      const std::function<void(int number, int count)>& converting) {
+                      const std::function<void(int number, int count)>& converting, StringList* outsideLinks) {
+    StringList ignored;
+    StringList& outside = outsideLinks ? *outsideLinks : ignored;
     if (info.ManifestFiles.Empty()) return;
     // A converted page writes a name as markup does, its "&" as "&amp;": the rules for the
     // pages match and write the names that way.
@@ -75,10 +81,12 @@ void ConvertDocuments(TPackageFileInfo& info, const Globals& globals, const Stri
                                                       EscapeLooseAmpersands(rule.substr(eq + 1)));
     }
     const RenameRules rules(pageRenames);
-    std::unordered_map<std::string, std::string> newNames;  // old name, lower case -> new name
+    // Old name -> new name; the rules are made from the manifest's own entries, so a
+    // name is looked up as it is written (two files may differ in letter case only).
+    std::unordered_map<std::string, std::string> newNames;
     for (const std::string& rule : renameList) {
         const std::size_t eq = rule.find('=');
-        if (eq != std::string::npos) newNames.emplace(LowerCase(rule.substr(0, eq)), rule.substr(eq + 1));
+        if (eq != std::string::npos) newNames.emplace(rule.substr(0, eq), rule.substr(eq + 1));
     }
     const NameIndex titles(info.TocTitles, true);
     int count = 0;
@@ -88,8 +96,9 @@ void ConvertDocuments(TPackageFileInfo& info, const Globals& globals, const Stri
 
     for (const std::string& entry : info.ManifestFiles) {
         if (!IsConvertible(entry)) continue;
+        StopIfRequested();
         if (converting) converting(++number, count);
-        const auto found = newNames.find(LowerCase(entry));
+        const auto found = newNames.find(entry);
         const std::string newName = found == newNames.end() ? std::string() : found->second;
         const std::string title = titles.Value(info.TocTitles, entry);
 
@@ -103,6 +112,7 @@ void ConvertDocuments(TPackageFileInfo& info, const Globals& globals, const Stri
             text.swap(page);
         }
         (void)DeleteFileAt(source);  // the work folder's copy; the page is written anew below
+        DropOutsideReferences(text, entry, outside);
         rules.Apply(text);
         if (newName.empty()) continue;  // no rule names it: nowhere to write the page
         // A document with nothing left to show still becomes a page (with an empty body):
@@ -149,27 +159,64 @@ void RefuseNamesOutsideTheFolders(const TPackageFileInfo& info, const AssemblyIn
                                 "\"..\". Nothing was written.");
 }
 
+// The run writes pages and pictures of its own into the work folder (the table of
+// contents, the Ex Libris page and picture, the covers, each converted page under its
+// new name). A file of the author's by one of those names would be replaced by the
+// generated one inside the book, its words lost: the run stops and names it.
+void RefuseGeneratedNameClashes(const TPackageFileInfo& info, const Globals& globals, const AssemblyInput& input) {
+    std::unordered_map<std::string, std::string> generated;  // lower-case name -> what the run writes there
+    if (input.CreateToc) generated.emplace("toc.xhtml", "the table of contents");
+    if (globals.PersonalizeEbook) {
+        generated.emplace("ex libris.xhtml", "the Ex Libris page");
+        generated.emplace(LowerCase(kExLibrisPicture.FileName), "the Ex Libris picture");
+    }
+    for (const PictureFile* cover : {&kDesktopCoverPicture, &kPocketPCCoverPicture})
+        if (FileExists(globals.WorkFolder + cover->FileName)) generated.emplace(LowerCase(cover->FileName), "a cover picture");
+    for (const std::string& entry : info.ManifestFiles)
+        if (IsConvertible(entry)) generated.emplace(LowerCase(entry + ".xhtml"), "the converted page of \"" + entry + "\"");
+    for (const std::string& entry : info.ManifestFiles) {
+        const auto clash = generated.find(LowerCase(entry));
+        if (clash == generated.end()) continue;
+        throw PlatformError("The file \"" + entry + "\" has the name of " + clash->second +
+                            ", which the ebook makes itself; the ebook cannot hold both. Rename the file (and the "
+                            "links to it). Nothing was published.");
+    }
+}
+
 }  // namespace
 
-void AssemblePackage(TPackageFileInfo& info, const Globals& globals, const AssemblyInput& input) {
+AssemblyNotes AssemblePackage(TPackageFileInfo& info, const Globals& globals, const AssemblyInput& input) {
+    AssemblyNotes notes;
     RefuseNamesOutsideTheFolders(info, input);
     // 1-3: the spine, the files it brings along, their copies in the work folder.
     if (info.SpineDocuments.Empty()) FillSpineDocuments(info, input.DocumentList);
-    RefuseMissingDocuments(info, globals);
-    info.ManifestFiles.SetText(DiscoverLinkedFiles(info.SpineDocuments.Text(), globals.SourceFolder, input.CreateToc));
+    RefuseMissingDocuments(info, globals, [&globals](const std::string& document) {
+        return FileExists(globals.SourceFolder + document);
+    });
+    info.ManifestFiles.SetText(DiscoverLinkedFiles(info.SpineDocuments.Text(), globals.SourceFolder, input.CreateToc,
+                                                  &notes.MissingFiles));
+    StopIfRequested();
+    RefuseGeneratedNameClashes(info, globals, input);
     CollectSources(info, globals);
+    // A document deleted since it was looked for has left the list of copied files.
+    {
+        const NameIndex copied(info.ManifestFiles, false);
+        RefuseMissingDocuments(info, globals, [&copied](const std::string& document) { return copied.Contains(document); });
+    }
 
     // 4-8: new names, numbered titles, converted pages, renamed lists.
     const StringList renameList = BuildRenameList(info.ManifestFiles);
     NumberTocTitles(info, globals.ChapterHeading);
-    ConvertDocuments(info, globals, renameList, input.Converting);
+    ConvertDocuments(info, globals, renameList, input.Converting, &notes.OutsideLinks);
     const RenameRules rules(renameList);
     for (StringList* list : {&info.ManifestFiles, &info.SpineDocuments, &info.TocTargets, &info.TocIncluded,
                              &info.TocTitles, &info.TocDescriptions})
         ApplyRenamesToList(*list, rules);
 
-    // 9-12: identifiers, package file, front matter.
+    // 9-12: identifiers, covers, package file, front matter.
     AssignItemIds(info);
+    WriteTitleCovers(globals, info.Title, info.AuthorFirstName + " " + info.AuthorLastName, input.DesktopCoverBackground,
+                     input.PocketPCCoverBackground, input.Lettering);
     WritePackageFile(info, globals, input.CreateToc);
     if (input.CreateToc) {
         WriteTocPage(info, globals.WorkFolder);
@@ -179,6 +226,7 @@ void AssemblePackage(TPackageFileInfo& info, const Globals& globals, const Assem
         WriteShownExLibrisPicture(globals, JpegPicture::FromJpegData(input.ExLibrisImageJpeg));
         WriteExLibrisPage(globals);
     }
+    return notes;
 }
 
 }  // namespace quillory

@@ -23,10 +23,16 @@ bool IsDocumentName(const std::string& name) {
 }
 
 Verdict CheckListedDocuments(const StringList& listed, const std::string& sourceFolder) {
+    return CheckListedDocuments(listed, sourceFolder,
+                                [&sourceFolder](const std::string& document) { return FileExists(sourceFolder + document); });
+}
+
+Verdict CheckListedDocuments(const StringList& listed, const std::string& sourceFolder,
+                             const std::function<bool(const std::string&)>& present) {
     std::string missing;
     int count = 0;
     for (const std::string& document : listed) {
-        if (FileExists(sourceFolder + document)) continue;
+        if (present(document)) continue;
         missing += (count++ ? ", \"" : "\"") + document + "\"";
     }
     if (count == 0) return Verdict::Accept();

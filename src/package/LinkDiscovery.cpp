@@ -1,6 +1,8 @@
 #include "package/LinkDiscovery.h"
 
+#include <cctype>
 #include <string_view>
+#include <vector>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -8,6 +10,7 @@
 #include "markup/XmlEscape.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
+#include "platform/StopRequest.h"
 #include "platform/TextFiles.h"
 #include "text/StringList.h"
 #include "text/TextUtils.h"
@@ -40,20 +43,160 @@ bool StaysInFolder(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
 
+std::string NameInSourceFolder(const std::string& page, const std::string& target) {
+    if (target.empty() || target.front() == '/' || target.find_first_of("\\:\r\n") != std::string::npos) return {};
+    std::vector<std::string> parts;
+    const std::string path = ExtractFilePath(page) + target;
+    std::size_t from = 0;
+    while (from <= path.size()) {
+        std::size_t slash = path.find('/', from);
+        if (slash == std::string::npos) slash = path.size();
+        const std::string part = path.substr(from, slash - from);
+        from = slash + 1;
+        if (part == ".") continue;
+        if (part.empty()) return {};
+        if (part == "..") {
+            if (parts.empty()) return {};
+            parts.pop_back();
+            continue;
+        }
+        parts.push_back(part);
+    }
+    std::string name;
+    for (const std::string& part : parts) name += (name.empty() ? "" : "/") + part;
+    return name;
+}
+
+bool LeadsOutsideSourceFolder(const std::string& page, const std::string& target) {
+    if (target.empty()) return false;
+    if (target.front() == '/' || target.front() == '\\') return true;
+    if (target.size() >= 2 && target[1] == ':' && std::isalpha(static_cast<unsigned char>(target[0])))
+        return true;  // a drive
+    if (SameText(target.substr(0, std::min<std::size_t>(target.size(), 5)), "file:")) return true;
+    if (target.find(':') != std::string::npos) return false;  // another scheme: not a file
+    int depth = 0;
+    const std::string path = ExtractFilePath(page) + target;
+    std::size_t from = 0;
+    while (from <= path.size()) {
+        std::size_t slash = path.find_first_of("/\\", from);
+        if (slash == std::string::npos) slash = path.size();
+        const std::string part = path.substr(from, slash - from);
+        from = slash + 1;
+        if (part == "..") {
+            if (--depth < 0) return true;
+        } else if (!part.empty() && part != ".") {
+            ++depth;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+// The value of the attribute name="..." inside the tag text [from, to) of page: the
+// offsets of the blank before the name and of the closing quote, or false.
+bool FindAttribute(const std::string& page, std::size_t from, std::size_t to, const char* name,
+                   std::size_t& start, std::size_t& valueStart, std::size_t& valueEnd) {
+    const std::string needle = std::string(" ") + name + "=\"";
+    std::size_t at = from;
+    while (true) {
+        const int found = FindText(needle, page, static_cast<int>(at) + 1, 0);
+        if (found == 0 || static_cast<std::size_t>(found - 1) >= to) return false;
+        start = static_cast<std::size_t>(found - 1);
+        valueStart = start + needle.size();
+        valueEnd = page.find('"', valueStart);
+        if (valueEnd == std::string::npos || valueEnd >= to) return false;
+        return true;
+    }
+}
+
+// The addresses of a style sheet's "url(...)" values and of its "@import" rules with a
+// quoted address, without their quotes.
+std::vector<std::string> StyleSheetAddresses(const std::string& css) {
+    std::vector<std::string> addresses;
+    for (int at = FindText("@import", css, 1, 0); at > 0; at = FindText("@import", css, at + 1, 0)) {
+        std::size_t i = static_cast<std::size_t>(at - 1) + 7;
+        while (i < css.size() && (css[i] == ' ' || css[i] == '\t')) ++i;
+        if (i >= css.size() || (css[i] != '"' && css[i] != '\'')) continue;
+        const std::size_t end = css.find(css[i], i + 1);
+        if (end != std::string::npos) addresses.push_back(Trim(css.substr(i + 1, end - i - 1)));
+    }
+    int at = FindText("url(", css, 1, 0);
+    while (at > 0) {
+        std::size_t i = static_cast<std::size_t>(at - 1) + 4;
+        while (i < css.size() && (css[i] == ' ' || css[i] == '\t')) ++i;
+        char quote = ')';
+        if (i < css.size() && (css[i] == '"' || css[i] == '\'')) quote = css[i++];
+        const std::size_t end = css.find(quote, i);
+        if (end == std::string::npos) break;
+        std::string address = Trim(css.substr(i, end - i));
+        if (!address.empty()) addresses.push_back(std::move(address));
+        at = FindText("url(", css, static_cast<int>(end) + 1, 0);
+    }
+    return addresses;
+}
+
+}  // namespace
+
+void DropOutsideReferences(std::string& page, const std::string& pageName, StringList& notes) {
+    std::size_t i = 0;
+    while ((i = page.find('<', i)) != std::string::npos) {
+        const std::size_t gt = page.find('>', i);
+        if (gt == std::string::npos) break;
+        std::size_t nameEnd = i + 1;
+        while (nameEnd < gt && std::isalpha(static_cast<unsigned char>(page[nameEnd]))) ++nameEnd;
+        const std::string tag = LowerCase(page.substr(i + 1, nameEnd - i - 1));
+        const char* attribute = tag == "a" || tag == "link" ? "href" : tag == "img" ? "src" : nullptr;
+        std::size_t start = 0, valueStart = 0, valueEnd = 0;
+        if (!attribute || !FindAttribute(page, nameEnd, gt, attribute, start, valueStart, valueEnd)) {
+            i = gt + 1;
+            continue;
+        }
+        const std::string written = page.substr(valueStart, valueEnd - valueStart);
+        std::string target = DecodeXmlText(written);
+        const std::size_t hash = FindFragmentMark(target);
+        if (hash != std::string::npos) target.resize(hash);
+        if (!LeadsOutsideSourceFolder(pageName, target)) {
+            i = gt + 1;
+            continue;
+        }
+        notes.Add(pageName + ": " + DecodeXmlText(written));
+        if (tag == "a") {
+            // The link keeps its words and loses its target.
+            page.erase(start, valueEnd + 1 - start);
+            i = page.find('>', i) + 1;
+        } else {
+            // A picture leaves its alternative text, a style sheet nothing.
+            std::string alt;
+            std::size_t altStart = 0, altValue = 0, altEnd = 0;
+            if (tag == "img" && FindAttribute(page, nameEnd, gt, "alt", altStart, altValue, altEnd))
+                alt = page.substr(altValue, altEnd - altValue);
+            page.replace(i, gt + 1 - i, alt);
+            i += alt.size();
+        }
+    }
+}
+
 std::string DiscoverLinkedFiles(const std::string& spineText, const std::string& sourceFolder,
-                                bool createToc) {
+                                bool createToc, StringList* missing) {
     if (Trim(spineText).empty()) return {};
     StringList pages;
     pages.SetText(spineText);
 
     StringList found;
+    std::unordered_set<std::string> noted;
+    std::string page;
     const auto collect = [&](const std::string& target, std::initializer_list<const char*> extensions) {
         // A target holding a line break could not travel as one line of the name list.
-        if (!target.empty() && target.find_first_of("\r\n") == std::string::npos && IsPlainFileName(target) &&
-            HasExtension(target, extensions))
-            found.Add(target);
+        const std::string name = NameInSourceFolder(page, target);
+        if (name.empty() || !HasExtension(name, extensions)) return;
+        found.Add(name);
+        if (missing && !FileExists(sourceFolder + name) && noted.insert(page + "\n" + target).second)
+            missing->Add(page + ": " + target);
     };
-    for (const std::string& page : pages) {
+    for (const std::string& listed : pages) {
+        StopIfRequested();
+        page = listed;
         const std::string path = sourceFolder + page;
         if (!FileExists(path)) continue;
         const std::string text = ReadDocumentText(path);
@@ -68,21 +211,24 @@ std::string DiscoverLinkedFiles(const std::string& spineText, const std::string&
         ScanTags(text, "<link", "href=\"", [&](const std::string& target) { collect(DecodeXmlText(target), {".css"}); });
     }
 
+    // Pictures and style sheets that the style sheets found use (url(...), @import),
+    // named from the sheet's folder; each sheet is read once.
+    std::unordered_set<std::string> sheetsRead;
+    for (std::size_t k = 0; k < found.Count(); ++k) {
+        if (!HasExtension(found[k], {".css"}) || !sheetsRead.insert(found[k]).second ||
+            !FileExists(sourceFolder + found[k]))
+            continue;
+        page = found[k];
+        for (const std::string& address : StyleSheetAddresses(ReadDocumentText(sourceFolder + page)))
+            collect(address, {".gif", ".jpg", ".png", ".css"});
+    }
+
     StringList merged = pages;
     for (std::string& name : found.Lines()) merged.Add(std::move(name));
     merged.Sort();
     std::vector<std::string>& lines = merged.Lines();
     for (std::size_t i = lines.size(); i-- > 1;)
         if (lines[i] == lines[i - 1]) lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
-
-    // Two files whose names differ only in letter case would become one page of the book
-    // (and one name in the work folder of a system that ignores case).
-    std::unordered_map<std::string, std::string> byFolded;
-    for (const std::string& name : lines) {
-        const auto [it, fresh] = byFolded.emplace(LowerCase(name), name);
-        if (fresh || !FileExists(sourceFolder + name) || !FileExists(sourceFolder + it->second)) continue;
-        throw PlatformError(CaseClashMessage(it->second, name));
-    }
 
     if (createToc && merged.Count() >= 2) {
         std::unordered_set<std::string> listed;
@@ -95,6 +241,12 @@ std::string DiscoverLinkedFiles(const std::string& spineText, const std::string&
     return merged.Text();
 }
 
+std::string OutsideLinkMessage(const std::string& name, const std::string& folder) {
+    const std::string real = RealPath(folder + name);
+    return "The file \"" + name + "\" is a link to " + (real.empty() ? std::string("a file") : "\"" + real + "\"") +
+           ", outside the folder \"" + folder + "\". Copy the file itself there.";
+}
+
 void CollectSources(TPackageFileInfo& info, const Globals& globals) {
     std::vector<std::string>& files = info.ManifestFiles.Lines();
     // A name listed many times is looked up and copied once: a package may name one file
@@ -102,21 +254,29 @@ void CollectSources(TPackageFileInfo& info, const Globals& globals) {
     std::unordered_map<std::string, bool> present;  // name -> its source exists
     std::vector<std::string> kept;                   // last entry first
     kept.reserve(files.size());
-    bool lastCopied = false;                         // the copy of the entry that stays last
     for (std::size_t i = files.size(); i-- > 0;) {
         auto [known, fresh] = present.try_emplace(files[i], false);
         if (fresh) {
+            StopIfRequested();
             const std::string source = globals.SourceFolder + files[i];
             known->second = FileExists(source);
             if (known->second) {
-                const bool copied = CopyFileReplacing(source, globals.WorkFolder + files[i]);
-                if (kept.empty()) lastCopied = copied;
+                // What a symbolic link beside the documents leads to elsewhere is no part
+                // of the book: the compiler would see only the copy, an ordinary file.
+                if (!LiesInsideFolder(source, globals.SourceFolder))
+                    throw PlatformError(OutsideLinkMessage(files[i], globals.SourceFolder));
+                // A file in a folder below the source folder keeps its place below the work folder.
+                if (files[i].find('/') != std::string::npos)
+                    (void)CreateFolder(ExtractFilePath(globals.WorkFolder + files[i]));  // the copy below tells
+                if (!CopyFileReplacing(source, globals.WorkFolder + files[i]))
+                    throw PlatformError("The file \"" + files[i] + "\" could not be copied to the folder \"" +
+                                        globals.WorkFolder + "\". Check that the disk is not full.");
             }
         }
         if (known->second) kept.push_back(std::move(files[i]));
     }
     files.assign(std::make_move_iterator(kept.rbegin()), std::make_move_iterator(kept.rend()));
-    if (lastCopied) WaitForFile(globals.WorkFolder + files.back());
+    if (!files.empty()) WaitForFile(globals.WorkFolder + files.back());
 }
 
 }  // namespace quillory

@@ -1,6 +1,7 @@
 #include "package/PackageImport.h"
 
 #include <unordered_map>
+#include <unordered_set>
 
 #include "package/LinkDiscovery.h"
 #include "markup/XmlEscape.h"
@@ -44,12 +45,23 @@ std::string QuotedLines(const StringList& names) {
 ImportResult ImportPackageFile(TPackageFileInfo& info, const Globals& globals, const std::string& path) {
     info.ManifestFiles.Clear();
     if (path.empty() || !FileExists(path)) return {};
-    const std::string code = DetectFileEncoding(path);
+    std::string code = DetectFileEncoding(path);
+    // Text in UTF-16 or UTF-32 without its mark is refused like marked text: read as
+    // 8-bit text it would reach the compiler as a package of NUL bytes.
+    if (code == "ANSI") {
+        const std::string unmarked = DetectDocumentEncoding(path);
+        if (unmarked.rfind("UTF", 0) == 0) code = unmarked;
+    }
     if (code != "ANSI" && code != "UTF8")
         return {false, "This document was saved with " + DescribeEncoding(code) +
                            ". Only ANSI and UTF-8 encoded files can be processed by the Quillory."};
 
     info.PackageFileName = ExtractFileName(path);
+    // The book folder receives the package under this name; its listing would pass over it.
+    if (IsHiddenName(info.PackageFileName))
+        return {false, "The package file \"" + info.PackageFileName +
+                           "\" is hidden (its name starts with a dot), and the ebook's files are named after it. "
+                           "Please rename it."};
     info.BaseName = info.PackageFileName.substr(0, info.PackageFileName.size() >= 4 ? info.PackageFileName.size() - 4 : 0);
     info.LitFileName = info.BaseName + ".lit";
 
@@ -93,6 +105,12 @@ ImportResult ImportPackageFile(TPackageFileInfo& info, const Globals& globals, c
     if (!missing.Empty())
         return {false, "The following sources listed in the manifest could\r\nnot be found in the source folder:\r\n\r\n" +
                            QuotedLines(missing)};
+    // The copies into the work folder follow symbolic links: one that leads out of the
+    // package's folder would carry an outside file into the book.
+    std::unordered_set<std::string> inside;
+    for (const std::string& entry : info.ManifestFiles)
+        if (inside.insert(entry).second && !LiesInsideFolder(globals.SourceFolder + entry, globals.SourceFolder))
+            return {false, OutsideLinkMessage(entry, globals.SourceFolder)};
     return {true, {}};
 }
 

@@ -18,9 +18,11 @@ struct ImportResult {
 // LitFileName, Title (entities decoded) and ManifestFiles (the items' hrefs, decoded, in
 // reverse file order), after copying the package file into the work folder. Refuses a
 // missing file (no warning), a file in UTF-16 or UTF-32, an empty manifest, entries that
-// are not plain file names of a supported kind (.css .xhtml .xml .gif .jpg .jpeg .png) and
-// entries missing from the source folder. The source folder is the package's folder,
-// which the caller has made globals.SourceFolder (see ChoosePackageFile).
+// are not plain file names of a supported kind (.css .xhtml .xml .gif .jpg .jpeg .png),
+// entries missing from the source folder, entries that are symbolic links to files
+// outside it, and a hidden package file (IsHiddenName). The source folder is the
+// package's folder, which the caller has made globals.SourceFolder (see
+// ChoosePackageFile).
 ImportResult ImportPackageFile(TPackageFileInfo& info, const Globals& globals, const std::string& path);
 
 // Browse on the Source page after the user chose path: SourceFolder becomes the file's

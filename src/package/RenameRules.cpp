@@ -38,10 +38,17 @@ RenameRules::RenameRules(const StringList& renameList) {
             node = next;
         }
         Node& end = nodes_[static_cast<std::size_t>(node)];
+        const std::string oldName = line.substr(0, eq);
         if (end.rule < 0) {
             end.rule = static_cast<int>(newNames_.size());
-            newNames_.push_back(line.substr(eq + 1));
+        } else {
+            bool known = oldNames_[static_cast<std::size_t>(end.rule)] == oldName;
+            for (int twin : end.twins) known = known || oldNames_[static_cast<std::size_t>(twin)] == oldName;
+            if (known) continue;
+            end.twins.push_back(static_cast<int>(newNames_.size()));
         }
+        newNames_.push_back(line.substr(eq + 1));
+        oldNames_.push_back(oldName);
     }
 }
 
@@ -74,6 +81,8 @@ void RenameRules::Apply(std::string& text) const {
             if (cur.rule >= 0 && (k >= n || EndsName(static_cast<unsigned char>(text[k])))) {
                 rule = cur.rule;
                 ruleEnd = k;
+                for (int twin : cur.twins)
+                    if (text.compare(i, k - i, oldNames_[static_cast<std::size_t>(twin)]) == 0) rule = twin;
             }
             if (k >= n || cur.children.empty()) break;
             node = Child(node, FoldAscii(static_cast<unsigned char>(text[k])));

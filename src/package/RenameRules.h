@@ -11,8 +11,9 @@ namespace quillory {
 // a blank, a line break, a quote, "=", "#", "<", ">", "(", ")", "?" or ","), the longest
 // old name that matches there (ASCII case ignored) and ends where a name can end (the
 // same characters, or the end) is replaced by its new name as the rule writes it, and the scan
-// goes on behind it, so a new name is never renamed again. Among rules with the same old
-// name the first in list order wins. The work is linear in the text and independent of
+// goes on behind it, so a new name is never renamed again. Among rules whose old names
+// differ only in letter case (two files "FAQ.html" and "faq.html") the one written as the
+// text writes the name wins, otherwise the first in list order. The work is linear in the text and independent of
 // the number of rules (a trie of the old names, walked at most one old name deep).
 class RenameRules {
 public:
@@ -26,12 +27,14 @@ private:
     struct Node {
         std::vector<std::pair<unsigned char, int>> children;  // folded byte, node index
         int rule = -1;                                        // index into newNames_
+        std::vector<int> twins;                               // further rules, other letter case
     };
     int Child(int node, unsigned char folded) const;
 
     std::vector<Node> nodes_;        // nodes_[0] is the root
     int rootChild_[256] = {};        // the root's children by byte, A-Z and a-z alike; 0 = none
     std::vector<std::string> newNames_;
+    std::vector<std::string> oldNames_;  // as the rules write them, beside newNames_
 };
 
 // Applies the rules of renameList (old=new lines) to text. Does nothing when the text or

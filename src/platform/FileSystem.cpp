@@ -67,6 +67,28 @@ std::size_t MaxNameLength(const std::string& folder) {
     return max > 0 ? static_cast<std::size_t>(max) : 255;
 }
 
+std::string RealPath(const std::string& path) {
+    std::error_code ec;
+    const fs::path real = fs::canonical(Native(path), ec);
+    if (ec || !IsRepresentableNativeName(real.string())) return {};
+    return Utf8ToAnsi(real.string());
+}
+
+bool LiesInsideFolder(const std::string& path, const std::string& folder) {
+    std::error_code ec;
+    const fs::path real = fs::canonical(Native(path), ec);
+    if (ec) return false;
+    const fs::path realFolder = fs::canonical(Native(folder.empty() ? std::string(".") : folder), ec);
+    if (ec) return false;
+    auto p = real.begin();
+    for (auto f = realFolder.begin(); f != realFolder.end(); ++f) {
+        if (f->empty()) continue;  // the empty last component of a folder ending with "/"
+        if (p == real.end() || *p != *f) return false;
+        ++p;
+    }
+    return p != real.end();
+}
+
 bool FileExists(const std::string& path) {
     std::error_code ec;
     return !path.empty() && fs::is_regular_file(Native(path), ec);
@@ -160,6 +182,8 @@ bool MatchesMask(const std::string& name, const std::string& mask) {
     return m == mask.size();
 }
 
+bool IsHiddenName(const std::string& name) { return !name.empty() && name[0] == '.'; }
+
 std::vector<std::string> ListFiles(const std::string& folder, std::vector<std::string>* refused) {
     std::vector<std::string> names;
     std::error_code ec;
@@ -170,7 +194,7 @@ std::vector<std::string> ListFiles(const std::string& folder, std::vector<std::s
         std::error_code sec;
         if (!it->is_regular_file(sec)) continue;
         const std::string native = it->path().filename().string();
-        if (native.empty() || native[0] == '.') continue;
+        if (native.empty() || IsHiddenName(native)) continue;
         if (!IsRepresentableNativeName(native)) {
             if (refused) refused->push_back(native);
             continue;
@@ -276,6 +300,102 @@ void WriteFileReplacing(const std::string& path, const std::string& bytes) {
 
 void WriteNativeFileReplacing(const std::string& nativePath, const std::string& bytes) {
     ReplaceNativeFile(fs::path(nativePath), bytes, nativePath);
+}
+
+struct FolderReplacement::Entry {
+    std::string name;
+    fs::path staged;   // the new file under its hidden name
+    fs::path target;
+    fs::path kept;     // the file it replaces, under a hidden name while Commit runs
+    bool placed = false;
+};
+
+FolderReplacement::FolderReplacement(std::string folder) : folder_(std::move(folder)) {}
+
+FolderReplacement::~FolderReplacement() { Discard(); }
+
+void FolderReplacement::Discard() noexcept {
+    std::error_code ignored;
+    for (const Entry& entry : entries_) {
+        if (!entry.placed) fs::remove(entry.staged, ignored);
+        if (!entry.kept.empty()) fs::remove(entry.kept, ignored);
+    }
+    entries_.clear();
+}
+
+void FolderReplacement::AddCopy(const std::string& source, const std::string& name, const std::string& what) {
+    Entry entry{name, {}, Native(folder_ + name), {}, false};
+    entry.staged = TemporaryBeside(entry.target);
+    std::string shownFolder = folder_;
+    while (shownFolder.size() > 1 && shownFolder.back() == '/') shownFolder.pop_back();
+    std::error_code ec;
+    if (fs::is_regular_file(Native(source), ec))
+        fs::copy_file(Native(source), entry.staged, fs::copy_options::overwrite_existing, ec);
+    else
+        ec = std::make_error_code(std::errc::no_such_file_or_directory);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(entry.staged, ignored);
+        throw PlatformError(what + " \"" + name + "\" could not be copied to the folder \"" + shownFolder + "\".");
+    }
+    entries_.push_back(std::move(entry));
+}
+
+void FolderReplacement::AddBytes(const std::string& name, const std::string& bytes) {
+    Entry entry{name, {}, Native(folder_ + name), {}, false};
+    entry.staged = TemporaryBeside(entry.target);
+    try {
+        WriteNativeParts(entry.staged, {std::string_view(bytes)}, folder_ + name);
+    } catch (const PlatformError&) {
+        std::error_code ignored;
+        fs::remove(entry.staged, ignored);
+        throw;
+    }
+    entries_.push_back(std::move(entry));
+}
+
+void FolderReplacement::Commit() {
+    std::error_code ec;
+    // What is replaced stays reachable under a second name (a hard link costs no room)
+    // until every new file has its place.
+    for (Entry& entry : entries_) {
+        if (!fs::exists(fs::symlink_status(entry.target, ec))) continue;
+        entry.kept = TemporaryBeside(entry.target);
+        fs::create_hard_link(entry.target, entry.kept, ec);
+        if (ec) {  // a file system without hard links: a copy
+            std::error_code ignored;
+            fs::remove(entry.kept, ignored);
+            fs::copy_file(entry.target, entry.kept, fs::copy_options::overwrite_existing, ec);
+        }
+        if (ec) {
+            std::error_code ignored;
+            fs::remove(entry.kept, ignored);
+            entry.kept.clear();
+            throw PlatformError("The file \"" + folder_ + entry.name + "\" could not be replaced. " + ec.message() + ".");
+        }
+    }
+    for (Entry& entry : entries_) {
+        fs::rename(entry.staged, entry.target, ec);
+        if (!ec) {
+            entry.placed = true;
+            continue;
+        }
+        const std::string reason = ec.message();
+        std::error_code ignored;
+        for (Entry& done : entries_) {
+            if (!done.placed) continue;
+            if (done.kept.empty())
+                fs::remove(done.target, ignored);
+            else
+                fs::rename(done.kept, done.target, ignored);
+            done.placed = false;
+            done.kept.clear();
+            fs::remove(done.staged, ignored);
+        }
+        throw PlatformError("The file \"" + folder_ + entry.name + "\" could not be replaced. " + reason + ".");
+    }
+    for (Entry& entry : entries_) entry.placed = true;
+    Discard();
 }
 
 std::string ExtractFilePath(const std::string& path) {

@@ -25,6 +25,14 @@ std::size_t LongestNativeComponent(const std::string& path);
 // The longest component (in bytes) the file system takes in folder (NAME_MAX).
 std::size_t MaxNameLength(const std::string& folder);
 
+// Where path really lies, every symbolic link on the way followed: a file layer path, or
+// empty when it cannot be resolved or named.
+std::string RealPath(const std::string& path);
+// Does the file at path, its symbolic links followed, lie inside folder (resolved the
+// same way)? Compared by whole components: "/books/a-private/x" is not inside
+// "/books/a". False when either cannot be resolved.
+bool LiesInsideFolder(const std::string& path, const std::string& folder);
+
 bool FileExists(const std::string& path);       // an existing ordinary file
 bool DirectoryExists(const std::string& path);
 bool PathExists(const std::string& path);       // anything at that path
@@ -42,9 +50,12 @@ bool DeleteFileAt(const std::string& path);
 bool RenameFile(const std::string& from, const std::string& to);
 std::size_t FileSize(const std::string& path);   // 0 when missing
 
+// Is name hidden on this platform (it starts with ".")? Folder listings pass over it.
+bool IsHiddenName(const std::string& name);
+
 // Names (not paths) of the folder's ordinary files, sorted in the program's order.
-// Hidden files (names starting with ".") and sub-folders are skipped; names that cannot
-// be held in 8 bits are skipped and listed in refused (when given).
+// Hidden files (IsHiddenName) and sub-folders are skipped; names that cannot be held in
+// 8 bits are skipped and listed in refused (when given).
 std::vector<std::string> ListFiles(const std::string& folder,
                                    std::vector<std::string>* refused = nullptr);
 // Does name match a mask such as "*.*", "*.htm" or "toc.*" (ASCII case ignored)?
@@ -68,6 +79,35 @@ void WriteFileReplacing(const std::string& path, const std::string& bytes);
 // The same for a path in the file system's own form (UTF-8), for the compiler, which
 // works with such paths; the message names that path.
 void WriteNativeFileReplacing(const std::string& nativePath, const std::string& bytes);
+
+// Files that replace those of one folder together, so that the folder changes only when
+// every new file is whole: each is written under a hidden name beside its target first;
+// Commit gives them their names, and when a rename fails puts back what it had replaced
+// and removes what it had added. Whatever is not committed is removed when the
+// replacement ends (a failure, a stop), so the folder stays as it was.
+class FolderReplacement {
+public:
+    explicit FolderReplacement(std::string folder);  // folder ends with "/"
+    ~FolderReplacement();
+    FolderReplacement(const FolderReplacement&) = delete;
+    FolderReplacement& operator=(const FolderReplacement&) = delete;
+
+    // The file at source, to become folder + name. Throws PlatformError: what ("The
+    // file") name "could not be copied to the folder" folder.
+    void AddCopy(const std::string& source, const std::string& name, const std::string& what = "The file");
+    // The bytes, to become folder + name. Throws PlatformError naming name.
+    void AddBytes(const std::string& name, const std::string& bytes);
+    // Gives every file its name. Throws PlatformError naming the file that could not take
+    // its place; the folder is then as it was.
+    void Commit();
+
+private:
+    struct Entry;
+    void Discard() noexcept;
+
+    std::string folder_;
+    std::vector<Entry> entries_;
+};
 
 // "dir/name.ext" -> "dir/", "name.ext", "name"
 std::string ExtractFilePath(const std::string& path);   // up to and including the last "/"

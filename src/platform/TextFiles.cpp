@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/FileSystem.h"
+#include "platform/StopRequest.h"
 #include "platform/PlatformError.h"
 #include "text/Encodings.h"
 #include "text/TextUtils.h"
@@ -137,6 +138,7 @@ bool WaitForFile(const std::string& path, int timeoutMs) {
     int waited = 0;
     while (!PathExists(path)) {
         if (timeoutMs >= 0 && waited >= timeoutMs) return false;
+        StopIfRequested();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         waited += 100;
         if (WaitHook()) WaitHook()();

@@ -1,5 +1,7 @@
 #include "publish/CompilerLog.h"
 
+#include <algorithm>
+
 #include "text/TextUtils.h"
 
 namespace quillory {
@@ -40,6 +42,34 @@ std::string FirstLogError(const std::string& log) {
     // The mark takes the carriage return that starts the blank line after the entry.
     while (!entry.empty() && (entry.back() == '\r' || entry.back() == '\n')) entry.pop_back();
     return entry;
+}
+
+std::vector<LogWarning> LogWarnings(const std::string& log) {
+    static const std::string kWarning = "WARNING: ";
+    std::vector<LogWarning> warnings;
+    const std::string text = LogWithCrLf(log);
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find("\r\n\r\n", at);
+        if (end == std::string::npos) end = text.size();
+        const std::string entry = text.substr(at, end - at);
+        if (entry.compare(0, kWarning.size(), kWarning) == 0) {
+            const std::string rest = entry.substr(kWarning.size());
+            const std::size_t line = rest.find(", line ");
+            const std::size_t colon = rest.find(": ");
+            const std::size_t cut = std::min(line, colon);
+            LogWarning warning;
+            if (cut == std::string::npos) {
+                warning.Text = rest;
+            } else {
+                warning.Document = rest.substr(0, cut);
+                warning.Text = rest.substr(cut + 2);  // after ", " or ": "
+            }
+            warnings.push_back(std::move(warning));
+        }
+        at = end + 4;
+    }
+    return warnings;
 }
 
 }  // namespace quillory

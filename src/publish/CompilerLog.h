@@ -1,6 +1,7 @@
 #pragma once
 // Reading the compiler's log: where its first error entry lies.
 #include <string>
+#include <vector>
 
 namespace quillory {
 
@@ -22,5 +23,15 @@ std::string LogWithCrLf(const std::string& log);
 // LogWithCrLf), with CR LF line ends and none at its end; empty when the log holds no
 // error.
 std::string FirstLogError(const std::string& log);
+
+// A warning of the compiler's log: the file it names (the part before ", line" or ": ")
+// and the rest of its entry (line and column, then the message), line ends as in the log.
+struct LogWarning {
+    std::string Document;
+    std::string Text;
+};
+// The log's warning entries ("WARNING: FILE[, line N[, column M]]: MESSAGE", entries
+// separated by blank lines), in the log's order.
+std::vector<LogWarning> LogWarnings(const std::string& log);
 
 }  // namespace quillory

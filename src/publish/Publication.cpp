@@ -3,19 +3,26 @@
 #include <QProcess>
 #include <QString>
 
+#include <cctype>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <set>
+#include <future>
+#include <optional>
 #include <system_error>
 
 #include "epub/EpubWriter.h"
+#include "markup/XmlEscape.h"
 #include "frontmatter/ExLibris01.h"
 #include "package/Assembly.h"
 #include "package/LinkDiscovery.h"
 #include "package/PackageFile.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
+#include "platform/StopRequest.h"
 #include "platform/TextFiles.h"
+#include "publish/WordProof.h"
 #include "text/Encodings.h"
 #include "text/StringList.h"
 #include "text/TextUtils.h"
@@ -115,6 +122,51 @@ private:
     int count_ = 0;
 };
 
+// The files of the book folder the publication may replace. The book folder may be the
+// folder the author's documents lie in: a file there that the new book would replace
+// must be one of an earlier book published there (named by its package file, which
+// the wizard wrote), or hold what the new file holds. Anything else is the author's
+// own, and the publication stops rather than overwrite it.
+class BookFolderFiles {
+public:
+    BookFolderFiles(const std::string& bookFolder, const std::string& packageFileName, bool isSourceFolder)
+        : folder_(bookFolder), guarded_(isSourceFolder) {
+        if (!guarded_) return;
+        const std::string package = bookFolder + packageFileName;
+        if (!FileExists(package)) return;
+        const std::string text = ReadDocumentText(package);
+        // The wizard names itself in every package file it writes.
+        if (text.find("<dc:Contributor file-as=\"Quillory\" role=\"bkp\">Quillory</dc:Contributor>") == std::string::npos)
+            return;
+        earlier_.insert(packageFileName);
+        StringList lines;
+        lines.SetText(text);
+        for (const std::string& line : lines) {
+            if (FindText("<item ", line, 1, 0) == 0) continue;
+            const int href = FindText("href=\"", line, 1, 0);
+            if (href == 0) continue;
+            const std::size_t first = static_cast<std::size_t>(href) + 5;
+            const std::size_t close = line.find('"', first);
+            if (close != std::string::npos) earlier_.insert(DecodeXmlText(line.substr(first, close - first)));
+        }
+    }
+
+    // Throws PlatformError naming the file when name in the book folder is the author's
+    // own and differs from the new file at source.
+    void RefuseToReplace(const std::string& name, const std::string& source, const std::string& shownFolder) const {
+        if (!guarded_ || earlier_.count(name) || !FileExists(folder_ + name)) return;
+        if (FileSize(folder_ + name) == FileSize(source) && ReadFileBytes(folder_ + name) == ReadFileBytes(source)) return;
+        throw PlatformError("The file " + Quoted(name) + " in the folder " + Quoted(shownFolder) +
+                            " is not a file of this ebook, and the publication would replace it with one of its own. "
+                            "Nothing was saved there: move or rename that file, or give the ebook another file name.");
+    }
+
+private:
+    std::string folder_;
+    bool guarded_;
+    std::set<std::string> earlier_;
+};
+
 }  // namespace
 
 std::string ReadLogHead(const std::string& logPath) {
@@ -197,12 +249,27 @@ PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOp
             return outcome;
         }
 
+    // The words of the author's documents as the compiler is given them, for the proof
+    // of the finished book. A package that cannot be read fails in the compiler.
+    // They are read while the compiler works (the run mostly waits for it there).
+    PrepareWordProof();
+    std::future<ProofSource> proofReading =
+        std::async(std::launch::async, [packagePath, newBook = options.SourceNew] {
+            return ReadProofSource(packagePath, newBook);
+        });
+
     // 1-3: compile. The exit code is not judged: the log is.
     processMessages();
     const FileStamp logBefore = StampOf(logPath);
     const auto startedAt = fs::file_time_type::clock::now();
     const CompilerRun run = RunCompiler(compilerPath, packagePath, globals.WorkFolder, options.Repaint);
     const FileStamp logAfter = StampOf(logPath);
+    std::optional<ProofSource> proofSource;
+    try {
+        proofSource = proofReading.get();
+    } catch (const PlatformError&) {
+        proofSource.reset();
+    }
 
     // A log counts only when this run wrote it; otherwise the wizard writes one that says
     // why there is none.
@@ -216,6 +283,7 @@ PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOp
         StringList lines;
         lines.SetText(outcome.LogText);
         compiled = !lines.Empty() && lines[0] == "[ERROR_NONE]";
+        outcome.CompilerWarnings = CompilerWarningCount(outcome.LogText);
     }
     if (Trim(outcome.LogText).empty()) {
         std::string code, error;
@@ -266,33 +334,10 @@ PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOp
     }
     processMessages();
 
-    // 6-7: the book folder receives every source file (never a .lit of the work folder).
-    bool folderReady = false;
-    // The book name was checked on entry: the book folder lies inside the documents folder.
-    if (SameFolder(bookFolder, globals.ProgramFolder) || SameFolder(bookFolder, globals.WorkFolder)) {
-        problems.Add("The folder " + Quoted(outcome.BookFolder) +
-                     " is the wizard's own folder; nothing was saved there.");
-    } else {
-        // Files of an earlier book stay until their copies replace them whole: the book
-        // folder may be the author's source folder, and a failed copy must lose nothing.
-        (void)CreateFolder(bookFolder);  // an existing folder is fine: looked at just below
-        folderReady = DirectoryExists(bookFolder);
-        if (!folderReady) problems.Add("The folder " + Quoted(outcome.BookFolder) + " could not be created.");
-    }
-    if (folderReady) {
-        for (const std::string& name : ListFiles(globals.WorkFolder)) {
-            if (ExtractExtensionLower(name) == ".lit") continue;
-            if (!CopyFileReplacing(globals.WorkFolder + name, bookFolder + name))
-                problems.Add("The file " + Quoted(name) + " could not be copied to the folder " +
-                             Quoted(outcome.BookFolder) + ".");
-        }
-    }
-    processMessages();
-
-    // 9-11: the outcome.
+    // 9: the compiled book.
     bool bookArrived = false;
+    const std::string book = globals.WorkFolder + info.LitFileName;
     if (compiled) {
-        const std::string book = globals.WorkFolder + info.LitFileName;
         bookArrived = WaitForFile(book, options.BookWaitMilliseconds);
         if (!bookArrived) {
             const int seconds = options.BookWaitMilliseconds / 1000;
@@ -301,13 +346,62 @@ PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOp
                          (seconds >= 1 ? Plural(seconds, "second", "seconds")
                                        : Plural(options.BookWaitMilliseconds, "millisecond", "milliseconds")) +
                          ".");
-        } else if (folderReady) {
-            processMessages();
-            if (!CopyFileReplacing(book, outcome.SavedBook))
-                problems.Add("The ebook " + Quoted(info.LitFileName) + " could not be copied to the folder " +
-                             Quoted(outcome.BookFolder) + ".");
         }
     }
+
+    // 6-8: the book folder receives every source file (never a .lit of the work folder)
+    // and the book, all or nothing: the files are staged beside those of an earlier book
+    // and replace them only once every one is whole, so a failure (a full disk, a stop)
+    // leaves the earlier book exactly as it was. A failed compilation saves nothing.
+    if (compiled && bookArrived && !problems.Any()) {
+        // The book name was checked on entry: the book folder lies inside the documents folder.
+        const bool folderExisted = DirectoryExists(bookFolder);
+        if (SameFolder(bookFolder, globals.ProgramFolder) || SameFolder(bookFolder, globals.WorkFolder)) {
+            problems.Add("The folder " + Quoted(outcome.BookFolder) +
+                         " is the wizard's own folder; nothing was saved there.");
+        } else if (!CreateFolder(bookFolder)) {
+            problems.Add("The folder " + Quoted(outcome.BookFolder) + " could not be created.");
+        } else {
+            try {
+                const BookFolderFiles earlier(bookFolder, info.PackageFileName, SameFolder(bookFolder, globals.SourceFolder));
+                FolderReplacement replacement(bookFolder);
+                // A folder of the user's in the way of a file is told for every such file.
+                const auto inTheWay = [&](const std::string& name, const char* what) {
+                    if (!PathExists(bookFolder + name) || FileExists(bookFolder + name)) return false;
+                    problems.Add(std::string(what) + " " + Quoted(name) + " could not be copied to the folder " +
+                                 Quoted(outcome.BookFolder) + ".");
+                    return true;
+                };
+                for (const std::string& name : ListFiles(globals.WorkFolder)) {
+                    StopIfRequested();
+                    if (ExtractExtensionLower(name) == ".lit" || inTheWay(name, "The file")) continue;
+                    earlier.RefuseToReplace(name, globals.WorkFolder + name, outcome.BookFolder);
+                    replacement.AddCopy(globals.WorkFolder + name, name);
+                }
+                // Files in folders below the work folder keep their places in the book folder.
+                for (const std::string& name : info.ManifestFiles) {
+                    if (name.find('/') == std::string::npos || !FileExists(globals.WorkFolder + name)) continue;
+                    StopIfRequested();
+                    (void)CreateFolder(ExtractFilePath(bookFolder + name));  // the copy below tells when it is missing
+                    if (inTheWay(name, "The file")) continue;
+                    earlier.RefuseToReplace(name, globals.WorkFolder + name, outcome.BookFolder);
+                    replacement.AddCopy(globals.WorkFolder + name, name);
+                }
+                processMessages();
+                if (!inTheWay(info.LitFileName, "The ebook")) replacement.AddCopy(book, info.LitFileName, "The ebook");
+                StopIfRequested();
+                if (!problems.Any()) replacement.Commit();
+            } catch (const PlatformError& e) {
+                problems.Add(e.what());
+            } catch (const RunStopped&) {
+                if (!folderExisted) RemoveFolder(bookFolder);
+                throw;
+            }
+            // A folder made for this book that holds nothing of it goes again.
+            if (problems.Any() && !folderExisted) RemoveFolder(bookFolder);
+        }
+    }
+    processMessages();
 
     outcome.Completed = compiled && bookArrived && !problems.Any();
     if (compiled && !outcome.Completed) {
@@ -329,6 +423,22 @@ PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOp
             outcome.EpubSaved = true;
         } catch (const PlatformError& e) {
             outcome.EpubProblem = e.what();
+        }
+    }
+    if (outcome.Completed && proofSource) {
+        // Every word of the author's documents in the saved book (and its EPUB copy):
+        // missing words are told, and listed in the log, but the book stays published.
+        const WordProofReport proof = ProveWords(*proofSource, globals.WorkFolder + info.LitFileName,
+                                                 outcome.EpubSaved ? &epubBytes : nullptr);
+        outcome.WordProof = proof.Sentence;
+        outcome.WordsMissing = proof.Missing;
+        if (!proof.LogEntries.empty()) {
+            outcome.LogText += proof.LogEntries;
+            try {
+                WriteFileParts(logPath, {ReadFileBytes(logPath), proof.LogEntries});
+            } catch (const PlatformError&) {
+                // The outcome still carries the list for the log viewer.
+            }
         }
     }
     if (outcome.Completed) {
@@ -361,8 +471,48 @@ PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOp
 PublishOutcome RunPublishing(TPackageFileInfo& info, Globals& globals, const AssemblyInput& assembly,
                              const PublishOptions& options) {
     info.PublicationDate = TodayText();
-    if (options.SourceNew) AssemblePackage(info, globals, assembly);
-    return Publish(info, globals, options);
+    AssemblyNotes notes;
+    if (options.SourceNew) notes = AssemblePackage(info, globals, assembly);
+    PublishOutcome outcome = Publish(info, globals, options);
+    outcome.MissingFiles = std::move(notes.MissingFiles);
+    outcome.OutsideLinks = std::move(notes.OutsideLinks);
+    return outcome;
+}
+
+int CompilerWarningCount(const std::string& logText) {
+    const std::size_t summary = logText.rfind("\nSummary: ");
+    if (summary != std::string::npos) {
+        const std::size_t end = logText.find('\n', summary + 1);
+        const std::string line = logText.substr(summary + 1, end == std::string::npos ? std::string::npos : end - summary - 1);
+        const std::size_t word = line.find(" warning");
+        if (word != std::string::npos) {
+            std::size_t digits = word;
+            while (digits > 0 && std::isdigit(static_cast<unsigned char>(line[digits - 1]))) --digits;
+            if (digits < word) return std::stoi(line.substr(digits, std::min<std::size_t>(word - digits, 9)));
+        }
+    }
+    int count = 0;
+    for (std::size_t at = logText.find("WARNING: "); at != std::string::npos; at = logText.find("WARNING: ", at + 1))
+        if (at == 0 || logText[at - 1] == '\n') ++count;
+    return count;
+}
+
+std::string PublicationNotes(const PublishOutcome& outcome) {
+    std::string text;
+    const auto list = [&text](const StringList& lines, const std::string& heading) {
+        if (lines.Empty()) return;
+        text += heading + "\r\n";
+        for (const std::string& line : lines) text += "    " + line + "\r\n";
+    };
+    list(outcome.MissingFiles, "Not in the book, because these files were not found (page: file):");
+    list(outcome.OutsideLinks,
+         "Left out of the book, because these files lie outside the source folder (page: file; links keep their "
+         "words):");
+    if (outcome.CompilerWarnings > 0)
+        text += "The compiler reported " + Plural(outcome.CompilerWarnings, "warning", "warnings") +
+                "; the error log lists them.\r\n";
+    if (!text.empty()) text.resize(text.size() - 2);  // no line break after the last line
+    return text;
 }
 
 }  // namespace quillory

@@ -65,7 +65,26 @@ struct PublishOutcome {
                                   // most kLogShownBytes and a notice): the compiler's, or the
                                   // wizard's explanation when it left none or the run failed
                                   // after it reported success
+    // What the author should hear besides the outcome (PublicationNotes puts it in words):
+    int CompilerWarnings = 0;     // the warnings in the compiler's log (the log lists them)
+    StringList MissingFiles;      // "page: target": files the pages name that were not found
+    StringList OutsideLinks;      // "page: target": references to files outside the source
+                                  // folder, left out of the book (links keep their words)
+    // The word proof of a saved book (the .lit read back, and the EPUB copy when saved,
+    // compared with the author's documents): one sentence the Finished page and the command
+    // line show after FinishedText. WordsMissing when words are missing or the book could
+    // not be read back: a warning, the book is saved and the log lists every missing word.
+    std::string WordProof;
+    bool WordsMissing = false;
 };
+
+// The number of warnings the compiler's log reports (its summary line, else its entries).
+int CompilerWarningCount(const std::string& logText);
+
+// The notes after a publication as lines of text (CR LF between them), empty when there
+// are none:
+// the files not found, the references left out, the compiler's warnings.
+std::string PublicationNotes(const PublishOutcome& outcome);
 
 // The fixed texts of the Finished page.
 inline constexpr const char* kPublicationCompleted = "Publication Completed";
@@ -101,11 +120,16 @@ struct PublishOptions {
 // The publication run: compiles WorkFolder + PackageFileName with the compiler in
 // ProgramFolder, judges the outcome from the compiler's log of this run (a log left by
 // an earlier run never counts), removes the built-in Ex Libris picture from the saved
-// sources of a new e-book, saves the sources and, on success, the book in the book
+// sources of a new e-book and, on success, saves the sources and the book in the book
 // folder DocumentsFolder + BaseName (with options.SaveEpub an EPUB copy after it), and
-// answers what the Finished page shows. A book
-// folder that cannot be made or a file that cannot be copied fails the publication with
-// a text naming it. Files are deleted only in the work folder and the book folder.
+// answers what the Finished page shows. The book folder changes only when the whole new
+// book is in place: every file is staged first and the earlier files are replaced
+// together (platform/FileSystem.h FolderReplacement); a failed compilation, a book
+// folder that cannot be made, a file that cannot be copied, or a file of the author's
+// that the book would replace where the book folder is the documents' own folder fails
+// the publication with a text naming it and leaves the folder as it was. A requested
+// stop (platform/StopRequest.h) throws RunStopped and leaves it as it was too. Files
+// are deleted only in the work folder and the book folder.
 PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOptions& options);
 
 // Entering the Publishing page: PublicationDate := today; for a new e-book

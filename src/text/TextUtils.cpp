@@ -168,6 +168,19 @@ void CollapseSpaces(std::string& text) {
     text.swap(out);
 }
 
+std::string ReplaceControlCharacters(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && c != '\t' && c != '\r' && c != '\n') || (u >= 0x7F && u <= 0x9F))
+            out += "&#65533;";
+        else
+            out += c;
+    }
+    return out;
+}
+
 std::string Trim(const std::string& text) {
     std::size_t b = 0, e = text.size();
     while (b < e && IsTrimmed(static_cast<unsigned char>(text[b]))) ++b;

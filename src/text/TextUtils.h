@@ -39,6 +39,11 @@ inline unsigned char FoldAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') 
 
 // Removes every character with a code of 32 or below from both ends.
 std::string Trim(const std::string& text);
+
+// The text with every control character but tab, CR and LF (the rest of C0, DEL and
+// U+0080-U+009F) made the replacement character "&#65533;", as the package file does
+// with the ones XML forbids: for texts that reach a terminal or a file name.
+std::string ReplaceControlCharacters(const std::string& text);
 // ASCII lower and upper case; other bytes unchanged.
 std::string LowerCase(const std::string& text);
 std::string UpperCase(const std::string& text);

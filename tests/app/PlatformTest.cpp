@@ -86,6 +86,7 @@ private slots:
         QTest::newRow("empty") << "" << false;
         QTest::newRow("dot") << "." << false;
         QTest::newRow("dots") << "..." << false;
+        QTest::newRow("hidden") << ".hidden" << false;
         QTest::newRow("slash") << "a/b" << false;
         QTest::newRow("colon") << "a:b" << false;
     }

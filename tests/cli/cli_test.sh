@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Black-box tests of quillory-publish on the fixture book. One case per run:
-#   cli_test.sh linking|new-book|import|epub|errors|rules|side-by-side|interrupt
+#   cli_test.sh linking|new-book|import|epub|folders|errors|rules|side-by-side|interrupt|bounded|word-proof|reproducible|json|shelf
 # Needs QUILLORY_PUBLISH (the program, Kestrune beside it) and QUILLORY_FIXTURES;
 # calibre (ebook-convert, ebook-meta, calibre-debug) reads the books back.
 set -u
@@ -23,6 +23,16 @@ expect_contains() {  # what haystack needle
 }
 field() {  # the value of "Name  : value" in ebook-meta's output
   sed -n "s/^$2 *: //p" <<<"$1" | head -1
+}
+
+# The strict reader of LIT books (written from the format's fact sheet) finds no broken
+# rule (exit 1) and no bent one (WARN) in the book.
+strict_reader() {  # book
+  local out status
+  out=$(python3 "$(dirname "$0")/../support/lit/litcheck.py" "$1" 2>&1)
+  status=$?
+  [[ $status == 0 ]] || fail "the strict reader finds broken rules in $1: $(grep -E '^ +ERR: ' <<<"$out" || tail -5 <<<"$out")"
+  ! grep -qE '^ +WARN: ' <<<"$out" || fail "the strict reader finds bent rules in $1: $(grep -E '^ +WARN: ' <<<"$out")"
 }
 
 # calibre's own LIT reader lists the files inside the book.
@@ -69,16 +79,18 @@ case_new_book() {
   [[ "$out" == "$lit" ]] || fail "new book: standard output \"$out\", not the book's path"
   [[ -s "$lit" ]] || { fail "no book at $lit"; return; }
   [[ ! -e "${lit%.lit}.epub" ]] || fail "an EPUB copy was saved without --epub"
-  for step in "reading" "pictures" "converting 1 of 5" "converting 5 of 5" "compiling" "saving" "saved $lit"; do
+  for step in "reading" "pictures" "converting 1 of 5" "converting 5 of 5" "compiling" "saving" "saved $lit" \
+    "All 127 words of 6 documents are in the book."; do
     expect_contains "progress" "$err" "quillory-publish: $step"
   done
   [[ -z "$(ls -A "$TMPDIR")" ]] || fail "the work folder stayed: $(ls "$TMPDIR")"
+  strict_reader "$lit"
 
   # The text, the numbered titles of the table of contents and the Ex Libris page.
   ebook-convert "$lit" "$work/back.txt" >/dev/null 2>&1 || fail "calibre cannot convert the book"
   local text
   text=$(<"$work/back.txt")
-  for words in "Tale 1. Harbour Lights" "Tale 4. chapter2" "Tale 5. Night Crossing" "Tale 7. epilogue" "The boat was late." "Tom & Jerry ran the ferry office." \
+  for words in "Tale 1. Harbour Lights" "Tale 3. Night" "Tale 4. Night Crossing" "Tale 6. epilogue" "The boat was late." "Tom & Jerry ran the ferry office." \
                "The ferry still runs." "From the library of" "Renée Dubois" "Brest"; do
     expect_contains "the book's text" "$text" "$words"
   done
@@ -120,6 +132,7 @@ case_import() {
   [[ ! -s "$work/err" ]] || fail "--quiet still wrote: $(<"$work/err")"
   local lit="$work/Documents/Tiny Book/Tiny Book.lit"
   [[ -s "$lit" ]] || { fail "no book at $lit"; return; }
+  strict_reader "$lit"
   ebook-convert "$lit" "$work/back.epub" >/dev/null 2>&1 || fail "calibre cannot convert the imported book"
   local meta
   meta=$(ebook-meta "$work/back.epub")
@@ -351,16 +364,403 @@ case_interrupt() {
   [[ ! -e "$work/Documents/A B - Stopped/A B - Stopped.lit" ]] || fail "a book was saved after the interruption"
 }
 
+case_folders() {
+  # A manual as it lies on a disk: pictures and a style sheet in folders below the page,
+  # paragraphs, a definition list without descriptions, a style element, a missing
+  # picture and a link out of the folder.
+  local src="$work/manual" out status folder
+  mkdir -p "$src/images" "$src/css" "$work/elsewhere"
+  cp "$book/ferry.jpg" "$src/images/ferry.jpg"
+  printf 'p { margin: 0 }\n' >"$src/css/manual.css"
+  printf '<p>outside</p>\n' >"$work/elsewhere/other.html"
+  cat >"$src/guide.html" <<'PAGE'
+<html><head><title>The Guide</title><link rel="stylesheet" href="css/manual.css">
+<style type="text/css"> dl > dt { font-weight: bold } </style></head>
+<body bgcolor="white"><h1>Contents</h1><p>Home<p>Documents<p><img src="images/ferry.jpg" alt="The ferry at dawn">
+<img src="images/lost.png" alt="lost"><dl><dt>Attribute<dt>Required</dl>
+<p>See <a href="../elsewhere/other.html">the other manual</a> and <a href="mailto:jo at example dot org">Jo</a>.
+</body></html>
+PAGE
+  out=$(cd "$src" && "$program" --epub --title "The Guide" --first-name Jo --last-name Writer \
+    --documents-folder "$work/Documents" guide.html 2>"$work/err")
+  status=$?
+  [[ $status == 0 ]] || { fail "folders: exit $status: $(<"$work/err")"; return; }
+  folder="$work/Documents/Jo Writer - The Guide"
+  cmp -s "$folder/images/ferry.jpg" "$src/images/ferry.jpg" || fail "folders: the picture did not reach the book folder"
+  [[ -s "$folder/css/manual.css" ]] || fail "folders: the style sheet did not reach the book folder"
+  [[ ! -e "$folder/other.html" && ! -e "$work/Documents/elsewhere" ]] || fail "folders: a file from outside entered the book"
+  expect_contains "missing picture told" "$(<"$work/err")" "guide.html: images/lost.png"
+  expect_contains "outside link told" "$(<"$work/err")" "guide.html: ../elsewhere/other.html"
+  # calibre reads the paragraphs apart, the picture and its words.
+  ebook-convert "$folder/Jo Writer - The Guide.lit" "$work/back.txt" >/dev/null 2>&1 || fail "folders: calibre cannot read the book"
+  local text
+  text=$(<"$work/back.txt")
+  for glued in ContentsHome HomeDocuments AttributeRequired; do
+    [[ "$text" != *"$glued"* ]] || fail "folders: words glued together: $glued"
+  done
+  expect_contains "link words kept" "$text" "the other manual"
+  ebook-convert "$folder/Jo Writer - The Guide.lit" "$work/back.epub" >/dev/null 2>&1
+  unzip -o -q "$work/back.epub" -d "$work/back" 2>/dev/null
+  [[ -n "$(find "$work/back" -iname '*.jpg' -size +0)" ]] || fail "folders: the picture is not in the book"
+  grep -rq 'The ferry at dawn' "$work/back" || fail "folders: the picture's alt text is gone"
+  # The EPUB copy passes epubcheck.
+  # The book has no cover chosen: one is made, and calibre reads the book's metadata.
+  local meta
+  meta=$(ebook-meta "$folder/Jo Writer - The Guide.lit" 2>&1) || fail "folders: ebook-meta cannot read the book: $meta"
+  [[ "$(field "$meta" Title)" == "The Guide" ]] || fail "folders: title: $meta"
+  expect_contains "folders: author" "$(field "$meta" 'Author(s)')" "Jo Writer"
+  ebook-meta "$folder/Jo Writer - The Guide.lit" --get-cover="$work/cover.jpg" >/dev/null 2>&1
+  [[ -s "$work/cover.jpg" ]] || fail "folders: the book has no cover"
+  local check
+  check=$(java -jar "$(readlink -f "$(command -v epubcheck)")" "$folder/Jo Writer - The Guide.epub" 2>&1) ||
+    fail "folders: epubcheck: $check"
+}
+
+# A folder's files as "name checksum" lines, hidden ones too: to tell that nothing changed.
+folder_state() {
+  (cd "$1" && find . -maxdepth 1 -type f -print0 | sort -z | xargs -0 -r sha1sum)
+}
+
+case_bounded() {
+  # Nothing leads out of the documents' or the package's folder, names the book folder's
+  # listing would pass over are refused, the author's own files are never replaced, a
+  # failed publication leaves the earlier book as it was, and deep pages keep their words.
+  local out err status
+  mkdir -p "$work/secret" "$work/src" "$work/linked"
+  echo "p { content: 'a secret' }" >"$work/secret/secret.css"
+  printf '<html><head><link rel="stylesheet" href="out.css"></head><body><p>Linked.</p></body></html>' >"$work/src/page.htm"
+  ln -s "$work/secret/secret.css" "$work/src/out.css"
+  cp -r "$fixtures/kestrune/tiny/." "$work/linked/"
+  rm "$work/linked/style.css" && ln -s "$work/secret/secret.css" "$work/linked/style.css"
+  cp "$fixtures/kestrune/tiny/Tiny Book.opf" "$work/linked/.hidden.opf"
+  # The compiler's error, from its UTF-8 log, reaches the terminal as UTF-8 (not twice
+  # encoded), its control characters cleaned.
+  mkdir -p "$work/accents"
+  cp -r "$fixtures/kestrune/tiny/." "$work/accents/"
+  rm "$work/accents/Cover Image Desktop.jpg"
+  echo "not a picture" >"$work/accents/Ré’.jpg"
+  sed -i 's/Cover Image Desktop.jpg/Ré’.jpg/' "$work/accents/Tiny Book.opf"
+  mkdir -p "$work/Documents/Same"
+  cp "$book/chapter1.htm" "$book/book.css" "$book/ferry.jpg" "$work/Documents/Same/"
+  echo "the author's own contents" >"$work/Documents/Same/toc.xhtml"
+  echo "the author's own bookplate" >"$work/Documents/Same/Ex Libris.xhtml"
+  cp "$book/chapter1.htm" "$work/src/toc.xhtml"
+  local new
+  new="--title~T~--first-name~A~--last-name~B~--documents-folder~$work/Documents"
+
+  # exit | message | arguments, "~" between them
+  local -a cases=(
+    "2|\"style.css\" is a link to \"$work/secret/secret.css\", outside the folder|--documents-folder~$work/Documents~--package~$work/linked/Tiny Book.opf"
+    "1|\"out.css\" is a link to \"$work/secret/secret.css\", outside the folder|$new~$work/src/page.htm"
+    "2|The file name \".hidden\" cannot name the e-book's files.|$new~--file-name~.hidden~$work/src/page.htm"
+    "2|The package file \".hidden.opf\" is hidden|--documents-folder~$work/Documents~--package~$work/linked/.hidden.opf"
+    "1|The picture \"Ré’.jpg\" is not a jpeg picture.|--documents-folder~$work/Documents~--package~$work/accents/Tiny Book.opf"
+    "1|The file \"Ex Libris.xhtml\" in the folder \"$work/Documents/Same\" is not a file of this ebook|$new~--file-name~Same~$work/Documents/Same/chapter1.htm"
+  )
+  local before
+  before=$(folder_state "$work/Documents/Same")
+  local entry expected message args
+  for entry in "${cases[@]}"; do
+    IFS='|' read -r expected message args <<<"$entry"
+    local -a argv=()
+    IFS='~' read -r -a argv <<<"$args"
+    err=$("$program" --quiet "${argv[@]}" 2>&1 >/dev/null)
+    status=$?
+    [[ $status == "$expected" ]] || fail "[${argv[*]}] exit $status, not $expected: $err"
+    expect_contains "[${argv[*]}]" "$err" "$message"
+  done
+  [[ "$(folder_state "$work/Documents/Same")" == "$before" ]] || fail "the author's folder changed: $(ls -a "$work/Documents/Same")"
+  [[ ! -e "$work/Documents/Tiny Book" && ! -e "$work/Documents/A B - T" ]] || fail "a refused book left a folder: $(ls "$work/Documents")"
+  grep -rq "a secret" "$work/Documents" && fail "the outside file reached the documents folder"
+
+  # Control characters of a title reach neither the folder name nor the terminal.
+  out=$(cd "$book" && "$program" --title $'Tide\e[31m Tables\a' --first-name A --last-name B \
+    --documents-folder "$work/Documents" chapter1.htm 2>"$work/err")
+  status=$?
+  [[ $status == 0 ]] || fail "control characters: exit $status: $(<"$work/err")"
+  [[ "$out$(<"$work/err")" != *$'\e'* && "$out$(<"$work/err")" != *$'\a'* ]] || fail "a control character reached the terminal"
+  [[ -z "$(find "$work/Documents" -name $'*[\x01-\x1f\x7f]*')" ]] || fail "a control character reached a file name"
+  [[ -s "$out" ]] || fail "control characters: no book at \"$out\""
+
+  # A publication that fails while saving (a folder of the user's where a page would go)
+  # leaves the earlier book exactly as it was, EPUB copy included.
+  local earlier="$work/Documents/A B - Crossing"
+  (cd "$book" && "$program" --quiet --epub --title Crossing --first-name A --last-name B \
+    --documents-folder "$work/Documents" chapter1.htm epilogue.txt >/dev/null 2>"$work/err") ||
+    fail "the earlier book: $(<"$work/err")"
+  mkdir "$earlier/afterword.xhtml"
+  before=$(folder_state "$earlier")
+  err=$(cd "$book" && "$program" --quiet --epub --title Crossing --first-name A --last-name B \
+    --documents-folder "$work/Documents" chapter1.htm epilogue.txt afterword.xhtml 2>&1 >/dev/null)
+  status=$?
+  [[ $status == 1 ]] || fail "a failed save: exit $status: $err"
+  expect_contains "a failed save" "$err" "The file \"afterword.xhtml\" could not be copied to the folder"
+  [[ "$(folder_state "$earlier")" == "$before" ]] || fail "a failed save changed the earlier book"
+
+  # Deep pages (300 font tags never closed, as word processors write them) keep every
+  # word in the EPUB copy.
+  {
+    printf '<html><body><p>'
+    for ((i = 0; i < 300; i++)); do printf '<font size="2">'; done
+    printf 'Deep in the fonts.</p><p>After the fonts.</p></body></html>'
+  } >"$work/src/deep.htm"
+  out=$("$program" --quiet --epub --title Deep --first-name A --last-name B --documents-folder "$work/Documents" \
+    "$work/src/deep.htm" 2>"$work/err")
+  status=$?
+  [[ $status == 0 ]] || fail "deep page: exit $status: $(<"$work/err")"
+  [[ ! -s "$work/err" ]] || fail "deep page: $(<"$work/err")"
+  local epub=${out##*$'\n'}
+  if [[ "$epub" == *.epub && -s "$epub" ]]; then
+    local text
+    text=$(unzip -p "$epub" 'OEBPS/*deep*' 2>/dev/null)
+    expect_contains "deep page in the EPUB" "$text" "Deep in the fonts."
+    expect_contains "deep page in the EPUB" "$text" "After the fonts."
+  else
+    fail "deep page: no EPUB copy in \"$out\""
+  fi
+  [[ -z "$(ls -A "$TMPDIR")" ]] || fail "a work folder stayed: $(ls "$TMPDIR")"
+}
+
+case_word_proof() {
+  # Words lost between the assembly and the compiler (a compiler in front of the real one
+  # drops two words of a page): the book is published all the same (exit 0), and a
+  # warning names the document, the count and the words in their context, even with
+  # --quiet; the log lists them.
+  local bin="$work/bin" out status err log
+  mkdir -p "$bin"
+  cp "$program" "$bin/quillory-publish"
+  # It compiles a copy of the package, so the pages the publication reads stay as they were.
+  cat >"$bin/Kestrune" <<EOF
+#!/bin/sh
+here="\$(dirname "\$0")"
+cp "$(dirname "$program")/Kestrune" "\$here/Kestrune.real" || exit 1
+rm -rf "\$here/copy" && cp -R "\$(dirname "\$1")" "\$here/copy" || exit 1
+(cd "\$here/copy" && sed -i 's/Jerry ran the ferry/Jerry ferry/' epilogue.txt.xhtml)
+"\$here/Kestrune.real" "\$here/copy/\$(basename "\$1")"
+status=\$?
+book="\$(basename "\$1" .opf).lit"
+[ -f "\$here/copy/\$book" ] && mv "\$here/copy/\$book" "\$(dirname "\$1")/\$book"
+exit \$status
+EOF
+  chmod +x "$bin/Kestrune"
+  out=$(cd "$book" && "$bin/quillory-publish" --quiet --keep-work-folder --title "Lighthouse Tales" --first-name "Ada" \
+    --last-name "Quill" --documents-folder "$work/Documents" chapter1.htm epilogue.txt 2>"$work/err")
+  status=$?
+  err=$(<"$work/err")
+  [[ $status == 0 ]] || fail "word proof: exit $status: $err"
+  [[ -s "$out" ]] || fail "word proof: no book saved ($out)"
+  expect_contains "word proof" "$err" 'quillory-publish: warning: Words are missing from the book: 2 words of "epilogue.txt" (... & Jerry [ran the] ferry office. ...).'
+  log=$(cat "$TMPDIR"/quillory-publish-*/Kestrune.log 2>/dev/null)
+  expect_contains "word proof log" "$log" 'WARNING: "epilogue.txt": 2 words are missing from the book:'
+  expect_contains "word proof log" "$log" "[ran the]"
+}
+
+case_reproducible() {
+  # Two publications of the same documents and identifier, in two folders a second
+  # apart: with one SOURCE_DATE_EPOCH the package, the book and the EPUB copy are the
+  # same bytes, whatever the time zone; without it the times of writing tell them apart.
+  publish() {  # documents folder, then the environment
+    mkdir -p "$1"
+    (cd "$book" && env "${@:2}" "$program" --quiet --epub --title "Lighthouse Tales" --first-name Ada --last-name Quill \
+      --identifier 9780306406157 --scheme ISBN --cover-desktop ferry.jpg --documents-folder "$1" \
+      chapter1.htm chapter2.html epilogue.txt afterword.xhtml >/dev/null 2>"$work/err") || fail "publish into $1: $(<"$work/err")"
+  }
+  local name="Ada Quill - Lighthouse Tales" ext
+  publish "$work/one" SOURCE_DATE_EPOCH=1700000000 TZ=UTC
+  sleep 1
+  publish "$work/second place" SOURCE_DATE_EPOCH=1700000000 TZ=Pacific/Kiritimati LC_ALL=C
+  for ext in opf lit epub; do
+    [[ -s "$work/one/$name/$name.$ext" ]] || fail "no .$ext was made"
+    cmp -s "$work/one/$name/$name.$ext" "$work/second place/$name/$name.$ext" || fail "the two .$ext files differ"
+  done
+  # The date of SOURCE_DATE_EPOCH (2023-11-14 UTC) is the book's.
+  expect_contains "package" "$(<"$work/one/$name/$name.opf")" '<dc:Date event="publication">2023-11-14</dc:Date>'
+  expect_contains "package" "$(<"$work/one/$name/$name.opf")" 'Copyright 2023, Ada Quill.'
+  expect_contains "EPUB" "$(unzip -p "$work/one/$name/$name.epub" OEBPS/content.opf)" '2023-11-14T22:13:20Z'
+  expect_contains "EPUB entries" "$(unzip -Z -T "$work/one/$name/$name.epub" mimetype)" "20231114.2213"
+  ebook-meta "$work/one/$name/$name.lit" >/dev/null 2>&1 || fail "calibre cannot read the reproducible book"
+
+  publish "$work/now1"
+  sleep 1.1
+  publish "$work/now2"
+  for ext in lit epub; do
+    ! cmp -s "$work/now1/$name/$name.$ext" "$work/now2/$name/$name.$ext" || fail "without SOURCE_DATE_EPOCH the two .$ext files are the same"
+  done
+  local err status
+  err=$(cd "$book" && SOURCE_DATE_EPOCH=yesterday "$program" --title T --first-name A --last-name B \
+    --documents-folder "$work/Documents" epilogue.txt 2>&1 >/dev/null)
+  status=$?
+  [[ $status == 2 ]] || fail "SOURCE_DATE_EPOCH=yesterday: exit $status"
+  expect_contains "SOURCE_DATE_EPOCH=yesterday" "$err" 'SOURCE_DATE_EPOCH "yesterday" is not a whole number of seconds'
+}
+
+case_json() {
+  # --json: one object on standard output for a success, a failed publication and a
+  # refusal, checked field by field; progress stays on standard error.
+  cp -r "$fixtures/kestrune/tiny" "$work/badcover" && echo "not a picture" >"$work/badcover/Cover Image Desktop.jpg"
+  local folder="$work/Documents/Ada Quill - Lighthouse Tales"
+  (cd "$book" && "$program" --json --epub --title "Lighthouse Tales" --first-name Ada --last-name Quill \
+    --documents-folder "$work/Documents" chapter1.htm epilogue.txt >"$work/ok.json" 2>"$work/ok.err")
+  echo $? >"$work/ok.status"
+  "$program" --json --documents-folder "$work/Documents" --package "$work/badcover/Tiny Book.opf" \
+    >"$work/failed.json" 2>"$work/failed.err"
+  echo $? >"$work/failed.status"
+  (cd "$book" && "$program" --json --title T --first-name A --last-name B --documents-folder "$work/Documents" \
+    --language xx chapter1.htm >"$work/refused.json" 2>"$work/refused.err")
+  echo $? >"$work/refused.status"
+  "$program" --json --colour red >"$work/unread.json" 2>/dev/null
+  echo $? >"$work/unread.status"
+  expect_contains "progress" "$(<"$work/ok.err")" "quillory-publish: compiling"
+  # The compiler's error names the package with its real characters (its log is UTF-8).
+  mkdir -p "$work/accent" && cp "$work/badcover/"* "$work/accent/" && mv "$work/accent/Tiny Book.opf" "$work/accent/Tíny.opf"
+  "$program" --json --documents-folder "$work/Documents" --package "$work/accent/Tíny.opf" >"$work/accent.json" 2>"$work/accent.err"
+  expect_contains "accented package" "$(<"$work/accent.err")" "ERROR: Tíny.opf, line 26"
+  expect_contains "accented package" "$(<"$work/accent.json")" "ERROR: Tíny.opf, line 26"
+
+  local problems
+  problems=$(python3 - "$work" "$folder" <<'PY'
+import json, os, sys
+work, folder = sys.argv[1], sys.argv[2]
+problems = []
+def load(name):
+    text = open(os.path.join(work, name + ".json"), encoding="utf-8").read()
+    if text.count("\n") != 1:
+        problems.append(f"{name}: not one line: {text!r}")
+    status = int(open(os.path.join(work, name + ".status")).read())
+    outcome = json.loads(text)
+    if outcome["status"] != status:
+        problems.append(f"{name}: status {outcome['status']} but exit {status}")
+    return outcome
+def expect(name, outcome, key, value):
+    got = outcome
+    for part in key.split("."):
+        got = got[part]
+    if got != value:
+        problems.append(f"{name}: {key} is {got!r}, not {value!r}")
+
+ok = load("ok")
+lit = f"{folder}/Ada Quill - Lighthouse Tales.lit"
+for key, value in [("status", 0), ("outcome", "published"), ("meaning", "the e-book is in the book folder"),
+                   ("message", None), ("title", "Lighthouse Tales"), ("author", "Ada Quill"),
+                   ("book.folder", folder), ("book.lit", lit),
+                   ("book.package", f"{folder}/Ada Quill - Lighthouse Tales.opf"),
+                   ("book.epub", f"{folder}/Ada Quill - Lighthouse Tales.epub"), ("proof.complete", 1), ("notes", [])]:
+    expect("ok", ok, key, value)
+if not ok["proof"].get("sentence", "").startswith("All "):
+    problems.append(f"ok: the word proof's sentence: {ok['proof']}")
+for path in (ok["book"]["lit"], ok["book"]["epub"], ok["book"]["package"]):
+    if not os.path.isfile(path):
+        problems.append(f"ok: {path} is not a file")
+counts = ok["counts"]
+# chapter1, epilogue, the glossary and notes they link, the table of contents, Ex Libris
+# and the glossary's deep page; the picture chapter1 shows.
+if counts["documents"] < 4 or counts["pictures"] != 1 or counts["words"] < 100:
+    problems.append(f"ok: counts {counts}")
+if not any(w["document"] == "notes.htm.xhtml" and "deep.htm" in w["text"] for w in ok["warnings"]):
+    problems.append(f"ok: the compiler's warning about notes.htm is missing: {ok['warnings']}")
+if not isinstance(ok["seconds"], (int, float)) or ok["seconds"] <= 0:
+    problems.append(f"ok: seconds {ok['seconds']!r}")
+
+failed = load("failed")
+for key, value in [("status", 1), ("outcome", "failed"), ("meaning", "the publication failed"),
+                   ("title", "Stormy Nights & Days"), ("author", "Jane Doe"), ("book.lit", None),
+                   ("book.epub", None), ("counts", None)]:
+    expect("failed", failed, key, value)
+if 'The picture "Cover Image Desktop.jpg" is not a jpeg picture.' not in (failed["message"] or ""):
+    problems.append(f"failed: message {failed['message']!r}")
+
+for name, message in [("refused", 'The language code "xx" is not one of the wizard\'s'), ("unread", 'unknown option "--colour"')]:
+    refused = load(name)
+    for key, value in [("status", 2), ("outcome", "refused"), ("meaning", "bad arguments or documents"),
+                       ("counts", None), ("book.lit", None), ("warnings", [])]:
+        expect(name, refused, key, value)
+    if message not in (refused["message"] or ""):
+        problems.append(f"{name}: message {refused['message']!r}")
+# A refusal still names the book it was asked for.
+expect("refused", load("refused"), "title", "T")
+expect("refused", load("refused"), "author", "A B")
+print("\n".join(problems))
+PY
+) || fail "the JSON outcomes could not be read: $problems"
+  [[ -z "$problems" ]] || fail "$problems"
+}
+
+case_shelf() {
+  # The README's shelf: twenty small books and one damaged line from a tab-separated
+  # file through GNU parallel, two at a time; every book is made, calibre reads each
+  # back, the damaged line gets its own refusal and stops nothing.
+  local shelf="$work/shelf" i tab=$'\t'
+  mkdir -p "$shelf/books"
+  for i in $(seq -w 1 20); do
+    mkdir -p "$shelf/sources/book $i"
+    echo "Shelf story $i begins on a quay." >"$shelf/sources/book $i/one.txt"
+    echo "<html><body><p>Shelf story $i ends at sea.</p></body></html>" >"$shelf/sources/book $i/two.htm"
+    echo "sources/book $i${tab}Story $i${tab}Ada${tab}Quill${tab}one.txt two.htm" >>"$shelf/shelf.tsv"
+    if [[ $i == 10 ]]; then echo "sources/book $i${tab}Damaged" >>"$shelf/shelf.tsv"; fi
+  done
+  # As in the README (the program by its full path).
+  (cd "$shelf" && parallel -j2 --colsep '\t' --joblog shelf.joblog \
+    "cd {1} && $program --quiet --json --title {2} --first-name {3} --last-name {4} --documents-folder $PWD/books {=5 uq=}" \
+    :::: shelf.tsv >outcomes.jsonl 2>parallel.err </dev/null)
+  local status=$?
+  [[ $status == 1 ]] || fail "parallel: exit $status (one failed job expected): $(<"$shelf/parallel.err")"
+  local problems
+  cat >"$work/read-shelf.py" <<'PY'
+import io, json, os, sys
+from calibre.ebooks.lit.reader import LitContainer
+from calibre.ebooks.metadata.opf2 import OPF
+from calibre.utils.logging import Log
+outcomes = [json.loads(line) for line in open(sys.argv[-1] + '/outcomes.jsonl', encoding='utf-8')]
+problems = []
+if len(outcomes) != 21:
+    problems.append(f'{len(outcomes)} outcomes, not 21')
+published = sorted((o for o in outcomes if o['status'] == 0), key=lambda o: o['title'])
+refused = [o for o in outcomes if o['status'] != 0]
+if [o['title'] for o in published] != [f'Story {i:02}' for i in range(1, 21)]:
+    problems.append('published: ' + ', '.join(str(o['title']) for o in published))
+if len(refused) != 1 or refused[0]['outcome'] != 'refused' or refused[0]['title'] != 'Damaged' or 'no document to publish' not in (refused[0]['message'] or ''):
+    problems.append(f'refused: {refused}')
+for o in published:
+    # calibre's own LIT reader gives the book's package back (its metadata
+    # plugin stumbles over books without a cover).
+    with open(o['book']['lit'], 'rb') as book:
+        meta = OPF(io.BytesIO(LitContainer(book, Log()).get_metadata().encode('utf-8')), os.getcwd()).to_book_metadata()
+    if meta.title != o['title'] or meta.authors != ['Ada Quill']:
+        problems.append(o['book']['lit'] + ': calibre reads ' + repr(meta.title) + ' by ' + repr(meta.authors))
+    if o['counts']['words'] < 14:
+        problems.append(o['title'] + ': ' + str(o['counts']))
+print('\n'.join(problems))
+PY
+  problems=$(calibre-debug -e "$work/read-shelf.py" "$shelf" 2>&1) || fail "calibre could not read the shelf: $problems"
+  [[ -z "$problems" ]] || fail "$problems"
+
+  # Rerunning only the failed line, mended: the others are not published again.
+  sed -i "s/^sources\/book 10${tab}Damaged\$/sources\/book 10${tab}Mended${tab}Ada${tab}Quill${tab}one.txt/" "$shelf/shelf.tsv"
+  (cd "$shelf" && parallel -j2 --colsep '\t' --joblog shelf.joblog --resume-failed \
+    "cd {1} && $program --quiet --json --title {2} --first-name {3} --last-name {4} --documents-folder $PWD/books {=5 uq=}" \
+    :::: shelf.tsv >>outcomes.jsonl 2>>parallel.err </dev/null) || fail "the rerun failed: $(<"$shelf/parallel.err")"
+  [[ $(wc -l <"$shelf/outcomes.jsonl") == 22 ]] || fail "the rerun published more than the failed line: $(tail -n +22 "$shelf/outcomes.jsonl")"
+  expect_contains "rerun" "$(tail -1 "$shelf/outcomes.jsonl")" '"title":"Mended"'
+  [[ -s "$shelf/books/Ada Quill - Mended/Ada Quill - Mended.lit" ]] || fail "the mended line made no book"
+  [[ -z "$(ls -A "$TMPDIR")" ]] || fail "a work folder stayed: $(ls "$TMPDIR")"
+}
+
 case "${1:-}" in
+  shelf) case_shelf ;;
+  json) case_json ;;
+  reproducible) case_reproducible ;;
   linking) case_linking ;;
   new-book) case_new_book ;;
   import) case_import ;;
   epub) case_epub ;;
+  folders) case_folders ;;
   errors) case_errors ;;
   rules) case_rules ;;
   side-by-side) case_side_by_side ;;
   interrupt) case_interrupt ;;
-  *) echo "usage: $0 linking|new-book|import|epub|errors|rules|side-by-side|interrupt" >&2; exit 2 ;;
+  bounded) case_bounded ;;
+  word-proof) case_word_proof ;;
+  *) echo "usage: $0 linking|new-book|import|epub|folders|errors|rules|side-by-side|interrupt|bounded|word-proof|reproducible|json|shelf" >&2; exit 2 ;;
 esac
 if ((failures > 0)); then
   echo "$failures failure(s)" >&2

@@ -57,16 +57,16 @@ TEST(OptimizeDocument, TagsAndBlanksInTheBody) {
     const Case cases[] = {
         {"word <b>bold</b> word",
          "word&#160;<span style=\"font-weight:bold;\">bold</span>&#160;word"},
-        {"<p>Text</p>", "<br />Text</p>"},
-        {"<P ALIGN=center>Text</P>", "<br />Text</p>"},
-        {"<<b>x</b>", "<<span style=\"font-weight:bold;\">x</span>"},
+        {"<p>Text</p>", "<p>Text</p>"},
+        {"<P ALIGN=center ONCLICK=\"x()\">Text</P>", "<p align=\"center\" >Text</p>"},
+        {"<<b>x</b>", "&lt;<span style=\"font-weight:bold;\">x</span>"},
         {"a > b", "a >&#160;b"},
-        {"x < y", "x&#160;< y"},
+        {"x < y", "x&#160;&lt; y"},
         {"<tbody><tr><td>x</td></tr></tbody>", "<tr><td>x</td></tr>"},
         {"<table><tr><th colspan=2>h</th></tr></table>", "<table><tr><th>h</th></tr></table>"},
         {"a<br>b<BR/>c", "a<br />b<br />c"},
-        {"<img src=\"a b.jpg\" alt=\"x\">", "<img src=\"a b.jpg\" />"},
-        {"<a name=\"top\"></a>", "<a name=\"top\" /></a>"},
+        {"<img src=\"a b.jpg\" alt=\"x\">", "<img src=\"a b.jpg\" alt=\"x\" />"},
+        {"<a name=\"top\"></a>", "<a name=\"top\" />"},
         {"<a href=\"p.htm?a=1&b=2\">x</a>", "<a href=\"p.htm?a=1&amp;b=2\" >x</a>"},
         {"<a href=\"p.htm?a=1&amp;b=2\">x</a>", "<a href=\"p.htm?a=1&amp;b=2\" >x</a>"},
         {"<font face=\"Arial\" size=2 color=\"#000080\">x</font>",
@@ -87,9 +87,10 @@ TEST(OptimizeDocument, WholePages) {
         // The prologue and whatever follows the html element go.
         {"<?xml version=\"1.0\"?>\r\n<!DOCTYPE html>\r\n<html><head><title>x</title></head><body>b</body></html>\r\nafter\r\n",
          "<html><head><title>T</title></head><body>b</body></html>\r\n"},
-        // An html start tag in capitals stays; the title step finds the title in capitals.
+        // Element names in capitals are written in lower case, like their end tags; the
+        // title step finds the title in capitals.
         {"<HTML LANG=\"en\"><HEAD><TITLE>Old</TITLE></HEAD><BODY>b</BODY></HTML>",
-         "<HTML LANG=\"en\"><HEAD><TITLE>T</title></head><body>b</body></html>\r\n"},
+         "<html LANG=\"en\"><head><title>T</title></head><body>b</body></html>\r\n"},
         // Scripts and meta elements are blanked, "</meta>" removed, the lines left blank go.
         {"<html><head><title>x</title>\r\n<meta http-equiv=\"refresh\" content=\"0; url=next.htm\"></meta>\r\n"
          "<script language=\"JavaScript\">\r\nif (a < b) document.write('<b>x</b>');\r\n</script>\r\n"
@@ -101,11 +102,12 @@ TEST(OptimizeDocument, WholePages) {
         // A body start tag with attributes: the range starts at position 6, head included.
         {"<html><head> <title>x</title></head><body class=\"c\"> <i>y</i></body></html>",
          "<html><head>&#160;<title>T</title></head><body class=\"c\" >&#160;<span style=\"font-style:italic;\">y</span></body></html>\r\n"},
-        // Without "</body>" there are no no-break spaces.
+        // Without "</body>" there are no no-break spaces; the html end tag ends the body.
         {"<html><head><title>x</title></head><body> <b>y</b> </html>",
-         "<html><head><title>T</title></head><body> <span style=\"font-weight:bold;\">y</span> </html>\r\n"},
-        // Only "</html>": the text is cut one character after it.
-        {"<head><title>x</title></head>a</html>xyz", "<head><title>T</title></head>a</html>x\r\n"},
+         "<html><head><title>T</title></head><body> <span style=\"font-weight:bold;\">y</span> </body></html>\r\n"},
+        // Only "</html>": the text is cut one character after it; the end tag has no
+        // start tag and goes.
+        {"<head><title>x</title></head>a</html>xyz", "<head><title>T</title></head>ax\r\n"},
         // A script at the very first position stops the script step.
         {"<script>x</script><script>y</script>text", "<head>\r\n<title>T</title>\r\n</head><script>x</script><script>y</script>text\r\n"},
     };
@@ -123,7 +125,7 @@ TEST(OptimizeDocument, Title) {
         {"<html><head profile=\"p\"></head></html>", "New", "<html><head profile=\"p\">\r\n<title>New</title></head></html>"},
         {"<html><head><title lang=\"en\">Old</title></head></html>", "New", "<html><head><title lang=\"en\">New</title></head></html>"},
         // A title start tag without its end tag gets one right after the new title.
-        {"<html><head><title>Old<body>b</body></html>", "New", "<html><head><title>New</title>Old<body>b</body></html>"},
+        {"<html><head><title>Old<body>b</body></html>", "New", "<html><head><title>New</title>Old</head><body>b</body></html>"},
         // Neither a title nor a head: a head of its own right after the html start tag...
         {"<html><body>b</body></html>", "New", "<html><head>\r\n<title>New</title>\r\n</head><body>b</body></html>"},
         {"<html lang=\"en\"><body>b</body></html>", "New", "<html lang=\"en\"><head>\r\n<title>New</title>\r\n</head><body>b</body></html>"},
@@ -137,9 +139,9 @@ TEST(OptimizeDocument, Title) {
 
 TEST(OptimizeDocument, UnendedScriptsAndMetaElementsAreBlankedToTheEnd) {
     EXPECT_EQ(Convert("<html><head><title>x</title></head><body>a<script>var x;\r\nmore"),
-              kDoctype + "<html><head><title>T</title></head><body>a\r\n");
+              kDoctype + "<html><head><title>T</title></head><body>a </body></html>\r\n");
     EXPECT_EQ(Convert("<html><head><title>x</title></head><body>b<meta name=x\r\n</body>"),
-              kDoctype + "<html><head><title>T</title></head><body>b\r\n");
+              kDoctype + "<html><head><title>T</title></head><body>b </body></html>\r\n");
 }
 
 TEST(OptimizeDocument, EmptyTextLeavesTheOutputAlone) {

@@ -47,7 +47,7 @@ TEST(IsAttributeAllowed, ByTagAndName) {
         const char* item;
         bool allowed;
     } cases[] = {
-        {"img", "src=\"a.jpg\"", true},  {"IMG", "SRC=\"a.jpg\"", true}, {"img", "alt=\"x\"", false},
+        {"img", "src=\"a.jpg\"", true},  {"IMG", "SRC=\"a.jpg\"", true}, {"img", "alt=\"x\"", true},
         {"hr", "noshade", false},        {"td", "nowrap", false},        {"td", "nowrap=\"\"", true},
         {"b", "class=\"c\"", false},     {"th", "colspan=\"2\"", false}, {"a", "=\"x\"", false},
         {"tr", "bgcolor=\"red\"", true}, {"tr", "class=\"c\"", false},   {"unknown", "id=\"x\"", false},
@@ -60,8 +60,8 @@ TEST(RewriteTag, TypicalResults) {
         const char* tag;
         const char* out;
     } cases[] = {
-        {"P", "br /"},
-        {"P CLASS=x", "br /"},
+        {"P", "p"},
+        {"P CLASS=x ONCLICK=y", "p class=\"x\" "},
         {"P NAME=\"n\"", "p"},
         {"P NAME=\"n\" CLASS=x", "p class=\"x\" "},
         {"/P", "/p"},
@@ -97,7 +97,7 @@ TEST(RewriteTag, TypicalResults) {
         {"DIV ALIGN=justify STYLE=\"a:b\"", "div style=\"a:b\" align=\"justify\" "},
         {"DIV ALIGN=center STYLE=", "div style=\"text-align:center;\" align=\"center\" "},
         {"DIV CLASS=c", "div class=\"c\" "},
-        {"IMG SRC=\"Ex Libris Image.jpg\" ALT=\"x\"", "img src=\"Ex Libris Image.jpg\"  /"},
+        {"IMG SRC=\"Ex Libris Image.jpg\" ALT=\"x\"", "img src=\"Ex Libris Image.jpg\" alt=\"x\"  /"},
         {"HR NOSHADE", "hr  /"},
         {"A NAME=\"top\"", "a  name=\"top\"  /"},
         {"A NAME", "a"},

@@ -8,7 +8,7 @@ namespace {
 const std::string kTop =
     "<!DOCTYPE html SYSTEM \"oeb101.dtd\">\r\n<html>\r\n<head>\r\n<title>";
 const std::string kMiddle =
-    "</title>\r\n</head>\r\n<body>\r\n<span style=\"font-family:'sans-serif';font-size:small;\">\r\n";
+    "</title>\r\n</head>\r\n<body>\r\n<span style=\"font-family:sans-serif;font-size:small;\">\r\n";
 const std::string kBottom = "</span>\r\n</body>\r\n</html>\r\n";
 
 std::string Page(std::string text, const std::string& title = "Preface") {
@@ -24,7 +24,7 @@ TEST(TextToXhtml, TwoLinesMakeTheTwelveLinePage) {
               "<title>Preface</title>\r\n"
               "</head>\r\n"
               "<body>\r\n"
-              "<span style=\"font-family:'sans-serif';font-size:small;\">\r\n"
+              "<span style=\"font-family:sans-serif;font-size:small;\">\r\n"
               "Hello<br />\r\n"
               "World<br />\r\n"
               "</span>\r\n"
@@ -75,6 +75,56 @@ TEST(TextToXhtml, TitleMayBeTheText) {
     std::string text = "a & b";
     TextToXhtml(text, text);
     EXPECT_EQ(text, kTop + "a &amp; b" + kMiddle + "a &amp; b\r\n" + kBottom);
+}
+
+// Hard-wrapped texts (licences, change logs) become paragraphs that narrow screens can
+// wrap; lines that are laid out keep their breaks.
+TEST(TextToXhtml, HardWrappedTextBecomesParagraphs) {
+    const std::string licence =
+        "Permission is hereby granted, free of charge, to any person obtaining a\r\n"
+        "copy of this software and associated documentation files (the\r\n"
+        "\"Software\"), to deal in the Software without restriction & limits.\r\n"
+        "\r\n"
+        "The above copyright notice and this permission notice shall be included\r\n"
+        "in all copies or substantial portions of the Software. It is provided\r\n"
+        "as is:\r\n"
+        "  - without warranty of any kind, express or implied, including but\r\n"
+        "    not limited to the warranties of merchantability;\r\n"
+        "1. Short line\r\n"
+        "Signed, the authors of this library and of all the documents around it.\r\n";
+    EXPECT_EQ(WrapColumn(licence), 71u);
+    const std::string page = Page(licence);
+    EXPECT_EQ(page,
+              kTop + "Preface</title>\r\n</head>\r\n<body>\r\n<div style=\"font-family:sans-serif;font-size:small;\">\r\n"
+                     "<p>Permission is hereby granted, free of charge, to any person obtaining a\r\n"
+                     "copy of this software and associated documentation files (the\r\n"
+                     "\"Software\"), to deal in the Software without restriction &amp; limits.</p>\r\n"
+                     "<p>The above copyright notice and this permission notice shall be included\r\n"
+                     "in all copies or substantial portions of the Software. It is provided\r\n"
+                     "as is:<br />\r\n"
+                     "&#160; - without warranty of any kind, express or implied, including but<br />\r\n"
+                     "&#160; &#160; not limited to the warranties of merchantability;<br />\r\n"
+                     "1. Short line<br />\r\n"
+                     "Signed, the authors of this library and of all the documents around it.</p>\r\n"
+                     "</div>\r\n</body>\r\n</html>\r\n");
+}
+
+TEST(TextToXhtml, WhatIsNotHardWrapped) {
+    const char* texts[] = {
+        // Too few lines.
+        "one line that is long enough to be wrapped at some column or other\r\nand another\r\n",
+        // Lines of a laid-out list: short, ragged.
+        "Changes\r\n- fixed a crash\r\n- new option\r\n- faster start\r\n- docs\r\n- more tests\r\n",
+        // Paragraphs on one line each: wider than any column.
+        "A paragraph that runs on and on for well over a hundred characters, as a word processor writes it when asked.\r\n"
+        "\r\nAnother one of those, just as long, with nothing that wraps it at any column of the text at all here.\r\n"
+        "\r\nAnd a third to make the count, again far beyond the hundred characters that a wrapped file would hold.\r\n"
+        "\r\nA fourth.\r\n\r\nA fifth.\r\n",
+    };
+    for (const char* text : texts) {
+        EXPECT_EQ(WrapColumn(text), 0u) << text;
+        EXPECT_NE(Page(text).find("<span style"), std::string::npos) << text;
+    }
 }
 
 }  // namespace

@@ -195,9 +195,10 @@ private slots:
         const std::string base = "Jane Doe - Crossing";
         QCOMPARE(Record().BaseName, base);
         QCOMPARE(Title(), QString("Publication Completed"));
+        // The compiler's warning (a pagelet links to a page the book does not hold) is told.
         QCOMPARE(Text("lblPublicationFinished"),
                  QString::fromStdString("The ebook was successfully published. It can be found in the \"Documents/" +
-                                        base + "\" folder."));
+                                        base + "\" folder. All 127 words of 6 documents are in the book.\nThe compiler reported 1 warning; the error log lists them."));
         QCOMPARE(Text("lblPublicationFinishedAction"), QString("Read \"Crossing\""));
         QVERIFY(W<QLabel>("ImageReader")->isVisible());
         QVERIFY(W<QLabel>("lblFinishedViewSources")->isVisible());
@@ -387,16 +388,22 @@ private slots:
         QVERIFY(IsLitFile(folder + base + ".lit"));
         const std::string published =
             "The ebook was successfully published. It can be found in the \"Documents/" + base + "\" folder.";
+        // The new book's pagelet links to a page the book does not hold: one warning, told.
+        const std::string notes = package ? "" : "\nThe compiler reported 1 warning; the error log lists them.";
         const std::string epub = folder + base + ".epub";
+        // The word proof's sentence ends the text.
+        const std::string words = package ? "All 34 words of 4 documents are in the book"
+                                          : "All 123 words of 5 documents are in the book";
         if (ticked) {
-            QCOMPARE(Text("lblPublicationFinished"), QString::fromStdString(published + " " + kEpubSavedText));
+            QCOMPARE(Text("lblPublicationFinished"),
+                     QString::fromStdString(published + " " + kEpubSavedText + " " + words + " and its EPUB copy." + notes));
             QVERIFY2(FileExists(epub), epub.c_str());
             // A zip whose first entry is the stored "mimetype", as an EPUB must begin.
             const std::string bytes = ReadFileBytes(epub);
             QCOMPARE(bytes.substr(0, 4), std::string("PK\x03\x04"));
             QCOMPARE(bytes.substr(30, 8), std::string("mimetype"));
         } else {
-            QCOMPARE(Text("lblPublicationFinished"), QString::fromStdString(published));
+            QCOMPARE(Text("lblPublicationFinished"), QString::fromStdString(published + " " + words + "." + notes));
             QVERIFY(!FileExists(epub));
         }
         FinishClosesTheWizard();
@@ -419,11 +426,12 @@ private slots:
         QCOMPARE(Text("lblPublicationFinishedAction"), QString("View error log"));
         QVERIFY(!W<QLabel>("ImageReader")->isVisible());
         QCOMPARE(W<QLabel>("ImageSidebar")->pixmap().toImage(), W<QLabel>("sbiPublicationFailed")->pixmap().toImage());
-        // The sources are saved; no book.
+        // Nothing is saved, the sources neither: a failed publication leaves the book
+        // folder as it was (here: not there).
         const std::string folder = Documents() + Record().BaseName + "/";
-        QVERIFY(FileExists(folder + Record().PackageFileName));
-        QVERIFY(FileExists(folder + "plate.jpg"));
+        QVERIFY(!FileExists(folder + Record().PackageFileName));
         QVERIFY(!FileExists(folder + Record().LitFileName));
+        QVERIFY(!DirectoryExists(folder));
 
         // The action link opens the log viewer with the first error marked.
         QString marked, shown;

@@ -15,8 +15,10 @@
 
 #include "PublishSupport.h"
 #include "epub/EpubWriter.h"
+#include "epub/PageRepair.h"
 #include "package/PackageImport.h"
 #include "platform/PlatformError.h"
+#include "platform/StopRequest.h"
 #include "text/Encodings.h"
 
 namespace quillory::test {
@@ -259,6 +261,14 @@ TEST(EpubCopy, KeepsTheMetadataOfThePackage) {
     EXPECT_NE(TempDir::read(unpacked.content + "toc.ncx").find("content=\"9780306406157\""), std::string::npos);
 }
 
+// A stop requested (Ctrl-C on the command line) ends the copy at its next file.
+TEST(EpubCopy, EndsWhenAStopIsRequested) {
+    RequestStop(15);
+    EXPECT_THROW(MakeEpub(Fixtures() + "epub/imported/Field Notes.opf"), RunStopped);
+    ClearStopRequest();
+    EXPECT_FALSE(MakeEpub(Fixtures() + "epub/imported/Field Notes.opf").empty());
+}
+
 TEST(EpubCopy, TellsWhichFileIsMissing) {
     TempDir book;
     for (const auto& entry : fs::directory_iterator(Fixtures() + "epub/imported"))
@@ -269,6 +279,16 @@ TEST(EpubCopy, TellsWhichFileIsMissing) {
         FAIL() << "a missing page made an EPUB";
     } catch (const PlatformError& e) {
         EXPECT_NE(std::string(e.what()).find("legend.xhtml"), std::string::npos) << e.what();
+    }
+    // A page the copy cannot read whole is named too, never carried half.
+    std::string deep = "<html><body>";
+    for (std::size_t i = 0; i < kMaxPageDepth + 10; ++i) deep += "<div>";
+    WriteText(book.path() + "legend.xhtml", deep + "the words</body></html>");
+    try {
+        MakeEpub(book.path() + "Field Notes.opf");
+        FAIL() << "a page nested too deep made an EPUB";
+    } catch (const PlatformError& e) {
+        EXPECT_NE(std::string(e.what()).find("\"legend.xhtml\""), std::string::npos) << e.what();
     }
     WriteText(book.path() + "not a package.opf", "<html><body>no package here</body></html>");
     EXPECT_THROW(MakeEpub(book.path() + "not a package.opf"), PlatformError);

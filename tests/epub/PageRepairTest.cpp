@@ -2,7 +2,10 @@
 // anchors become valid ids, and links follow the files' EPUB names.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "epub/PageRepair.h"
+#include "platform/PlatformError.h"
 
 namespace quillory {
 namespace {
@@ -55,6 +58,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "<table><tr><td>c1</td><td>c2</td></tr><tr><td>text</td></tr></table>",
                     "<dd><p>q</p></dd>", "<div>orphan</div>"},
                    {}},
+        RepairCase{"a definition list holds its terms and descriptions in groups",
+                   "<?xml version=\"1.0\"?><html><body><dl><dt>only a term</dt></dl><dl><dd>only a description</dd></dl>"
+                   "<dl><dt>a</dt><dd>b</dd><dt>c</dt><dt>d</dt></dl></body></html>",
+                   {"<dl><dt>only a term</dt><dd/></dl>", "<dl><dt/><dd>only a description</dd></dl>",
+                    "<dl><dt>a</dt><dd>b</dd><dt>c</dt><dt>d</dt><dd/></dl>"},
+                   {}},
+        RepairCase{"addresses that are no addresses go, their words stay",
+                   "<html><body><a href=\"mailto:jo at example dot org\">jo at example dot org</a> "
+                   "<a href=\"mailto:webmaster\">webmaster</a> <a href=\"http://example.com/a b\">spaced</a> "
+                   "<a href=\"http://example.com/%zz\">bad escape</a> <a href=\"mailto:jo@example.org\">mail</a> "
+                   "<a href=\"https://example.com/%C3%A9?q=1#top\">good</a></body></html>",
+                   {"<a>jo at example dot org</a>", "<a>webmaster</a>", "<a>spaced</a>", "<a>bad escape</a>",
+                    "<a href=\"mailto:jo@example.org\">mail</a>", "<a href=\"https://example.com/%C3%A9?q=1#top\">good</a>"},
+                   {"mailto:jo at", "mailto:webmaster", "a b\"", "%zz"}},
         RepairCase{"a table's parts come in the order they must, rows beside bodies in bodies of their own",
                    "<?xml version=\"1.0\"?><html><body><table>\n<tr><td>r1</td></tr><tbody><tr><td>b</td></tr></tbody>"
                    "<thead><tr><th>h</th></tr></thead><caption>cap</caption><tfoot><tr><td>f</td></tr></tfoot>"
@@ -86,6 +103,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {"<title>Page One</title>", "<style type=\"text/css\">p{color:red}</style>",
                     "<style type=\"text/css\">h1{color:blue}</style></head>", "choice", "<p>para</p>"},
                    {"script", "alert", "onload", "onclick", "<form", "<input"}},
+        RepairCase{"scripts and local files named in a style sheet of the page go",
+                   "<html><head><style>@import url(javascript:alert(1)); @import \"JavaScript:x\";"
+                   " p{background:url( 'file:///etc/passwd')} h1{color:red}</style></head><body><p>para</p></body></html>",
+                   {"h1{color:red}", "<p>para</p>"},
+                   {"avascript", "alert", "passwd", "file:"}},
         RepairCase{"a page without title takes the book's, nested links become spans, text in CR LF loses the CR",
                    "<html><body><a href=\"a.xhtml\">out <a href=\"b c.xhtml\">in</a></a>\r\nline</body></html>",
                    {"<title>The Book</title>", "line"},
@@ -109,6 +131,89 @@ TEST(PageRepair, StyleSheetAddressesFollowRenamedFilesOnly) {
     EXPECT_EQ(RenameStyleAddresses(css, "book.css", names),
               "body { background: url(\"paper_texture.jpg\") }\n@import 'more.css';\n"
               "h1 { background: url(http://example.com/x.png) } p { background: url(gone.png) }");
+}
+
+// A style sheet in a folder names its files from that folder; the EPUB keeps every file
+// in one folder under a name of its own.
+TEST(PageRepair, AddressesAreReadFromTheFolderOfTheirFile) {
+    EpubNames names;
+    names.files = {{"_static/basic.css", "_static_basic.css"}, {"_static/file.png", "_static_file.png"},
+                   {"images/up.png", "images_up.png"}};
+    EXPECT_EQ(RenameStyleAddresses("@import url(\"basic.css\"); a { background: url(file.png) } "
+                                   "b { background: url(../images/up.png) }",
+                                   "_static/classic.css", names),
+              "@import url(\"_static_basic.css\"); a { background: url(_static_file.png) } "
+              "b { background: url(images_up.png) }");
+}
+
+// A page of n elements nested in one another around the words "DEEPWORD", with a
+// paragraph "TAIL" after them; unclosed leaves the elements open, as old pages do.
+std::string NestedPage(int n, const std::string& tag, bool unclosed) {
+    std::string page = "<html><body>";
+    for (int i = 0; i < n; ++i) page += "<" + tag + ">";
+    page += "DEEPWORD";
+    if (!unclosed)
+        for (int i = 0; i < n; ++i) page += "</" + tag + ">";
+    return page + "<p>TAIL</p></body></html>";
+}
+
+TEST(PageRepair, ReadsDeepPagesWholeOrRefusesThemByName) {
+    struct DepthCase {
+        const char* what;
+        std::string page;
+        bool refused;
+    };
+    const int limit = static_cast<int>(kMaxPageDepth);
+    const DepthCase cases[] = {
+        {"300 font tags never closed, as word processors write them", NestedPage(300, "font size=2", true), false},
+        {"well-formed spans nested up to the limit", NestedPage(limit - 2, "span", false), false},
+        {"divs nested up to the limit, read as HTML (the paragraph after them inside)", NestedPage(limit - 3, "div", true), false},
+        {"a NUL between two elements", std::string("<html><body><p>before</p>") + '\0' + "<p>DEEPWORD</p><p>TAIL</p></body></html>", false},
+        {"well-formed divs nested beyond the limit", NestedPage(limit + 10, "div", false), true},
+        {"tags nested beyond the limit, read as HTML", NestedPage(limit + 10, "b", true), true},
+    };
+    for (const DepthCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            XmlDocPtr page = ParseBookPage(c.page, "deep page.htm");
+            ASSERT_TRUE(page);
+            EXPECT_FALSE(c.refused) << "read, not refused";
+            EpubNames names;
+            names.files = {{"deep page.htm", "deep_page.htm.xhtml"}};
+            const std::string out = RepairedPage(page.get(), "deep page.htm", names, "The Book", "en");
+            EXPECT_NE(out.find("DEEPWORD"), std::string::npos);
+            EXPECT_NE(out.find("TAIL"), std::string::npos);
+        } catch (const PlatformError& e) {
+            EXPECT_TRUE(c.refused) << e.what();
+            EXPECT_NE(std::string(e.what()).find("\"deep page.htm\""), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(PageRepair, AnchorsThatCleanUpToOneNameGetAnIdEach) {
+    // 20,000 anchors that differ only in characters an id cannot hold ("x" and fifteen
+    // blanks or "!"), after one that already holds the second one's numbered id.
+    const std::string base = "x" + std::string(15, '_');
+    std::string page = "<html><body><a name=\"" + base + "_2\"></a>";
+    const int count = 20000;
+    const auto anchorNumber = [](int k) {
+        std::string anchor = "x";
+        for (int bit = 0; bit < 15; ++bit) anchor += (k >> bit) & 1 ? '!' : ' ';
+        return anchor;
+    };
+    for (int k = 0; k < count; ++k) page += "<a name=\"" + anchorNumber(k) + "\"></a>";
+    page += "</body></html>";
+    XmlDocPtr doc = ParseBookPage(page, "anchors.htm");
+    ASSERT_TRUE(doc);
+    const std::map<std::string, std::string> anchors = PageAnchors(doc.get());
+    ASSERT_EQ(anchors.size(), static_cast<std::size_t>(count) + 1);
+    std::set<std::string> ids;
+    for (const auto& [anchor, id] : anchors) EXPECT_TRUE(ids.insert(id).second) << id;
+    EXPECT_EQ(anchors.at(base + "_2"), base + "_2");
+    EXPECT_EQ(anchors.at(anchorNumber(0)), base);
+    EXPECT_EQ(anchors.at(anchorNumber(1)), base + "_3");  // _2 was taken
+    // Numbered 3 to count + 1 in document order, none skipped.
+    EXPECT_EQ(anchors.at(anchorNumber(count - 1)), base + "_" + std::to_string(count + 1));
 }
 
 TEST(PageRepair, ContentsLinksPointOnlyAtOtherPages) {

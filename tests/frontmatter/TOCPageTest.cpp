@@ -57,8 +57,8 @@ TEST(BuildTocEntries, DocumentsFollowedByTheirAnchorsWithDefaultTitles) {
     EXPECT_EQ(info.TocTargets, (StringList{"a.htm", "a.htm#one", "a.htm#two", "b.txt", "report.final.htm", "gone.html"}));
     EXPECT_EQ(info.TocIncluded, (StringList{"a.htm=True", "a.htm#one=True", "a.htm#two=True", "b.txt=True",
                                             "report.final.htm=True", "gone.html=True"}));
-    EXPECT_EQ(info.TocTitles,
-              (StringList{"a.htm=a", "a.htm#one=one", "a.htm#two=two", "b.txt=b", "report.final.htm=report", "gone.html=gone"}));
+    EXPECT_EQ(info.TocTitles, (StringList{"a.htm=a", "a.htm#one=one", "a.htm#two=two", "b.txt=b",
+                                          "report.final.htm=report.final", "gone.html=gone"}));
     EXPECT_EQ(info.TocDescriptions,
               (StringList{"a.htm=", "a.htm#one=", "a.htm#two=", "b.txt=", "report.final.htm=", "gone.html="}));
 
@@ -71,12 +71,42 @@ TEST(BuildTocEntries, DocumentsFollowedByTheirAnchorsWithDefaultTitles) {
 }
 
 TEST(BuildTocEntries, DefaultAndShownTitles) {
-    const std::pair<std::string, std::string> defaults[] = {
-        {"a.htm", "a"}, {"report.final.htm", "report"}, {"ch.htm#Part 2", "Part 2"}, {"ch.htm#a#b", "a#b"}, {"README", ""}};
+    const std::pair<std::string, std::string> defaults[] = {{"a.htm", "a"},
+                                                            {"report.final.htm", "report.final"},
+                                                            {"Apache-2.0.txt", "Apache-2.0"},
+                                                            {"ch.htm#Part 2", "Part 2"},
+                                                            {"ch.htm#a#b", "a#b"},
+                                                            {"README", "README"}};
     for (const auto& [target, title] : defaults) EXPECT_EQ(DefaultTocTitle(target), title) << target;
-    TPackageFileInfo info = Entries({{"a.htm", "Arrival"}, {"b.htm#x", ""}});
+    TPackageFileInfo info = Entries({{"a.htm", "Arrival"}, {"b.c.htm#x", ""}});
     EXPECT_EQ(ShownTocTitle(info, "A.HTM"), "Arrival");
-    EXPECT_EQ(ShownTocTitle(info, "b.htm#x"), "b");
+    EXPECT_EQ(ShownTocTitle(info, "b.c.htm#x"), "b.c");
+}
+
+// A document's entry takes its title, else its first heading, else its whole name
+// without the last extension; an anchor's the words of the heading it marks, else its
+// name.
+TEST(BuildTocEntries, TitlesFromTheDocumentsOwnWords) {
+    TempDir src;
+    src.write("intro.html", "<html><head><title>\n  Getting\n started </title></head><body>"
+                            "<h1><a name=\"top\"></a>Getting started</h1><p>Words.</p>"
+                            "<div><a name=\"install\"></a><div class=\"t\"><h2>1. Installing &lt;it&gt;</h2></div></div>"
+                            "<a name=\"note\">a note</a><h3>Not its heading</h3>"
+                            "<a name=\"wrap\"><h2>Wrapped</h2></a></body></html>");
+    src.write("dist.news.html", "<body><p>x</p><h2>Release \xC3\xA9t\xC3\xA9 notes</h2><h1>later</h1></body>");
+    src.write("plain.html", "<body><p>no heading</p></body>");
+    src.write("Apache-2.0.txt", "Apache License");
+    TPackageFileInfo info;
+    ASSERT_TRUE(BuildTocEntries(info, StringList{"intro.html", "dist.news.html", "plain.html", "Apache-2.0.txt"}, src.path()));
+    EXPECT_EQ(info.TocTitles, (StringList{"intro.html=Getting started", "intro.html#top=Getting started",
+                                          "intro.html#install=1. Installing &lt;it&gt;", "intro.html#note=note",
+                                          "intro.html#wrap=Wrapped", "dist.news.html=Release \xE9t\xE9 notes",
+                                          "plain.html=plain", "Apache-2.0.txt=Apache-2.0"}));
+    // The anchor at the top repeats its page's title and starts unticked.
+    EXPECT_EQ(info.TocIncluded, (StringList{"intro.html=True", "intro.html#top=False", "intro.html#install=True",
+                                            "intro.html#note=True", "intro.html#wrap=True", "dist.news.html=True",
+                                            "plain.html=True", "Apache-2.0.txt=True"}));
+    EXPECT_FALSE(ValidateTocTitles(info).Duplicates);
 }
 
 TEST(ValidateTocTitles, ReportsNeighbouringEqualTitlesIgnoringCase) {
@@ -90,9 +120,13 @@ TEST(ValidateTocTitles, ReportsNeighbouringEqualTitlesIgnoringCase) {
         {Entries({{"a.htm", "Intro"}, {"b.htm", "INTRO"}}), "\"a.htm\" and \"b.htm\"\r\n"},
         {Entries({{"a.htm", "Intro"}, {"b.htm", "Intro "}}), ""},  // not trimmed
         {Entries({{"a.htm", "Intro"}}), ""},
-        // Three equal titles give two lines; unticked entries take part; lines sorted.
-        {Entries({{"z.htm", "Same"}, {"c.htm", "x"}, {"m.htm", "same"}, {"b.htm", "SAME"}}, {"m.htm"}),
+        // Three equal titles give two lines; lines sorted.
+        {Entries({{"z.htm", "Same"}, {"c.htm", "x"}, {"m.htm", "same"}, {"b.htm", "SAME"}}),
          "\"b.htm\" and \"m.htm\"\r\n\"m.htm\" and \"z.htm\"\r\n"},
+        // Unticked entries are not in the table of contents: their titles may repeat.
+        {Entries({{"z.htm", "Same"}, {"c.htm", "x"}, {"m.htm", "same"}, {"b.htm", "SAME"}}, {"m.htm"}),
+         "\"b.htm\" and \"z.htm\"\r\n"},
+        {Entries({{"a.htm", "Intro"}, {"a.htm#intro", "Intro"}}, {"a.htm#intro"}), ""},
         {Entries({{"a.htm", "x=1"}, {"b.htm", "x=2"}, {"c.htm", "x=1"}}), "\"a.htm\" and \"c.htm\"\r\n"},
         {Entries({{"a.htm", "\xC9t\xE9"}, {"b.htm", "\xE9t\xE9"}}), ""},  // only A to Z fold
     };

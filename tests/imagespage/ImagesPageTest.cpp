@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -148,6 +149,15 @@ private slots:
         dir_.reset();
     }
 
+    // Does the label show a cover of that size made on that colour (its corner)?
+    bool ShowsTitleCover(const char* label, int width, int height, QColor colour) {
+        const QImage image = W<QLabel>(label)->pixmap().toImage();
+        if (image.width() != width || image.height() != height) return false;
+        const QColor corner = image.pixelColor(3, 3);
+        return std::abs(corner.red() - colour.red()) <= 4 && std::abs(corner.green() - colour.green()) <= 4 &&
+               std::abs(corner.blue() - colour.blue()) <= 4;
+    }
+
     void entryShowsTheDesktopSheetAndThePlaceholders() {
         OpenImagesPage();
         QCOMPARE(W<QLabel>("lblPageTitle")->text(), QString("Images"));
@@ -157,9 +167,9 @@ private slots:
         QVERIFY(tabs->tabBar()->hasFocus());
         QVERIFY(W<QPushButton>("btnBack")->isEnabled() && W<QPushButton>("btnNext")->isEnabled() &&
                 W<QPushButton>("btnCancel")->isEnabled());
-        const QImage placeholder = W<QLabel>("ImageDefaultCover")->pixmap().toImage();
-        QCOMPARE(W<QLabel>("imgCoverImageDesktop")->pixmap().toImage(), placeholder);
-        QCOMPARE(W<QLabel>("imgCoverImagePocketPC")->pixmap().toImage(), placeholder);
+        // No cover chosen: the previews show the covers made with the title and the author.
+        QVERIFY(ShowsTitleCover("imgCoverImageDesktop", 510, 680, Qt::white));
+        QVERIFY(ShowsTitleCover("imgCoverImagePocketPC", 480, 240, Qt::white));
         QCOMPARE(W<QLabel>("imgExLibrisImage")->pixmap().toImage(), W<QLabel>("ImageWelcome")->pixmap().toImage());
         QCOMPARE(W<QComboBox>("cbOptimizeImage")->currentText(), QString("highest quality"));
         QCOMPARE(W<QFrame>("shpCoverImageDesktopBgcolor")->palette().color(QPalette::Window), QColor(Qt::white));
@@ -253,8 +263,7 @@ private slots:
         QVERIFY(boxes_->shown[0].text.find("fake.jpg") != std::string::npos);
         QVERIFY(!FileExists(WorkPicture(kPocketPCCoverPicture)));
         QVERIFY(G().PocketPCCoverSource.empty());
-        QCOMPARE(W<QLabel>("imgCoverImagePocketPC")->pixmap().toImage(),
-                 W<QLabel>("ImageDefaultCover")->pixmap().toImage());
+        QVERIFY(ShowsTitleCover("imgCoverImagePocketPC", 480, 240, Qt::white));
         // A later quality change has nothing to make again.
         W<QComboBox>("cbOptimizeImage")->setCurrentText("smallest size");
         QVERIFY(!FileExists(WorkPicture(kPocketPCCoverPicture)));
@@ -278,13 +287,12 @@ private slots:
         QVERIFY_COLOUR(made.Pixel(255, 600), kBlack);
         QCOMPARE(W<QLabel>("imgCoverImageDesktop")->pixmap().cacheKey(), shown);
 
-        // The next opening starts with black, the colour last confirmed, even from the
-        // other swatch, and any mouse button opens it. Cancelled: the Pocket PC swatch
-        // stays white.
+        // Each opening starts at the colour of the swatch it was opened from, and any
+        // mouse button opens it. Cancelled: the Pocket PC swatch stays white.
         ReleaseOver("shpCoverImagePocketPCBgcolor", Qt::RightButton);
         QCOMPARE(colours_->initials.size(), size_t(2));
-        QCOMPARE(colours_->initials[0], QColor(Qt::black));  // nothing confirmed yet: black
-        QCOMPARE(colours_->initials[1], QColor(Qt::black));
+        QCOMPARE(colours_->initials[0], QColor(Qt::white));
+        QCOMPARE(colours_->initials[1], QColor(Qt::white));
         QCOMPARE(W<QFrame>("shpCoverImagePocketPCBgcolor")->palette().color(QPalette::Window), QColor(Qt::white));
 
         // A cancelled dialog still makes the chosen cover again, with the colour it has.
@@ -303,11 +311,12 @@ private slots:
         Click("hbImagesDesktopDefault");
         QVERIFY(!FileExists(WorkPicture(kDesktopCoverPicture)));
         QVERIFY(G().DesktopCoverSource.empty());
-        QCOMPARE(W<QLabel>("imgCoverImageDesktop")->pixmap().toImage(),
-                 W<QLabel>("ImageDefaultCover")->pixmap().toImage());
-        // Neither a colour nor a quality change brings it back.
+        QVERIFY(ShowsTitleCover("imgCoverImageDesktop", 510, 680, Qt::white));
+        // Neither a colour nor a quality change brings it back; the preview of the cover
+        // made with the title takes the colour.
         colours_->answers.push_back(QColor(Qt::green));
         ReleaseOver("shpCoverImageDesktopBgcolor");
+        QVERIFY(ShowsTitleCover("imgCoverImageDesktop", 510, 680, Qt::green));
         W<QComboBox>("cbOptimizeImage")->setCurrentText("smallest size");
         QVERIFY(!FileExists(WorkPicture(kDesktopCoverPicture)));
     }

@@ -166,15 +166,6 @@ TEST(Containment, TheCompilerRefusesThePackageBeforeAnyEncoderRuns) {
     EXPECT_FALSE(fs::exists(n.book + "book.lit"));
 }
 
-// Runs the compiler with its address space held to `megabytes`, so that a regression
-// that expands what it reads fails here instead of taking the machine.
-kestrune::ProcessResult RunBounded(const CompilerCopy& compiler, const TempDir& dir, const std::string& opf,
-                                   int megabytes) {
-    const std::string wrapper = WriteScript(dir, "bounded", "ulimit -v " + std::to_string(megabytes * 1024) +
-                                                                "\nexec '" + compiler.Executable() + "' \"$@\"");
-    return kestrune::RunProcess(wrapper, {opf}, {}, 600);
-}
-
 TEST(Containment, EntityDeclarationsAreRefusedBeforeTheyMultiply) {
     CompilerCopy compiler;
     Neighbourhood n;

@@ -65,6 +65,10 @@ TEST(Kestrune, CleanPackageInAFolderWithBlanksBecomesALitBookThatCalibreReadsBac
         ASSERT_TRUE(fs::exists(book));
         EXPECT_EQ(ReadText(book).substr(0, 8), "ITOLITLS");
         EXPECT_FALSE(HiddenLeftovers(folder));
+        if (encoder.empty()) {
+            const auto findings = StrictReaderFindings(book);
+            EXPECT_TRUE(findings.empty()) << JoinedLines(findings);
+        }
 
         // Read the book back with calibre: the text of every chapter, and the metadata.
         const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen"};
@@ -150,8 +154,12 @@ std::vector<ErrorCase> ErrorCases() {
          "A manifest item has no media-type"},
         {"repeated id", [](const std::string& f) { Spoil(f, "id=\"style.css\"", "id=\"document_1\""); },
          "The manifest id \"document_1\" is used twice (first on line 29)"},
-        {"href with a folder", [](const std::string& f) { Spoil(f, "href=\"style.css\"", "href=\"css/style.css\""); },
-         "The href \"css/style.css\" is not a plain file name"},
+        {"href in a missing folder", [](const std::string& f) { Spoil(f, "href=\"style.css\"", "href=\"css/style.css\""); },
+         "The file \"css/style.css\" does not exist beside the package file"},
+        {"href from the root", [](const std::string& f) { Spoil(f, "href=\"style.css\"", "href=\"/style.css\""); },
+         "The href \"/style.css\" is not a plain file name"},
+        {"href going up a folder", [](const std::string& f) { Spoil(f, "href=\"style.css\"", "href=\"css/../style.css\""); },
+         "is not a plain file name"},
         {"href going up", [](const std::string& f) { Spoil(f, "href=\"style.css\"", "href=\"..style.css\""); },
          "The href \"..style.css\" is not a plain file name"},
         {"href with backslash", [](const std::string& f) { Spoil(f, "href=\"style.css\"", "href=\"a\\style.css\""); },
@@ -246,7 +254,9 @@ TEST(Kestrune, WarningsAloneDoNotStopTheBook) {
         << warnings[0];
     EXPECT_NE(warnings[3].find("The picture \"missing.jpg\" names a file that is not in the manifest"),
               std::string::npos);
-    EXPECT_TRUE(fs::exists(work.path() + "Tiny Book.lit"));
+    ASSERT_TRUE(fs::exists(work.path() + "Tiny Book.lit"));
+    const auto findings = StrictReaderFindings(work.path() + "Tiny Book.lit");
+    EXPECT_TRUE(findings.empty()) << JoinedLines(findings);
 }
 
 // ---- the encoder's failures ------------------------------------------------------------

@@ -80,11 +80,58 @@ private:
     TempDir program_;
 };
 
+// What the strict reader of LIT books (tests/support/lit/litcheck.py, written from the
+// format's fact sheet alone) finds in a book: each broken rule ("ERR: ...") and each
+// bent one ("WARN: ..."), and its exit status when it fails without naming a rule. A
+// book without a cover picture may lack what names the cover; coverless leaves those
+// warnings out, and findings containing one of the texts in allowed are left out too.
+// dumpFolder, when given, receives the decoded pages, /meta and the stored files.
+inline std::vector<std::string> StrictReaderFindings(const std::string& lit, bool coverless = false,
+                                                     const std::string& dumpFolder = {},
+                                                     const std::vector<std::string>& allowed = {}) {
+    std::vector<std::string> args = {"python3", QUILLORY_LITCHECK, lit};
+    if (!dumpFolder.empty()) args.insert(args.end(), {"--dump", dumpFolder});
+    const auto run = kestrune::RunProcess("/usr/bin/env", args, {}, 600);
+    std::vector<std::string> findings;
+    bool named = false;
+    for (std::string line : Lines(run.output)) {
+        line.erase(0, line.find_first_not_of(' '));
+        if (line.rfind("ERR: ", 0) != 0 && line.rfind("WARN: ", 0) != 0) continue;
+        named = true;
+        if (coverless && (line.find("names a picture (ebook-meta fails)") != std::string::npos ||
+                          line.find("-coverimage-standard reference") != std::string::npos))
+            continue;
+        bool allow = false;
+        for (const std::string& a : allowed) allow = allow || line.find(a) != std::string::npos;
+        if (!allow) findings.push_back(line);
+    }
+    if ((run.exitCode != 0 && !named) || !run.started || run.signalled)
+        findings.push_back("exit status " + std::to_string(run.exitCode) + "\n" + run.output);
+    return findings;
+}
+
+inline std::string JoinedLines(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& l : lines) out += l + "\n";
+    return out;
+}
+
 // Writes an executable shell script standing in for the encoder in failure tests.
 inline std::string WriteScript(const TempDir& dir, const std::string& name, const std::string& body) {
     const std::string path = dir.write(name, "#!/bin/sh\n" + body + "\n");
     fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
     return path;
+}
+
+// Runs the compiler with its address space held to `megabytes` (and, when cpuSeconds is
+// not 0, its processor time to that), so that a regression that expands what it reads or
+// runs away on it fails here instead of taking the machine.
+inline kestrune::ProcessResult RunBounded(const CompilerCopy& compiler, const TempDir& dir, const std::string& opf,
+                                          int megabytes, int cpuSeconds = 0) {
+    std::string limits = "ulimit -v " + std::to_string(megabytes * 1024) + "\n";
+    if (cpuSeconds > 0) limits += "ulimit -t " + std::to_string(cpuSeconds) + "\n";
+    const std::string wrapper = WriteScript(dir, "bounded", limits + "exec '" + compiler.Executable() + "' \"$@\"");
+    return kestrune::RunProcess(wrapper, {opf}, {}, 600);
 }
 
 }  // namespace quillory::test

@@ -5,6 +5,7 @@
 // must carry what the pages hold.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <map>
 #include <random>
 #include <regex>
@@ -35,13 +36,19 @@ std::string Calibre(const std::vector<std::string>& args) {
     return run.output;
 }
 
-// Compiles the package with the environment given; answers the book's path.
-std::string Compile(const CompilerCopy& compiler, const std::string& package, const std::vector<std::string>& env) {
+// Compiles the package with the environment given; answers the book's path. The strict
+// reader finds nothing wrong in the book (a package without a cover may lack what names
+// one).
+std::string Compile(const CompilerCopy& compiler, const std::string& package, const std::vector<std::string>& env,
+                    bool coverless = false, const std::vector<std::string>& allowed = {}) {
     const auto run = compiler.Run({package}, env);
     const std::string log = compiler.Log();
     EXPECT_EQ(run.exitCode, 0) << log;
     EXPECT_EQ(Lines(log).at(0), "[ERROR_NONE]") << log;
-    return package.substr(0, package.rfind('.')) + ".lit";
+    const std::string lit = package.substr(0, package.rfind('.')) + ".lit";
+    const auto findings = StrictReaderFindings(lit, coverless, {}, allowed);
+    EXPECT_TRUE(findings.empty()) << lit << "\n" << JoinedLines(findings);
+    return lit;
 }
 
 std::vector<std::string> FilesUnder(const std::string& folder) {
@@ -193,7 +200,10 @@ TEST(LitBook, EdgeSizesInStoredAndCompressedLzxReadBackWhole) {
                       "<dc:Identifier id=\"id\">edge-1</dc:Identifier></dc-metadata></metadata>"
                       "<manifest><item id=\"p\" href=\"p.xhtml\" media-type=\"text/x-oeb1-document\"/></manifest>"
                       "<spine><itemref idref=\"p\"/></spine></package>");
-            const std::string lit = Compile(compiler, folder + "book.opf", {std::string("KESTRUNE_LZX=") + lzx});
+            // A section of whole reset runs carries one byte more, after the last page:
+            // calibre's reader would lose its last run otherwise.
+            const std::string lit = Compile(compiler, folder + "book.opf", {std::string("KESTRUNE_LZX=") + lzx},
+                                            /*coverless=*/true, {"documents end at 131072, section 1 has 131073 bytes"});
             Calibre({"ebook-convert", lit, folder + "back.txt"});
             EXPECT_EQ(Words(ReadText(folder + "back.txt")), Words(c.text));
         }
@@ -219,6 +229,27 @@ TEST(LitBook, MetadataOfALaterPackageVocabularyKeepsItsFileAs) {
     const std::string meta = Calibre({"ebook-meta", lit});
     EXPECT_NE(meta.find("Jane Doe [Doe, Jane]"), std::string::npos) << meta;
     EXPECT_NE(meta.find("Later"), std::string::npos) << meta;
+}
+
+TEST(LitBook, SourceDateEpochIsTheHeadersTimeStamp) {
+    // The header's time stamp is the only time in the book: with SOURCE_DATE_EPOCH (0
+    // included) it is that time, otherwise the time of writing.
+    CompilerCopy compiler;
+    TempDir work;
+    CopyFixture(TinyFixture(), work.path());
+    const auto stamp = [&](const std::vector<std::string>& env) {
+        const std::string book = ReadText(Compile(compiler, work.path() + "Tiny Book.opf", env));
+        const std::size_t itsf = book.find("ITSF");
+        EXPECT_NE(itsf, std::string::npos);
+        if (itsf == std::string::npos || itsf + 28 > book.size()) return std::int64_t{-1};
+        std::int64_t value = 0;
+        for (int i = 3; i >= 0; --i) value = value * 256 + static_cast<unsigned char>(book[itsf + 24 + i]);
+        return value;
+    };
+    EXPECT_EQ(stamp({"SOURCE_DATE_EPOCH=1700000000"}), 1700000000);
+    EXPECT_EQ(stamp({"SOURCE_DATE_EPOCH=0"}), 0);
+    const std::int64_t before = static_cast<std::int64_t>(std::time(nullptr));
+    EXPECT_GE(stamp({}), before);
 }
 
 TEST(LitBook, WhatTheFormatCannotHoldFailsNamingThePageAndKeepsTheEarlierBook) {

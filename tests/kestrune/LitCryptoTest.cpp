@@ -110,7 +110,7 @@ TEST(LitCryptoTest, DesWorksBlockByBlockAndZeroPadsTheTail) {
     EXPECT_EQ(ToHex(des.Encrypt(FromHex("4d535265616465720000000000000000"))), "ce9a86769af00b9a9fab9a5b428477f2");
     // A short tail is padded with zero bytes before encryption.
     EXPECT_EQ(ToHex(des.Encrypt(FromHex("4d53526561646572"))), "ce9a86769af00b9a");
-    EXPECT_EQ(des.Encrypt(std::string_view("MSReader\0\0\0", 11)), des.Encrypt(std::string("MSReader") + std::string(8, '\0')));
+    EXPECT_EQ(des.Encrypt(FromHex("4d53526561646572000000")), des.Encrypt(FromHex("4d535265616465720000000000000000")));
     EXPECT_EQ(des.Encrypt(std::string(3, '\0')), FromHex("9fab9a5b428477f2"));
     EXPECT_TRUE(des.Encrypt("").empty());
 

@@ -225,6 +225,204 @@ TEST(BinaryMarkup, ValuesTooLongForTheFormatAreRefusedNotTruncated) {
     EXPECT_THROW(EncodePage(doc.get(), asHtml, "x", {}, 100), MarkupError);
 }
 
+// The names of the elements whose tag offsets are listed, by their id attributes.
+std::vector<std::string> NamesAt(const EncodedPage& page, const std::vector<std::uint32_t>& offsets) {
+    std::vector<std::string> names;
+    for (std::uint32_t offset : offsets) {
+        std::string name = "?";
+        for (const auto& [id, at] : page.anchors)
+            if (at == offset) name = id;
+        names.push_back(name);
+    }
+    return names;
+}
+
+TEST(BinaryMarkup, BreaksListTheBrokenElementsAncestorsAtEveryDepth) {
+    const struct {
+        const char* body;  // inside <html id="h"><body id="b">...</body></html>
+        std::vector<std::pair<std::string, std::vector<std::string>>> breaks;  // after the body's: where, ancestors
+    } cases[] = {
+        {"<div id=\"d\"><p id=\"p\" style=\"page-break-after: always\">a</p><p id=\"q\">b</p></div>",
+         {{"before q", {"h", "b", "d"}}}},
+        {"<p id=\"p\" style=\"page-break-after: always\">a</p><p id=\"q\">b</p>", {{"before q", {"h", "b"}}}},
+        {"<div id=\"d\"><blockquote id=\"k\"><p id=\"p\" style=\"page-break-before: always\">a</p></blockquote></div>",
+         {{"at p", {"h", "b", "d", "k"}}}},
+        {"<div id=\"d\"><blockquote id=\"k\"><p id=\"p\" style=\"page-break-after: right\">a</p></blockquote>"
+         "<p id=\"q\">b</p></div>",
+         {{"end of k", {"h", "b", "d", "k"}}}},
+        // Written in a style sheet with descendant and child selectors.
+        {"<style>div.x p { page-break-after: always } body > h2 { page-break-before: always }</style>"
+         "<div id=\"d\" class=\"x\"><section id=\"s\"><p id=\"p\">a</p></section><h2 id=\"i\">c</h2></div>"
+         "<h2 id=\"o\">e</h2><p id=\"q\">f</p>",
+         {{"end of s", {"h", "b", "d", "s"}}, {"at o", {"h", "b"}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        const EncodedPage page =
+            Encode(std::string("<html id=\"h\"><body id=\"b\">") + c.body + "</body></html>");
+        ASSERT_EQ(page.breaks.size(), c.breaks.size() + 1);
+        EXPECT_EQ(NamesAt(page, page.breaks[0].ancestors), std::vector<std::string>{"h"});
+        for (std::size_t i = 0; i < c.breaks.size(); ++i) {
+            const PageBreak& b = page.breaks[i + 1];
+            EXPECT_EQ(NamesAt(page, b.ancestors), c.breaks[i].second) << c.breaks[i].first;
+            // A break at an element's start, or after its end where the next element or
+            // the end of its parent begins.
+            ASSERT_LT(b.offset, page.markup.size());
+            EXPECT_EQ(page.markup[b.offset], '\0') << c.breaks[i].first;
+            const std::string& where = c.breaks[i].first;
+            if (where.rfind("at ", 0) == 0 || where.rfind("before ", 0) == 0)
+                EXPECT_EQ(NamesAt(page, {b.offset}), std::vector<std::string>{where.substr(where.find(' ') + 1)});
+            else
+                EXPECT_NE(static_cast<unsigned char>(page.markup[b.offset + 1]) & kFlagOpen, kFlagOpen) << where;
+        }
+    }
+}
+
+TEST(BinaryMarkup, DeepPagesAreReadWholeAndWhatCannotBeReadWholeIsRefused) {
+    auto nested = [](int depth, const std::string& open, const std::string& close) {
+        std::string s = "<html><body>";
+        for (int i = 0; i < depth; ++i) s += open;
+        s += "deepest words";
+        for (int i = 0; i < depth; ++i) s += close;
+        return s + " after</body></html>";
+    };
+    const struct {
+        const char* name;
+        std::string page;
+        bool html;
+        const char* expected;  // in the markup; nullptr: refused
+        const char* refusal;   // part of the refusal
+    } cases[] = {
+        // Beyond the 256 levels the XML and HTML readers take by default.
+        {"XML 248 deep", nested(kDeepestElement - 2, "<div>", "</div>"), false, "deepest words", nullptr},
+        {"HTML, 248 unclosed font tags", nested(kDeepestElement - 2, "<font size=\"2\">", ""), true,
+         "deepest words", nullptr},
+        {"XML a level deeper", nested(kDeepestElement - 1, "<span>", "</span>"), false, nullptr,
+         "more than 250 deep"},
+        {"HTML, 300 unclosed font tags", nested(300, "<font size=\"2\">", ""), true, nullptr, "more than 250 deep"},
+        {"XML 3,000 deep", nested(3000, "<span>", "</span>"), false, nullptr, "more than 250 deep"},
+        {"NUL inside text", std::string("<html><body><p>a\0b</p><p>after</p></body></html>", 46), true, "a b",
+         nullptr},
+        {"NUL between elements", std::string("<html><body><p>a</p>\0<p>lost</p></body></html>", 45), true, nullptr,
+         "NUL character at byte 21"},
+        {"an entity of its own",
+         "<!DOCTYPE html [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
+         "<html><body><p title=\"&b;&b;&b;\">&b;</p></body></html>",
+         false, nullptr, "declares the entity \"a\""},
+        {"HTML entities under an outside document type",
+         "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
+         "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\"><html><body><p>a&nbsp;b &unknown; c</p></body></html>",
+         false, "a\xC2\xA0" "b &unknown; c", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            bool asHtml = false;
+            const DocPtr doc = ParsePage(c.page, "page.xhtml", &asHtml);
+            ASSERT_TRUE(doc);
+            EXPECT_EQ(asHtml, c.html);
+            const std::string markup = EncodePage(doc.get(), asHtml, "p", {}, 1 << 24).markup;
+            ASSERT_TRUE(c.expected) << "read although " << c.refusal;
+            EXPECT_NE(markup.find(c.expected), std::string::npos);
+            if (c.page.find("after") != std::string::npos) {
+                EXPECT_NE(markup.find("after"), std::string::npos);
+            }
+        } catch (const MarkupError& e) {
+            ASSERT_TRUE(c.refusal) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(BinaryMarkup, TextThatLooksLikeMarkupIsStoredAsTheTextItIs) {
+    const EncodedPage page = Encode(
+        "<html><body><p>&lt;b&gt;bold&lt;/b&gt; &lt;!-- hello --&gt; &amp;amp; &lt;?xml version=\"1.0\"?&gt; "
+        "&amp;lt;</p><p><![CDATA[<i>&amp;</i>]]></p></body></html>");
+    EXPECT_NE(page.markup.find("<b>bold</b> <!-- hello --> &amp; <?xml version=\"1.0\"?> &lt;"), std::string::npos)
+        << Hex(page.markup);
+    EXPECT_NE(page.markup.find("<i>&amp;</i>"), std::string::npos);
+}
+
+TEST(CssDisplay, DescendantAndChildSelectorsFindTheirAncestors) {
+    StyleRules rules;
+    rules.AddStyleSheet(
+        "div.d span { display: block } ul > li.x { display: inline } body > p em { page-break-after: always }\n"
+        "#main .note { display: none } a b > c { display: table } div > p span { display: table-cell }\n"
+        "p:first-child span, p + span, p[title] span { display: list-item }");
+    const struct {
+        std::vector<ElementFacts> above;  // outermost first
+        ElementFacts element;
+        const char* display;
+        bool after;
+    } cases[] = {
+        {{{"div", "d", ""}}, {"span", "", ""}, "block", false},
+        {{{"div", "x d", ""}, {"p", "", ""}}, {"span", "", ""}, "block", false},
+        {{{"div", "e", ""}}, {"span", "", ""}, "inline", false},
+        {{{"ul", "", ""}}, {"li", "x", ""}, "inline", false},
+        {{{"ol", "", ""}}, {"li", "x", ""}, "list-item", false},
+        {{{"ul", "", ""}, {"div", "", ""}}, {"li", "x", ""}, "list-item", false},
+        {{{"body", "", ""}, {"p", "", ""}, {"b", "", ""}}, {"em", "", ""}, "inline", true},
+        {{{"body", "", ""}, {"div", "", ""}, {"p", "", ""}}, {"em", "", ""}, "inline", false},
+        {{{"div", "", "main"}, {"div", "", ""}}, {"span", "note", ""}, "none", false},
+        {{{"a", "", ""}, {"x", "", ""}, {"b", "", ""}}, {"c", "", ""}, "table", false},
+        {{{"a", "", ""}, {"b", "", ""}, {"y", "", ""}}, {"c", "", ""}, "inline", false},
+        // The nearer p has no div for a parent; the farther one has.
+        {{{"div", "", ""}, {"p", "", ""}, {"section", "", ""}, {"p", "", ""}}, {"span", "", ""}, "table-cell", false},
+        {{{"section", "", ""}, {"p", "", ""}}, {"span", "", ""}, "inline", false},
+    };
+    for (const auto& c : cases) {
+        std::vector<const ElementFacts*> above;
+        std::string trace;
+        for (const ElementFacts& f : c.above) above.push_back(&f), trace += f.tag + "." + f.classes + " ";
+        SCOPED_TRACE(trace + c.element.tag + "." + c.element.classes);
+        const ComputedStyle s = rules.Compute(c.element, above, "", nullptr);
+        EXPECT_EQ(s.display, c.display);
+        EXPECT_EQ(s.BreaksAfter(), c.after);
+    }
+}
+
+TEST(CssDisplay, ASheetNamedAgainCountsOnceAtItsLastPlace) {
+    const StyleSheet a("p { display: inline }"), b("p { display: table }");
+    StyleRules rules;
+    rules.AddStyleSheet(a);
+    rules.AddStyleSheet(b);
+    EXPECT_EQ(rules.Compute("p", "", "", "", nullptr).display, "table");
+    for (int i = 0; i < 2000; ++i) rules.AddStyleSheet(a);
+    EXPECT_EQ(rules.SheetCount(), 2u);
+    EXPECT_EQ(rules.Compute("p", "", "", "", nullptr).display, "inline");
+    // The same selector again in one sheet: the later declaration, the important one first.
+    const StyleSheet c("p { display: block !important; white-space: pre } q { display: block } "
+                       "p { display: table; white-space: normal } p { display: inline }");
+    EXPECT_EQ(c.RuleCount(), 2u);
+    StyleRules withC;
+    withC.AddStyleSheet(c);
+    EXPECT_EQ(withC.Compute("p", "", "", "", nullptr).display, "block");
+    EXPECT_EQ(withC.Compute("p", "", "", "", nullptr).whiteSpace, "normal");
+}
+
+TEST(CssDisplay, AtRulesAndBrokenSheetsAreReadToTheirEnd) {
+    std::string manyAtRules;
+    for (int i = 0; i < 20000; ++i) manyAtRules += "@a{}";
+    const struct {
+        std::string sheet;
+        const char* display;  // of p
+    } cases[] = {
+        {manyAtRules + " p { display: table }", "table"},
+        {"@import url(x.css); @media print { p { display: none } } @font-face { src: x } p { display: table }",
+         "table"},
+        {"@charset \"utf-8\"; p { display: table }", "table"},
+        {"p { display: table } @media print { p { display: none }", "table"},
+        {"p { display: " + std::string(100, 'x') + " }", "block"},  // no value of display
+        {"p { display: table } /* never closed", "table"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sheet.substr(0, 60));
+        StyleRules rules;
+        rules.AddStyleSheet(c.sheet);
+        EXPECT_EQ(rules.Compute("p", "", "", "", nullptr).display, c.display);
+    }
+}
+
 TEST(CodeTables, LookupsFollowTheTagsOwnTableFirst) {
     EXPECT_EQ(PageTagCode("a"), 0x03);
     EXPECT_EQ(PageTagCode("wbr"), 0x6B);
@@ -282,7 +480,7 @@ TEST(CssDisplay, CascadeOfDefaultsSheetsAndStyleAttributes) {
 }
 
 TEST(LitWriter, InternalIdsAreShortLowerCaseAsciiAndDistinct) {
-    std::set<std::string> taken;
+    InternalIds ids;
     const struct {
         const char *packageId, *expected;
     } cases[] = {{"Cover Image Desktop", "cover_image_desktop"}, {"style.css", "style_css"},
@@ -290,10 +488,20 @@ TEST(LitWriter, InternalIdsAreShortLowerCaseAsciiAndDistinct) {
                  {"Document 1", "document_1_2"},             {"123", "i123"},
                  {"\xC3\xBC", "i"},                          {"a very long identifier of a chapter", "a_very_long_identifi"}};
     for (const auto& c : cases) {
-        const std::string id = InternalId(c.packageId, taken);
-        EXPECT_EQ(id, c.expected);
-        taken.insert(id);
+        EXPECT_EQ(ids.Next(c.packageId), c.expected);
     }
+    // Many ids on one stem, some of whose numbered forms were given out already.
+    InternalIds many;
+    EXPECT_EQ(many.Next("chapter_3"), "chapter_3");
+    std::set<std::string> given;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string id = many.Next("Chapter");
+        EXPECT_TRUE(given.insert(id).second) << id;
+        if (i < 3) {
+            EXPECT_EQ(id, (std::vector<std::string>{"chapter", "chapter_2", "chapter_4"}[i]));
+        }
+    }
+    EXPECT_EQ(many.Next("chapter 3"), "chapter_3_2");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "package/Assembly.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
+#include "platform/StopRequest.h"
 #include "package/TestSupport.h"
 #include "support/TempDir.h"
 #include "text/Encodings.h"
@@ -68,7 +69,9 @@ TEST(AssemblePackage, ConvertsRenamesAndNumbersIdentifiers) {
     EXPECT_EQ(b.info.SpineDocuments, (StringList{"a.htm.xhtml", "b.txt.xhtml"}));
     EXPECT_EQ(b.info.ManifestFiles, (StringList{"a.htm.xhtml", "b.txt.xhtml", "c.html.xhtml", "style.css"}));
     EXPECT_EQ(b.info.ItemIds, (StringList{"a.htm.xhtml=document_1", "b.txt.xhtml=document_2", "c.html.xhtml=pagelet_1"}));
-    EXPECT_EQ(b.WorkFiles(), (StringList{"a.htm.xhtml", "b.txt.xhtml", "Book.opf", "c.html.xhtml", "style.css"}));
+    // No cover was chosen: both are made with the title and the author.
+    EXPECT_EQ(b.WorkFiles(), (StringList{"a.htm.xhtml", "b.txt.xhtml", "Book.opf", "c.html.xhtml",
+                                         "Cover Image Desktop.jpg", "Cover Image PocketPC.jpg", "style.css"}));
     const std::string a = b.Page("a.htm.xhtml");
     EXPECT_TRUE(Has(a, "href=\"c.html.xhtml\"")) << a;
     EXPECT_TRUE(Has(a, "href=\"c.html.xhtml#x\"")) << a;  // the rule's spelling replaces C.HTML
@@ -96,7 +99,8 @@ TEST(AssemblePackage, XhtmlOnlyBookGetsIdentifiersInManifestOrderAndFrontMatter)
     EXPECT_TRUE(Has(opf, "  <spine>\r\n    <itemref idref=\"Ex Libris\" />\r\n    <itemref idref=\"Table of Contents\" />\r\n"
                          "    <itemref idref=\"document_2\" />\r\n    <itemref idref=\"document_1\" />\r\n  </spine>"))
         << opf;
-    EXPECT_EQ(b.WorkFiles(), (StringList{"a.xhtml", "b.xhtml", "Book.opf", "Ex Libris.xhtml", "toc.xhtml"}));
+    EXPECT_EQ(b.WorkFiles(), (StringList{"a.xhtml", "b.xhtml", "Book.opf", "Cover Image Desktop.jpg",
+                                         "Cover Image PocketPC.jpg", "Ex Libris.xhtml", "toc.xhtml"}));
     EXPECT_TRUE(Has(b.Page("toc.xhtml"), "<a href=\"b.xhtml\"><span style=\"font-size:medium;font-family:'sans-serif';\">"
                                          "Chapter 1: b</span></a><br />"));
 }
@@ -207,7 +211,7 @@ TEST(AssemblePackage, BlankPagesAndAMissingWorkFolderEndTheRunWithoutWaitingFore
     EXPECT_EQ(b.info.ManifestFiles, (StringList{"a.xhtml", "blank.txt.xhtml", "empty.htm.xhtml"}));
     // Every page the package lists is written: a blank one as a page with an empty body.
     ASSERT_TRUE(FileExists(b.globals.WorkFolder + "empty.htm.xhtml"));
-    EXPECT_TRUE(Has(b.Page("empty.htm.xhtml"), "<body>\r\n<span style=\"font-family:'sans-serif';font-size:small;\">\r\n</span>\r\n</body>"))
+    EXPECT_TRUE(Has(b.Page("empty.htm.xhtml"), "<body>\r\n<span style=\"font-family:sans-serif;font-size:small;\">\r\n</span>\r\n</body>"))
         << b.Page("empty.htm.xhtml");
     EXPECT_FALSE(FileExists(b.globals.WorkFolder + "empty.htm"));
     EXPECT_TRUE(FileExists(b.globals.WorkFolder + "blank.txt.xhtml"));     // the text template is never blank
@@ -219,9 +223,15 @@ TEST(AssemblePackage, BlankPagesAndAMissingWorkFolderEndTheRunWithoutWaitingFore
     gone.globals.PersonalizeEbook = true;
     gone.globals.ExLibrisName = "Ann Reader";  // a name of the reader's own: the page is added
     gone.globals.WorkFolder = gone.program.path() + "no such folder/";
-    gone.Assemble();
+    // A copy that cannot be made ends the run at once and names the file: the book would
+    // otherwise lack the page.
+    try {
+        gone.Assemble();
+        ADD_FAILURE() << "the run went on without its work folder";
+    } catch (const PlatformError& e) {
+        EXPECT_NE(std::string(e.what()).find("\"a.xhtml\""), std::string::npos) << e.what();
+    }
     EXPECT_FALSE(DirectoryExists(gone.globals.WorkFolder));
-    EXPECT_EQ(gone.info.ItemIds, (StringList{"a.xhtml=document_1"}));
 }
 
 namespace {
@@ -334,9 +344,53 @@ TEST(AssemblePackage, AmpersandsInLinkedNames) {
         EXPECT_TRUE(FileExists(b.globals.WorkFolder + file)) << file;
 }
 
-// Documents that would be lost or confused stop the run before the package is written,
+// Pictures, style sheets and pages in folders below the source folder travel with their
+// paths; references outside it leave the pages (their words stay) and are told; two files
+// whose names differ only in letter case are two pages of the book.
+TEST(AssemblePackage, FoldersBelowTheSourceCaseTwinsAndOutsideReferences) {
+    Book b;
+    b.source.write("a.htm", "<html><head><link rel=\"stylesheet\" href=\"css/book.css\"></head><body>"
+                            "<p><img src=\"images/map.png\" alt=\"The map\"> <img src=\"images/gone.png\" alt=\"gone\">"
+                            " <a href=\"FAQ.html\">big</a> <a href=\"faq.html\">small</a> <a href=\"sub/more.html\">more</a>"
+                            " <a href=\"../elsewhere/book.html\">elsewhere</a></p></body></html>");
+    b.source.write("css/book.css", "p { margin: 0 }");
+    b.source.write("images/map.png", "\x89PNG");
+    b.source.write("FAQ.html", "<p>Big questions</p>");
+    b.source.write("faq.html", "<p>small questions</p>");
+    b.source.write("sub/more.html", "<p>More</p>");
+    b.input.DocumentList = {"a.htm"};
+    const AssemblyNotes notes = AssemblePackage(b.info, b.globals, b.input);
+
+    EXPECT_EQ(b.info.ManifestFiles, (StringList{"a.htm.xhtml", "css/book.css", "FAQ.html.xhtml", "faq.html.xhtml",
+                                                "images/map.png", "sub/more.html.xhtml"}));
+    EXPECT_EQ(b.Work("css/book.css"), "p { margin: 0 }");
+    EXPECT_EQ(b.Work("images/map.png"), "\x89PNG");
+    EXPECT_TRUE(Has(b.Page("FAQ.html.xhtml"), "Big questions"));
+    EXPECT_TRUE(Has(b.Page("faq.html.xhtml"), "small questions"));
+    const std::string page = b.Page("a.htm.xhtml");
+    for (const char* part : {"href=\"css/book.css\"", "<img src=\"images/map.png\" alt=\"The map\" />",
+                             "<a href=\"FAQ.html.xhtml\" >big</a>", "<a href=\"faq.html.xhtml\" >small</a>",
+                             "<a href=\"sub/more.html.xhtml\" >more</a>", "<a >elsewhere</a>"})
+        EXPECT_TRUE(Has(page, part)) << part << "\n" << page;
+    EXPECT_EQ(notes.MissingFiles, (StringList{"a.htm: images/gone.png"}));
+    EXPECT_EQ(notes.OutsideLinks, (StringList{"a.htm: ../elsewhere/book.html"}));
+    const std::string package = b.Work("Book.opf");
+    EXPECT_TRUE(Has(package, "href=\"images/map.png\" media-type=\"image/png\"")) << package;
+    // The twins are two items with ids of their own.
+    const auto idOf = [&package](const std::string& href) {
+        const std::size_t at = package.find("\" href=\"" + href + "\"");
+        if (at == std::string::npos) return std::string();
+        const std::size_t from = package.rfind("id=\"", at) + 4;
+        return package.substr(from, at - from);
+    };
+    EXPECT_FALSE(idOf("FAQ.html.xhtml").empty()) << package;
+    EXPECT_FALSE(idOf("faq.html.xhtml").empty()) << package;
+    EXPECT_NE(idOf("FAQ.html.xhtml"), idOf("faq.html.xhtml")) << package;
+}
+
+// Documents that would be lost stop the run before the package is written,
 // with a message naming the files.
-TEST(AssemblePackage, MissingDocumentsAndCaseClashesStopTheRun) {
+TEST(AssemblePackage, MissingDocumentsStopTheRun) {
     struct Case {
         const char* what;
         std::vector<std::string> files;
@@ -348,8 +402,6 @@ TEST(AssemblePackage, MissingDocumentsAndCaseClashesStopTheRun) {
          {"The document \"gone.htm\" was not found in the folder \"@\"."}},
         {"two left behind by an Add from another folder", {"here.htm"}, {"moved.txt", "here.htm", "gone.htm"},
          {"The documents \"moved.txt\", \"gone.htm\" were not found in the folder \"@\"."}},
-        {"a link to a name that differs only in letter case", {"a.htm", "A.htm"}, {"a.htm"},
-         {"\"A.htm\"", "\"a.htm\"", "differ only in letter case"}},
     };
     for (const Case& c : cases) {
         Book b;
@@ -414,4 +466,74 @@ TEST(AssemblePackage, NamesThatLeaveTheFoldersAreRefusedBeforeAnythingIsWritten)
     dots.input.DocumentList = {"Wait... the end.htm"};
     dots.Assemble();
     EXPECT_TRUE(FileExists(dots.globals.WorkFolder + "Wait... the end.htm.xhtml"));
+}
+
+// A file the book would take through a symbolic link out of the source folder, or one
+// the run would replace with a page or picture of its own, stops the run and is named.
+TEST(AssemblePackage, LinksOutOfTheFolderAndNamesOfGeneratedFilesStopTheRun) {
+    struct Case {
+        const char* what;
+        StringList documents;
+        bool personalize;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a style sheet that is a link to a file elsewhere", {"a.htm"}, false, "\"outside.css\" is a link to"},
+        {"a listed document that is a link to a file elsewhere", {"away.htm"}, false, "\"away.htm\" is a link to"},
+        {"the author's own Ex Libris page in a personalised book", {"b.htm", "Ex Libris.xhtml"}, true,
+         "\"Ex Libris.xhtml\" has the name of the Ex Libris page"},
+        {"a page by the name a converted page gets", {"b.htm", "b.htm.xhtml"}, false,
+         "\"b.htm.xhtml\" has the name of the converted page of \"b.htm\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Book b;
+        TempDir elsewhere;
+        elsewhere.write("secret.css", "p { content: 'secret' }");
+        elsewhere.write("away.htm", "<p>away</p>");
+        namespace fs = std::filesystem;
+        fs::create_symlink(elsewhere.path() + "secret.css", b.source.path() + "outside.css");
+        fs::create_symlink(elsewhere.path() + "away.htm", b.source.path() + "away.htm");
+        b.source.write("a.htm", "<html><head><link rel=\"stylesheet\" href=\"outside.css\"></head><body>a</body></html>");
+        b.source.write("b.htm", "<p>b</p>");
+        b.source.write("b.htm.xhtml", "<html><body>the author's own</body></html>");
+        b.source.write("Ex Libris.xhtml", "<html><body>the author's own</body></html>");
+        b.input.DocumentList = c.documents;
+        b.globals.PersonalizeEbook = c.personalize;
+        try {
+            b.Assemble();
+            ADD_FAILURE() << "no error";
+        } catch (const PlatformError& e) {
+            EXPECT_TRUE(Has(e.what(), c.said)) << e.what();
+        }
+        EXPECT_FALSE(FileExists(b.globals.WorkFolder + "outside.css"));
+        EXPECT_FALSE(FileExists(b.globals.WorkFolder + "Book.opf"));
+    }
+    // A link that stays inside the folder is an ordinary file of the book.
+    Book inside;
+    inside.source.write("real.css", "p { color: red }");
+    std::filesystem::create_symlink(inside.source.path() + "real.css", inside.source.path() + "alias.css");
+    inside.source.write("a.htm", "<html><head><link rel=\"stylesheet\" href=\"alias.css\"></head><body>a</body></html>");
+    inside.input.DocumentList = {"a.htm"};
+    inside.Assemble();
+    EXPECT_EQ(inside.Work("alias.css"), "p { color: red }");
+}
+
+// A stop requested while the pages are converted (Ctrl-C on the command line) ends the
+// run before the next page: no package file is written.
+TEST(AssemblePackage, EndsBeforeTheNextPageWhenAStopIsRequested) {
+    Book b;
+    b.source.write("one.htm", "<p>one</p>");
+    b.source.write("two.htm", "<p>two</p>");
+    b.input.DocumentList = {"one.htm", "two.htm"};
+    int converted = 0;
+    b.input.Converting = [&converted](int, int) {
+        ++converted;
+        RequestStop(2);
+    };
+    EXPECT_THROW(b.Assemble(), RunStopped);
+    ClearStopRequest();
+    EXPECT_EQ(converted, 1);
+    EXPECT_FALSE(FileExists(b.globals.WorkFolder + "two.htm.xhtml"));
+    EXPECT_FALSE(FileExists(b.globals.WorkFolder + "Book.opf"));
 }

@@ -88,6 +88,9 @@ struct FixtureBook {
         ASSERT_TRUE(BuildTocEntries(info, input.DocumentList, globals.SourceFolder));
         info.TocTitles.SetValue("chapter1.htm", "The Crossing");
         info.TocTitles.SetValue("chapter1.htm#start", "Departure");
+        // The anchors at the tops of the pages start unticked; the user ticks them again.
+        info.TocIncluded.SetValue("chapter1.htm#start", "True");
+        info.TocIncluded.SetValue("chapter2.html#night", "True");
         info.TocIncluded.SetValue("chapter1.htm#harbour", "False");
         info.TocTitles.SetValue("chapter2.html", "Night & Morning");
         info.TocDescriptions.SetValue("chapter2.html", "Across the water; see glossary.txt");
@@ -111,7 +114,8 @@ TEST(FixtureBook, AssemblesIntoTheExpectedPackage) {
     StringList files;
     for (const std::string& n : ListFiles(work)) files.Add(n);
     EXPECT_EQ(files, (StringList{"afterword.xhtml", "book.css", "chapter1.htm.xhtml", "chapter2.html.xhtml",
-                                 "Cover Image Desktop.jpg", "Crossing.opf", "epilogue.txt.xhtml", "Ex Libris Image.jpg",
+                                 "Cover Image Desktop.jpg", "Cover Image PocketPC.jpg", "Crossing.opf", "epilogue.txt.xhtml",
+                                 "Ex Libris Image.jpg",
                                  "Ex Libris.xhtml", "ferry.jpg", "glossary.txt.xhtml", "notes.htm.xhtml", "toc.xhtml"}));
     EXPECT_EQ(book.info.ManifestFiles,
               (StringList{"afterword.xhtml", "book.css", "chapter1.htm.xhtml", "chapter2.html.xhtml", "epilogue.txt.xhtml",
@@ -156,7 +160,9 @@ TEST(FixtureBook, WrittenPackageIsAcceptedByTheImport) {
     EXPECT_EQ(imported.Title, "Tom & Jerry&#8217;s Crossing");
     EXPECT_EQ(imported.BaseName, "Crossing");
     StringList expected;
-    for (const char* front : {"toc.xhtml", "Cover Image Desktop.jpg", "Ex Libris.xhtml", "Ex Libris Image.jpg"}) expected.Add(front);
+    for (const char* front :
+         {"toc.xhtml", "Cover Image Desktop.jpg", "Cover Image PocketPC.jpg", "Ex Libris.xhtml", "Ex Libris Image.jpg"})
+        expected.Add(front);
     for (const std::string& f : book.info.ManifestFiles) expected.Add(f);
     std::reverse(expected.Lines().begin(), expected.Lines().end());
     EXPECT_EQ(imported.ManifestFiles, expected);

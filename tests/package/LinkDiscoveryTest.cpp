@@ -26,7 +26,73 @@ TEST(DiscoverLinkedFiles, CollectsLinkedPagesImagesAndStyleSheetsOnce) {
               "</body></html>\n");
     src.write("b.htm", "<a href=\"deep.htm\">two levels away</a>");
     const std::string result = DiscoverLinkedFiles("a.htm\r\n", src.path(), false);
-    EXPECT_EQ(Lines(result), (StringList{"a.htm", "abbr.htm", "b.htm", "data.xml", "notes.TXT", "pic.jpg", "PIC2.JPG", "s.css"}));
+    EXPECT_EQ(Lines(result), (StringList{"a.htm", "abbr.htm", "b.htm", "data.xml", "notes.TXT", "other/x.css", "pic.jpg",
+                                         "PIC2.JPG", "s.css"}));
+}
+
+// Files in folders below the source folder travel with their paths; what lies above
+// it, on the web or nowhere does not, and a missing file is told with its page.
+TEST(DiscoverLinkedFiles, FilesInFoldersBelowTheSourceFolder) {
+    TempDir src;
+    src.write("a.htm", "<link href=\"css/book.css\"><img src=\"./images/map.png\" alt=\"Map\">"
+                       "<img src=\"images/gone.png\"><img src=\"images/../images/map.png\">"
+                       "<img src=\"../up.png\"><img src=\"/usr/share/x.png\"><img src=\"images//x.png\">"
+                       "<a href=\"sub/page.html#part\">sub</a><a href=\"file:///tmp/f.htm\">file</a>");
+    src.write("css/book.css", "@import url(\"base.css\"); @import 'print.css';\n"
+                              "li { background: URL( \"../images/dot.gif\" ) } h1 { background: url(title.png) }");
+    src.write("css/base.css", "@import \"book.css\"; p { background: url(../images/dot.gif) }");  // read once each
+    src.write("css/print.css", "");
+    src.write("images/dot.gif", "gif");
+    src.write("images/map.png", "png");
+    src.write("sub/page.html", "<p>x</p>");
+    StringList missing;
+    EXPECT_EQ(Lines(DiscoverLinkedFiles("a.htm\r\n", src.path(), false, &missing)),
+              (StringList{"a.htm", "css/base.css", "css/book.css", "css/print.css", "css/title.png", "images/dot.gif",
+                          "images/gone.png", "images/map.png", "sub/page.html"}));
+    EXPECT_EQ(missing, (StringList{"a.htm: images/gone.png", "css/book.css: title.png"}));
+}
+
+TEST(LinkDiscovery, WhereATargetLeads) {
+    const struct {
+        const char* page;
+        const char* target;
+        const char* name;  // NameInSourceFolder
+        bool outside;      // LeadsOutsideSourceFolder
+    } cases[] = {
+        {"a.htm", "b.htm", "b.htm", false},
+        {"a.htm", "./img/p.png", "img/p.png", false},
+        {"sub/a.htm", "../img/p.png", "img/p.png", false},
+        {"sub/a.htm", "p.png", "sub/p.png", false},
+        {"a.htm", "img/../../p.png", "", true},
+        {"a.htm", "../p.png", "", true},
+        {"a.htm", "/etc/p.png", "", true},
+        {"a.htm", "file:///etc/p.png", "", true},
+        {"a.htm", "FILE:p.png", "", true},
+        {"a.htm", "c:\\p.png", "", true},
+        {"a.htm", "\\\\server\\p.png", "", true},
+        {"a.htm", "http://example.com/p.png", "", false},
+        {"a.htm", "mailto:jo@example.org", "", false},
+        {"a.htm", "img\\p.png", "", false},
+        {"a.htm", "img//p.png", "", false},
+        {"a.htm", "", "", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NameInSourceFolder(c.page, c.target), c.name) << c.page << " " << c.target;
+        EXPECT_EQ(LeadsOutsideSourceFolder(c.page, c.target), c.outside) << c.page << " " << c.target;
+    }
+}
+
+TEST(LinkDiscovery, ReferencesOutsideTheSourceFolderLeaveThePage) {
+    std::string page =
+        "<p><a href=\"../other/book.html#ch2\" >the other book</a> and <a href=\"near.html\" >near</a>"
+        "<img src=\"/usr/share/pics/a.png\" alt=\"A &amp; B\" /><img src=\"file:///x.png\" />"
+        "<link rel=\"stylesheet\" href=\"../../s.css\" /><a href=\"http://example.com/\" >web</a></p>";
+    StringList notes;
+    DropOutsideReferences(page, "a.htm", notes);
+    EXPECT_EQ(page, "<p><a >the other book</a> and <a href=\"near.html\" >near</a>A &amp; B"
+                    "<a href=\"http://example.com/\" >web</a></p>");
+    EXPECT_EQ(notes, (StringList{"a.htm: ../other/book.html#ch2", "a.htm: /usr/share/pics/a.png", "a.htm: file:///x.png",
+                                 "a.htm: ../../s.css"}));
 }
 
 TEST(DiscoverLinkedFiles, SortsMergesAndKeepsNamesDifferingInCase) {

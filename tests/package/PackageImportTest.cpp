@@ -87,6 +87,9 @@ TEST(ImportPackageFile, RefusalsAndTheirMessages) {
         {"utf16.opf", std::string("\xFF\xFE<\0p\0>\0", 8),
          "This document was saved with UTF-16 Little Endian encoding. Only ANSI and UTF-8 encoded files can be "
          "processed by the Quillory."},
+        {"unmarked-utf16.opf", std::string("\0<\0p\0a\0c\0k\0a\0g\0e\0>", 16),
+         "This document was saved with UTF-16 Big Endian encoding. Only ANSI and UTF-8 encoded files can be "
+         "processed by the Quillory."},
     };
     for (const Case& c : cases) {
         Folders f;

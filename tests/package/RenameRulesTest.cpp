@@ -11,22 +11,27 @@ using namespace quillory;
 namespace {
 
 // The rules applied the slow, obvious way: at every position where a name may begin try
-// every rule, keep the longest match that ends where a name may end (first rule on
-// ties), replace and skip it. In these texts only "=" and the ends part names.
+// every rule, keep the longest match that ends where a name may end (on ties the first
+// rule written as the text writes the name, else the first rule), replace and skip it.
+// In these texts only "=" and the ends part names.
 std::string ReferenceApply(const std::string& text, const StringList& rules) {
     std::string out;
     std::size_t i = 0;
     while (i < text.size()) {
         std::size_t bestLength = 0;
         std::string bestNew;
+        bool bestExact = false;
         const bool mayBegin = i == 0 || text[i - 1] == '=';
         for (const std::string& rule : rules) {
             const std::size_t eq = rule.find('=');
-            if (!mayBegin || eq == std::string::npos || eq == 0 || eq <= bestLength) continue;
+            if (!mayBegin || eq == std::string::npos || eq == 0 || eq < bestLength) continue;
             const bool mayEnd = i + eq == text.size() || (i + eq < text.size() && text[i + eq] == '=');
             if (mayEnd && i + eq <= text.size() && LowerCase(text.substr(i, eq)) == LowerCase(rule.substr(0, eq))) {
+                const bool exact = text.compare(i, eq, rule, 0, eq) == 0;
+                if (eq == bestLength && (bestExact || !exact)) continue;
                 bestLength = eq;
                 bestNew = rule.substr(eq + 1);
+                bestExact = exact;
             }
         }
         if (bestLength > 0) {
@@ -66,8 +71,14 @@ TEST(ApplyRenamesToText, LongestMatchAtEachPlaceThenOnBehindIt) {
 
 TEST(ApplyRenamesToText, FirstRuleWinsAmongEqualOldNamesAndEmptyRulesChangeNothing) {
     std::string text = "see toc.htm";
-    ApplyRenamesToText(text, StringList{"toc.htm=toc.htm.xhtml", "TOC.HTM=toc.xhtml"});
+    ApplyRenamesToText(text, StringList{"toc.htm=toc.htm.xhtml", "toc.htm=toc.xhtml"});
     EXPECT_EQ(text, "see toc.htm.xhtml");
+    // Two files whose names differ only in letter case: each name keeps its own rule; a
+    // name written in a third way takes the first.
+    text = "FAQ.html faq.html Faq.html";
+    ApplyRenamesToText(text, StringList{"FAQ.html=FAQ.html.xhtml", "faq.html=faq.html.xhtml"});
+    EXPECT_EQ(text, "FAQ.html.xhtml faq.html.xhtml FAQ.html.xhtml");
+    text = "see toc.htm.xhtml";
     ApplyRenamesToText(text, StringList{});
     EXPECT_EQ(text, "see toc.htm.xhtml");
     ApplyRenamesToText(text, StringList{"=x", "no rule here"});  // lines without an old name are ignored

@@ -1,5 +1,5 @@
 // The Finished page through the window: outcome texts of every length (the EPUB copy's
-// sentence, a reason naming a long path, reasons longer than the page) are shown whole or
+// sentence, the word proof's, a reason naming a long path, reasons longer than the page) are shown whole or
 // cut short with the whole text in the tool tip, never run past the label's edges, and
 // never touch the links below them.
 #include "pages/PageTest.h"
@@ -43,38 +43,48 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("action");
         QTest::addColumn<bool>("cut");
+        QTest::addColumn<QString>("proof");  // the word proof's sentence, shown after the text
         const QString read = "Read \"Crossing\"";
-        QTest::addRow("EPUB copy saved") << QString::fromStdString(kPublished + " " + kEpubSavedText) << read << false;
+        QTest::addRow("EPUB copy saved") << QString::fromStdString(kPublished + " " + kEpubSavedText) << read << false
+                                         << "All 48,213 words of 14 documents are in the book and its EPUB copy.";
+        QTest::addRow("words missing from the book and its EPUB copy")
+            << QString::fromStdString(kPublished + " " + kEpubSavedText) << read << false
+            << "Words are missing from the book and its EPUB copy: 12 words of \"The Night Crossing.html\" (... "
+               "did not [care. She looked up ...] the glossary ...), 1 word of \"epilogue.txt\" (... & Jerry "
+               "[ran] the ferry ...), 3 words of \"afterword.xhtml\", 1 word of \"notes.htm\" and words of 9 "
+               "other documents. The log lists every missing word.";
         QTest::addRow("EPUB copy failed, a path in the reason")
             << QString::fromStdString(EpubFailed(
                    "Cannot replace the file \"/home/jane/Documents/Jane Doe - Crossing/Jane Doe - Crossing.epub\"."))
-            << read << false;
+            << read << false << "";
         QTest::addRow("a path without blanks, wider than a line")
             << QString::fromStdString(EpubFailed("Cannot write the file \"/home/alexandra/Documents/"
                                                  "Wuthering_Heights_and_Other_Stories_of_the_Moors/"
                                                  "Wuthering_Heights_and_Other_Stories_of_the_Moors.epub.part\"."))
-            << read << false;
+            << read << false << "";
         QTest::addRow("a reason longer than the page") << QString::fromStdString(EpubFailed(ManyMissingFiles(30)))
-                                                       << read << true;
+                                                       << read << true << "";
         QTest::addRow("a title on two lines and a long reason")
             << QString::fromStdString(EpubFailed(ManyMissingFiles(12)))
-            << "Read \"The Complete Tales of the Lighthouse Keepers of the Western Coast, Volume Two\"" << true;
+            << "Read \"The Complete Tales of the Lighthouse Keepers of the Western Coast, Volume Two\"" << true << "";
         QTest::addRow("a failure without links, longer than the page")
             << QString::fromStdString("The ebook could not be assembled, so it was not published and nothing was "
                                       "saved.\r\n\r\n" + ManyMissingFiles(60) + "\r\n\r\nCorrect the problem and run "
                                       "the wizard again.")
-            << "" << true;
+            << "" << true << "";
     }
     void outcomeTextsFitThePage() {
         QFETCH(QString, text);
         QFETCH(QString, action);
         QFETCH(bool, cut);
+        QFETCH(QString, proof);
         PublishOutcome outcome;
         outcome.Completed = !action.isEmpty();
         outcome.PageTitle = outcome.Completed ? kPublicationCompleted : kPublicationFailed;
         outcome.Picture = outcome.Completed ? FinishedPicture::PublishedRead : FinishedPicture::PublicationFailed;
         outcome.FinishedText = text.toStdString();
         outcome.FinishedAction = action.toStdString();
+        outcome.WordProof = proof.toStdString();
         outcome.ShowReaderImage = outcome.Completed;
         if (outcome.Completed) outcome.BookFolder = Books();  // a folder that exists: the sources link shows
         form_->ShowFinishedPage(outcome);
@@ -82,7 +92,8 @@ private slots:
         Picture(qPrintable("finished-" + QString(QTest::currentDataTag()).replace(' ', '-').remove(',')));
 
         QLabel* label = Label("lblPublicationFinished");
-        const QString full = ToDisplayText(outcome.FinishedText);
+        const QString full = ToDisplayText(proof.isEmpty() ? outcome.FinishedText
+                                                           : outcome.FinishedText + " " + outcome.WordProof);
         QString shown = label->text();
         shown.remove(QChar(0x200B));  // places to wrap, drawn as nothing
         // Nothing runs past the label's bottom or its right edge.
@@ -124,6 +135,7 @@ private slots:
 
         // A short outcome afterwards is shown in the design's places, without a tool tip.
         outcome.FinishedText = kPublished;
+        outcome.WordProof.clear();
         outcome.FinishedAction = "Read \"Crossing\"";
         outcome.BookFolder = Books();
         form_->ShowFinishedPage(outcome);

@@ -112,15 +112,17 @@ private slots:
     void entriesWithAnchors() {
         WalkToToc();
         QCOMPARE(Lines("lbTOC"), kTargets);
-        QCOMPARE(Ticks(), QString("11111111"));
+        // The anchors at the top of their pages repeat their pages' titles: unticked.
+        QCOMPARE(Ticks(), QString("10110111"));
         for (int i = 0; i < Toc()->count(); ++i) QVERIFY(Toc()->item(i)->flags() & Qt::ItemIsUserCheckable);
         QCOMPARE(Record().SpineDocuments, (StringList{"chapter1.htm", "chapter2.html", "epilogue.txt", "afterword.xhtml"}));
         QCOMPARE(Record().TocTargets.Count(), std::size_t(8));
-        const QStringList titles{"chapter1", "start", "harbour", "chapter2", "night", "morning", "epilogue", "afterword"};
+        const QStringList titles{"The Crossing", "The Crossing", "At the harbour", "Night", "Night", "Morning",
+                                 "epilogue",     "Afterword"};
         for (int i = 0; i < kTargets.size(); ++i) {
             const std::string target = kTargets[i].toStdString();
             QCOMPARE(Record().TocTargets[i], target);
-            QCOMPARE(Record().TocIncluded.Value(target), std::string("True"));
+            QCOMPARE(Record().TocIncluded.Value(target), std::string(i == 1 || i == 4 ? "False" : "True"));
             QCOMPARE(Record().TocTitles.Value(target), titles[i].toStdString());
             QCOMPARE(Record().TocDescriptions.Value(target), std::string());
         }
@@ -128,7 +130,7 @@ private slots:
         // ends with the focus.
         QCOMPARE(Toc()->currentRow(), 0);
         QVERIFY(Toc()->item(0)->isSelected());
-        QCOMPARE(Edit("ebTOCTitle")->text(), QString("chapter1"));
+        QCOMPARE(Edit("ebTOCTitle")->text(), QString("The Crossing"));
         QCOMPARE(Edit("ebTOCDescription")->text(), QString());
         QCOMPARE(Edit("ebChapterHeading")->text(), QString("Chapter #:"));
         QCOMPARE(form_->focusWidget(), static_cast<QWidget*>(Edit("ebTOCTitle")));
@@ -140,7 +142,7 @@ private slots:
     void editingAnEntry() {
         WalkToToc();
         ClickLine(2);
-        QCOMPARE(Edit("ebTOCTitle")->text(), QString("harbour"));
+        QCOMPARE(Edit("ebTOCTitle")->text(), QString("At the harbour"));
         QCOMPARE(form_->focusWidget(), static_cast<QWidget*>(Edit("ebTOCTitle")));
         Type("ebTOCTitle", "The Harbour  ");
         Type("ebTOCDescription", " Where the ferry waits. ");
@@ -149,7 +151,7 @@ private slots:
 
         // Another line shows its own; back again shows what was typed.
         ClickLine(3);
-        QCOMPARE(Edit("ebTOCTitle")->text(), QString("chapter2"));
+        QCOMPARE(Edit("ebTOCTitle")->text(), QString("Night"));
         QCOMPARE(Edit("ebTOCDescription")->text(), QString());
         QTest::keyClick(Toc(), Qt::Key_Up);
         QCOMPARE(Toc()->currentRow(), 2);
@@ -175,7 +177,7 @@ private slots:
         QCOMPARE(Shown(), std::vector<std::string>{kBlankTitle});
         QCOMPARE(boxes_->shown[0].kind, MessageKind::Warning);
         QCOMPARE(boxes_->shown[0].buttons, MessageButtons::Ok);
-        QCOMPARE(Title("chapter1.htm"), std::string("chapter1"));
+        QCOMPARE(Title("chapter1.htm"), std::string("The Crossing"));
         // Every key released in the blank edit warns again.
         QTest::keyClick(Edit("ebTOCTitle"), Qt::Key_Backspace);
         QCOMPARE(boxes_->shown.size(), std::size_t(2));
@@ -199,7 +201,7 @@ private slots:
         Type("ebTOCTitle", "Nothing");
         Type("ebTOCDescription", "Nothing");
         Type("ebChapterHeading", "Nothing");
-        QCOMPARE(Title("chapter1.htm"), std::string("chapter1"));
+        QCOMPARE(Title("chapter1.htm"), std::string("The Crossing"));
         QCOMPARE(Record().TocDescriptions.Value("chapter1.htm"), std::string());
         QCOMPARE(Global().ChapterHeading, std::string("Chapter #:"));
         QCOMPARE(boxes_->shown.size(), std::size_t(1));
@@ -207,13 +209,13 @@ private slots:
 
     void ticksAndTextsKeptAcrossImagesAndInfo() {
         WalkToToc();
-        ClickTick(1);  // chapter1.htm#start, by mouse
-        QCOMPARE(Toc()->currentRow(), 1);
-        QCOMPARE(Edit("ebTOCTitle")->text(), QString("start"));
+        ClickTick(2);  // chapter1.htm#harbour, by mouse
+        QCOMPARE(Toc()->currentRow(), 2);
+        QCOMPARE(Edit("ebTOCTitle")->text(), QString("At the harbour"));
         ClickLine(6);  // epilogue.txt, by keyboard
         QTest::keyClick(Toc(), Qt::Key_Space);
-        QCOMPARE(Ticks(), QString("10111101"));
-        QCOMPARE(Record().TocIncluded.Value("chapter1.htm#start"), std::string("False"));
+        QCOMPARE(Ticks(), QString("10010101"));
+        QCOMPARE(Record().TocIncluded.Value("chapter1.htm#harbour"), std::string("False"));
         QCOMPARE(Record().TocIncluded.Value("epilogue.txt"), std::string("False"));
         Type("ebTOCTitle", "Last Words");
         Type("ebTOCDescription", "After the crossing.");
@@ -238,23 +240,28 @@ private slots:
             QCOMPARE(Page(), QString("toc"));
             QVERIFY(boxes_->shown.empty());  // no reset question on the way back
             QCOMPARE(Lines("lbTOC"), kTargets);
-            QCOMPARE(Ticks(), QString("10111101"));
+            QCOMPARE(Ticks(), QString("10010101"));
             QCOMPARE(Title("epilogue.txt"), std::string("Last Words"));
             QCOMPARE(Record().TocDescriptions.Value("epilogue.txt"), std::string("After the crossing."));
             QCOMPARE(Edit("ebChapterHeading")->text(), QString("Part #"));
             QCOMPARE(Global().ChapterHeading, std::string("Part #"));
             QCOMPARE(Toc()->currentRow(), 0);
-            QCOMPARE(Edit("ebTOCTitle")->text(), QString("chapter1"));
+            QCOMPARE(Edit("ebTOCTitle")->text(), QString("The Crossing"));
             QCOMPARE(Record().TocTargets.Count(), std::size_t(8));
         }
     }
 
     void titlesMustBeUnique() {
         WalkToToc();
-        // Unticked entries take part in the check too.
+        // Unticked entries are not in the table of contents: they take no part.
         ClickTick(3);
-        QCOMPARE(Ticks(), QString("11101111"));
-        Type("ebTOCTitle", "CHAPTER1");
+        QCOMPARE(Ticks(), QString("10100111"));
+        Type("ebTOCTitle", "THE CROSSING");
+        Next()->click();
+        QCOMPARE(Page(), QString("images"));
+        Back()->click();
+        ClickTick(3);
+        QCOMPARE(Ticks(), QString("10110111"));
         Next()->click();
         QCOMPARE(Shown(), std::vector<std::string>{
                               "All Table of Contents titles must be unique. Titles\r\nfor the following entries are "
@@ -265,8 +272,8 @@ private slots:
         QCOMPARE(Page(), QString("toc"));
         QCOMPARE(W<QStackedWidget>("PageControl2")->currentWidget()->objectName(), QString("tsTOC"));
         QCOMPARE(Toc()->currentRow(), 3);
-        QCOMPARE(Edit("ebTOCTitle")->text(), QString("CHAPTER1"));
-        QCOMPARE(Ticks(), QString("11101111"));
+        QCOMPARE(Edit("ebTOCTitle")->text(), QString("THE CROSSING"));
+        QCOMPARE(Ticks(), QString("10110111"));
         QVERIFY(Next()->isEnabled() && Back()->isEnabled());
         Picture("toc-duplicates");
 
@@ -288,7 +295,7 @@ private slots:
         QCOMPARE(boxes_->shown[0].kind, MessageKind::Information);
         QCOMPARE(boxes_->shown[0].buttons, MessageButtons::YesNo);
         QCOMPARE(Page(), QString("toc"));
-        QCOMPARE(Ticks(), QString("01111111"));
+        QCOMPARE(Ticks(), QString("00110111"));
         QCOMPARE(Title("chapter1.htm"), std::string("Departure"));
 
         boxes_->Answer(MessageAnswer::Yes);
@@ -309,8 +316,8 @@ private slots:
         QCOMPARE(Lines("lbTOC"), (QStringList{"chapter1.htm", "chapter1.htm#start", "chapter1.htm#harbour", "chapter2.html",
                                               "chapter2.html#night", "chapter2.html#morning", "afterword.xhtml",
                                               "epilogue.txt"}));
-        QCOMPARE(Ticks(), QString("11111111"));
-        QCOMPARE(Title("chapter1.htm"), std::string("chapter1"));
+        QCOMPARE(Ticks(), QString("10110111"));
+        QCOMPARE(Title("chapter1.htm"), std::string("The Crossing"));
         QCOMPARE(boxes_->shown.size(), std::size_t(2));
     }
 
@@ -322,7 +329,7 @@ private slots:
         DeleteFileAt(Book("intro.htm"));
         Next()->click();
         QCOMPARE(Lines("lbTOC"), (QStringList{"intro.htm", "report.final.htm"}));
-        QCOMPARE(Title("report.final.htm"), std::string("report"));
+        QCOMPARE(Title("report.final.htm"), std::string("report.final"));
     }
 };
 

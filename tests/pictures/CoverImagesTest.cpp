@@ -85,6 +85,28 @@ TEST(PrepareImageFile, AWidePictureGetsBandsOfTheColourAndIsEncodedAtTheQuality)
     EXPECT_EQ(fitted.Pixel(509, 467), kBlack);
 }
 
+// A book without a chosen cover gets one of each size on its colour; a chosen one stays.
+TEST(TitleCovers, MadeForTheCoversNotChosen) {
+    PictureFolders f;
+    const std::string chosen = test::MakeSolidJpeg(510, 680, kRed, 90);
+    WriteFileBytes(f.Work(kDesktopCoverPicture), chosen);
+    std::vector<std::string> lettered;
+    const CoverLettering lettering = [&](Bitmap24& cover, const std::string& title, const std::string& author) {
+        lettered.push_back(title + " / " + author + " " + std::to_string(cover.Width()));
+        for (int y = 112; y < 128; ++y)
+            for (int x = 224; x < 256; ++x) cover.SetPixel(x, y, kRed);  // the lettering's mark
+    };
+    EXPECT_EQ(WriteTitleCovers(f.globals, "A Title", "An Author", kWhite, kBlack, lettering), 1);
+    EXPECT_EQ(lettered, (std::vector<std::string>{"A Title / An Author 480"}));
+    EXPECT_EQ(f.Read(kDesktopCoverPicture), chosen);
+    const Bitmap24 b = LoadJpegFile(f.Work(kPocketPCCoverPicture));
+    ASSERT_EQ(b.Width(), 480);
+    ASSERT_EQ(b.Height(), 240);
+    EXPECT_TRUE(Near(b.Pixel(2, 2), kBlack, 3)) << Show(b.Pixel(2, 2));
+    EXPECT_TRUE(Near(b.Pixel(240, 120), kRed, 12)) << Show(b.Pixel(240, 120));
+    EXPECT_EQ(WriteTitleCovers(f.globals, "A Title", "An Author", kWhite, kBlack), 0);
+}
+
 TEST(PrepareImageFile, DoesNothingWithoutASourceFileOrATargetName) {
     PictureFolders f;
     const std::string earlier = test::MakeSolidJpeg(510, 680, kRed);

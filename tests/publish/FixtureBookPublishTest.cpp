@@ -30,7 +30,8 @@ TEST(PublishFixtureBook, MakesALitBookThatCalibreReadsBack) {
     // Everything but the built-in Ex Libris picture, which only the compiled book keeps.
     EXPECT_EQ(FilesIn(s.BookFolder()),
               (StringList{"afterword.xhtml", "book.css", "chapter1.htm.xhtml", "chapter2.html.xhtml",
-                          "Cover Image Desktop.jpg", "Crossing.lit", "Crossing.opf", "epilogue.txt.xhtml",
+                          "Cover Image Desktop.jpg", "Cover Image PocketPC.jpg", "Crossing.lit", "Crossing.opf",
+                          "epilogue.txt.xhtml",
                           "Ex Libris.xhtml", "ferry.jpg", "glossary.txt.xhtml", "notes.htm.xhtml", "toc.xhtml"}));
     const std::string package = TempDir::read(s.BookFolder() + "Crossing.opf");
     EXPECT_EQ(package.find("Ex Libris Image"), std::string::npos);
@@ -54,7 +55,7 @@ TEST(PublishFixtureBook, MakesALitBookThatCalibreReadsBack) {
     ASSERT_EQ(RunTool("ebook-convert " + Shell(book) + " " + Shell(out.path() + "back.txt")).exitCode, 0);
     const std::string text = TempDir::read(out.path() + "back.txt");
     for (const char* expected : {"From the library of", "Ren\xC3\xA9" "e Dubois", "Chapter 1: The Crossing",
-                                 "Chapter 4: Night & Morning",
+                                 "Chapter 3: Night & Morning",
                                  "Ren\xC3\xA9" "e stood at the caf\xC3\xA9 door.", "The boat was late.",
                                  "The na\xC3\xAFve passenger paid \xE2\x82\xAC" "5 for a blanket",
                                  "Tom & Jerry ran the ferry office.", "The ferry still runs."})

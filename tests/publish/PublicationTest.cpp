@@ -2,8 +2,14 @@
 // that do not belong to this run, and files that cannot be written.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+
 #include "PublishSupport.h"
 #include "platform/FileSystem.h"
+#include "platform/StopRequest.h"
+#include "publish/BookCounts.h"
+#include "publish/CompilerLog.h"
 #include "publish/Publication.h"
 #include "support/FileSizeLimit.h"
 #include "text/Encodings.h"
@@ -60,10 +66,14 @@ TEST(Publish, CompiledBookAndSourcesLandInTheBookFolder) {
     EXPECT_GE(s.repaints, 1);
 }
 
-TEST(Publish, FailedCompilationSavesTheSourcesButNoBook) {
+// A failed compilation saves nothing: the book folder keeps the earlier book exactly.
+TEST(Publish, FailedCompilationLeavesTheEarlierBookAsItWas) {
     PublishSetup s;
     s.InstallCompiler();
     s.PutTinyPackage();
+    CreateFolder(s.BookFolder());
+    WriteText(s.BookFolder() + "Tiny Book.opf", "the earlier package");
+    WriteText(s.BookFolder() + "Tiny Book.lit", "the earlier book");
     std::string package = TempDir::read(s.Work() + "Tiny Book.opf");
     package.replace(package.find("idref=\"document_2\""), 18, "idref=\"document_9\"");
     WriteText(s.Work() + "Tiny Book.opf", package);
@@ -77,9 +87,9 @@ TEST(Publish, FailedCompilationSavesTheSourcesButNoBook) {
     EXPECT_EQ(FirstLine(o.LogText), "[ERROR_PACKAGE]");
     EXPECT_NE(o.LogText.find("ERROR: Tiny Book.opf, line 36: The spine names \"document_9\""), std::string::npos)
         << o.LogText;
-    EXPECT_TRUE(FileExists(s.BookFolder() + "Tiny Book.opf"));
-    EXPECT_TRUE(FileExists(s.BookFolder() + "b.xhtml"));
-    EXPECT_FALSE(FileExists(s.BookFolder() + "Tiny Book.lit"));
+    EXPECT_EQ(FilesIn(s.BookFolder()), (StringList{"Tiny Book.lit", "Tiny Book.opf"}));
+    EXPECT_EQ(TempDir::read(s.BookFolder() + "Tiny Book.opf"), "the earlier package");
+    EXPECT_EQ(TempDir::read(s.BookFolder() + "Tiny Book.lit"), "the earlier book");
 }
 
 // What the compiler left behind, and whether the wizard must explain it itself.
@@ -128,8 +138,8 @@ TEST(Publish, OnlyALogWrittenByThisRunCounts) {
             ASSERT_NE(at, std::string::npos) << log;
             EXPECT_NE(log.find(c.error, at), std::string::npos) << log;
         }
-        EXPECT_FALSE(FileExists(s.BookFolder() + "Tiny Book.lit"));
-        EXPECT_TRUE(FileExists(s.BookFolder() + "Tiny Book.opf"));
+        // Nothing saved, no book folder made.
+        EXPECT_FALSE(DirectoryExists(s.BookFolder()));
     }
 }
 
@@ -218,7 +228,6 @@ struct FolderCase {
     const char* name;
     std::function<void(PublishSetup&)> spoil;
     std::string (*expected)(const PublishSetup&);
-    bool bookSaved;
 };
 
 TEST(Publish, FolderOrFileThatCannotBeWrittenFailsThePublication) {
@@ -228,15 +237,13 @@ TEST(Publish, FolderOrFileThatCannotBeWrittenFailsThePublication) {
          [](const PublishSetup& s) {
              return "A problem occurred during ebook publication. The folder \"" + s.globals.DocumentsFolder +
                     "Tiny Book\" could not be created.";
-         },
-         false},
+         }},
         {"a source cannot be copied",
          [](PublishSetup& s) { CreateFolder(s.BookFolder() + "style.css"); },
          [](const PublishSetup& s) {
              return "A problem occurred during ebook publication. The file \"style.css\" could not be copied to the "
                     "folder \"" + s.globals.DocumentsFolder + "Tiny Book\".";
-         },
-         true},
+         }},
         {"two sources cannot be copied",
          [](PublishSetup& s) {
              CreateFolder(s.BookFolder() + "style.css");
@@ -245,15 +252,13 @@ TEST(Publish, FolderOrFileThatCannotBeWrittenFailsThePublication) {
          [](const PublishSetup& s) {
              return "A problem occurred during ebook publication. The file \"style.css\" could not be copied to the "
                     "folder \"" + s.globals.DocumentsFolder + "Tiny Book\". 1 other file could not be written either.";
-         },
-         true},
+         }},
         {"the book cannot be copied",
          [](PublishSetup& s) { CreateFolder(s.BookFolder() + "Tiny Book.lit/inside"); },
          [](const PublishSetup& s) {
              return "A problem occurred during ebook publication. The ebook \"Tiny Book.lit\" could not be copied to "
                     "the folder \"" + s.globals.DocumentsFolder + "Tiny Book\".";
-         },
-         false},
+         }},
     };
     for (const FolderCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,22 +269,30 @@ TEST(Publish, FolderOrFileThatCannotBeWrittenFailsThePublication) {
         const PublishOutcome o = Publish(s.info, s.globals, s.options);
         ExpectFailedPage(o);
         EXPECT_EQ(o.FinishedText, c.expected(s));
-        EXPECT_EQ(FileExists(o.SavedBook), c.bookSaved);
+        // All or nothing: not one file of the new book is saved.
+        EXPECT_FALSE(FileExists(o.SavedBook));
+        EXPECT_TRUE(FilesIn(s.BookFolder()).Empty()) << FilesIn(s.BookFolder()).Text();
     }
 }
 
 // The book folder may be the author's own folder. A copy that fails half-way (the file
 // size limit stands in for a full disk) fails the publication and leaves the file it
-// would have replaced as it was.
+// would have replaced as it was, and every other file of the earlier book too: the new
+// book's files are all staged before any takes the place of an earlier one.
 TEST(Publish, AFailedCopyKeepsTheFileItWouldReplace) {
     PublishSetup s;
     s.PutTinyPackage();
     s.InstallSucceedingStandIn();
+    s.options.SaveEpub = true;
     const std::string chapter = "chapter one.htm.xhtml";
     WriteText(s.Work() + chapter, std::string(300000, 'n'));
     CreateFolder(s.BookFolder());
     const std::string old(200026, 'o');
     WriteText(s.BookFolder() + chapter, old);
+    const std::map<std::string, std::string> earlier = {
+        {"Tiny Book.lit", "the earlier book"}, {"Tiny Book.opf", "the earlier package"},
+        {"Tiny Book.epub", "the earlier copy"}, {"b.xhtml", "the earlier page"}};
+    for (const auto& [name, text] : earlier) WriteText(s.BookFolder() + name, text);
 
     const PublishOutcome o = [&] {
         const FileSizeLimit limit(196608);
@@ -291,8 +304,91 @@ TEST(Publish, AFailedCopyKeepsTheFileItWouldReplace) {
     EXPECT_EQ(o.FinishedText, "A problem occurred during ebook publication. The file \"" + chapter +
                                   "\" could not be copied to the folder \"" + s.globals.DocumentsFolder + "Tiny Book\".");
     EXPECT_EQ(TempDir::read(s.BookFolder() + chapter), old);
+    for (const auto& [name, text] : earlier) EXPECT_EQ(TempDir::read(s.BookFolder() + name), text) << name;
+    EXPECT_EQ(FilesIn(s.BookFolder()).Count(), earlier.size() + 1);
     for (const auto& entry : fs::directory_iterator(s.BookFolder()))
         EXPECT_NE(entry.path().filename().string().front(), '.') << "a part-copy was left: " << entry.path();
+}
+
+// The book folder may be the very folder the documents lie in. A file there that the
+// new book would replace must be one of an earlier book published there (its package
+// file, written by the wizard, names it) or already hold the same bytes; anything else
+// is the author's own, and the publication stops and names it, saving nothing.
+TEST(Publish, TheAuthorsOwnFilesBesideTheDocumentsAreNeverReplaced) {
+    struct Case {
+        const char* what;
+        std::function<void(PublishSetup&)> prepare;
+        const char* refused;  // the file named, or nullptr: published
+    };
+    const Case cases[] = {
+        {"the author's own table of contents",
+         [](PublishSetup& s) { WriteText(s.BookFolder() + "toc.xhtml", "the author's contents"); }, "toc.xhtml"},
+        {"the author's own Ex Libris page",
+         [](PublishSetup& s) { WriteText(s.BookFolder() + "Ex Libris.xhtml", "the author's bookplate"); },
+         "Ex Libris.xhtml"},
+        {"a package file the wizard did not write",
+         [](PublishSetup& s) {
+             WriteText(s.BookFolder() + "Tiny Book.opf", "<package><manifest>\r\n<item id=\"t\" href=\"toc.xhtml\" />");
+             WriteText(s.BookFolder() + "toc.xhtml", "the author's contents");
+         },
+         "Tiny Book.opf"},
+        {"files of a book published there before",
+         [](PublishSetup& s) {
+             fs::copy_file(s.Work() + "Tiny Book.opf", s.BookFolder() + "Tiny Book.opf");
+             WriteText(s.BookFolder() + "toc.xhtml", "the earlier contents");
+             WriteText(s.BookFolder() + "Ex Libris.xhtml", "the earlier bookplate");
+         },
+         nullptr},
+        {"a file that holds what the new one holds",
+         [](PublishSetup& s) { fs::copy_file(s.Work() + "toc.xhtml", s.BookFolder() + "toc.xhtml"); }, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PublishSetup s;
+        s.PutTinyPackage();
+        s.InstallSucceedingStandIn();
+        CreateFolder(s.BookFolder());
+        s.globals.SourceFolder = s.BookFolder();
+        s.options.SourceNew = true;
+        WriteText(s.BookFolder() + "notes.htm", "the author's document");
+        c.prepare(s);
+        std::map<std::string, std::string> before;
+        for (const std::string& name : FilesIn(s.BookFolder())) before[name] = TempDir::read(s.BookFolder() + name);
+
+        const PublishOutcome o = Publish(s.info, s.globals, s.options);
+
+        if (c.refused) {
+            ExpectFailedPage(o);
+            EXPECT_NE(o.FinishedText.find("The file \"" + std::string(c.refused) + "\" in the folder"), std::string::npos)
+                << o.FinishedText;
+            std::map<std::string, std::string> after;
+            for (const std::string& name : FilesIn(s.BookFolder())) after[name] = TempDir::read(s.BookFolder() + name);
+            EXPECT_EQ(after, before);
+        } else {
+            EXPECT_TRUE(o.Completed) << o.FinishedText;
+            EXPECT_EQ(TempDir::read(s.BookFolder() + "toc.xhtml"), TempDir::read(s.Work() + "toc.xhtml"));
+            EXPECT_EQ(TempDir::read(s.BookFolder() + "notes.htm"), "the author's document");
+        }
+    }
+}
+
+// A stop requested after the compiler (Ctrl-C on the command line) ends the run before
+// anything is saved: the earlier book stays, and nothing half-copied is left beside it.
+TEST(Publish, AStopAfterTheCompilerSavesNothing) {
+    PublishSetup s;
+    s.PutTinyPackage();
+    s.InstallSucceedingStandIn();
+    CreateFolder(s.BookFolder());
+    WriteText(s.BookFolder() + "Tiny Book.lit", "the earlier book");
+    s.options.ProcessMessages = [&s] {
+        if (++s.messages == 2) RequestStop(2);  // the first call comes before the compiler
+    };
+    EXPECT_THROW(Publish(s.info, s.globals, s.options), RunStopped);
+    ClearStopRequest();
+    EXPECT_EQ(TempDir::read(s.BookFolder() + "Tiny Book.lit"), "the earlier book");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(s.BookFolder())) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"Tiny Book.lit"});
 }
 
 // The EPUB copy comes second: when it cannot be written (a folder of the user's in its
@@ -443,6 +539,28 @@ TEST(Publish, BuiltInExLibrisPictureIsLeftOutOfTheSavedSources) {
             EXPECT_NE(page.find("Petra Quill"), std::string::npos) << page;  // the page was written again
         }
     }
+}
+
+TEST(PublicationReport, WarningsOfTheLogWithTheirDocuments) {
+    const std::string log =
+        "[ERROR_NONE]\r\n\r\nWARNING: a.xhtml, line 6, column 2: The link \"x.htm\" names a file that is not in the manifest.\r\n\r\n"
+        "Encoder: Kestrune's own LIT writer.\n\nWARNING: Book.opf: The date \"soon\" is not a date.\nIt is kept as written.\n\n"
+        "WARNING: the whole book has no cover\n\nERROR: b.xhtml: not a warning";
+    const std::vector<LogWarning> warnings = LogWarnings(log);
+    ASSERT_EQ(warnings.size(), 3u);
+    EXPECT_EQ(warnings[0].Document, "a.xhtml");
+    EXPECT_EQ(warnings[0].Text, "line 6, column 2: The link \"x.htm\" names a file that is not in the manifest.");
+    EXPECT_EQ(warnings[1].Document, "Book.opf");
+    EXPECT_EQ(warnings[1].Text, "The date \"soon\" is not a date.\r\nIt is kept as written.");
+    EXPECT_EQ(warnings[2].Document, "");
+    EXPECT_EQ(warnings[2].Text, "the whole book has no cover");
+}
+
+TEST(PublicationReport, WordsAreRunsBetweenBlanks) {
+    const std::pair<const char*, long long> cases[] = {
+        {"", 0}, {"   \r\n\t", 0}, {"one", 1}, {" two  words ", 2}, {"l'\xC3\xA9t\xC3\xA9 \xE2\x80\x94 gone", 3},
+        {"no\xC2\xA0" "break", 2}, {"a\nb\r\nc\td", 4}};
+    for (const auto& [text, words] : cases) EXPECT_EQ(CountWords(text), words) << text;
 }
 
 }  // namespace

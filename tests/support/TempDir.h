@@ -25,8 +25,10 @@ public:
 
     std::string path() const { return dir_.string() + "/"; }
     // Writes raw bytes to a file in the folder and answers its path.
+    // A name with "/" makes the folders it names.
     std::string write(const std::string& name, const std::string& bytes) const {
         const std::string p = path() + name;
+        if (name.find('/') != std::string::npos) std::filesystem::create_directories(std::filesystem::path(p).parent_path());
         std::ofstream(p, std::ios::binary) << bytes;
         return p;
     }

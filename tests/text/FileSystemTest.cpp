@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <optional>
 
 #include "book/Globals.h"
+#include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
 #include "support/FileSizeLimit.h"
@@ -180,4 +185,102 @@ TEST(Identifiers, DatesAndRandomDigits) {
     const std::string id = MakeRandomIdentifier();
     ASSERT_EQ(id.size(), 24u);
     for (char c : id) EXPECT_TRUE(c >= '0' && c <= '9');
+}
+
+// Files that replace a folder's files together: staged files take their names only all
+// at once; a name that cannot be taken puts back every file replaced so far and removes
+// every file added, and a replacement that ends uncommitted leaves nothing behind.
+TEST(FolderReplacement, ReplacesAllOrPutsEverythingBack) {
+    TempDir d;
+    const std::string folder = d.path() + "book/";
+    CreateFolder(folder);
+    d.write("book/a.txt", "old a");
+    d.write("new a", "new a");
+    d.write("new b", "new b");
+    const auto namesIn = [&folder] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+
+    {  // ended without Commit: nothing changes, nothing is left
+        FolderReplacement r(folder);
+        r.AddCopy(d.path() + "new a", "a.txt");
+        r.AddBytes("b.txt", "new b");
+        EXPECT_EQ(TempDir::read(folder + "a.txt"), "old a");
+    }
+    EXPECT_EQ(namesIn(), std::vector<std::string>{"a.txt"});
+
+    {  // the last name is too long for the disk: the rename fails after the others took place
+        FolderReplacement r(folder);
+        r.AddCopy(d.path() + "new a", "a.txt");
+        r.AddBytes("b.txt", "new b");
+        r.AddBytes(std::string(300, 'c') + ".txt", "never");
+        EXPECT_THROW(r.Commit(), PlatformError);
+    }
+    EXPECT_EQ(namesIn(), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(TempDir::read(folder + "a.txt"), "old a");
+
+    {
+        FolderReplacement r(folder);
+        r.AddCopy(d.path() + "new a", "a.txt");
+        r.AddCopy(d.path() + "new b", "b.txt");
+        EXPECT_THROW(r.AddCopy(d.path() + "missing", "c.txt"), PlatformError);
+        r.Commit();
+    }
+    EXPECT_EQ(namesIn(), (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_EQ(TempDir::read(folder + "a.txt"), "new a");
+    EXPECT_EQ(TempDir::read(folder + "b.txt"), "new b");
+}
+
+// Containment by where a file really lies, its links followed, compared by whole
+// folder names.
+TEST(FileLayer, LiesInsideFolderFollowsLinksAndComparesWholeNames) {
+    TempDir d;
+    CreateFolder(d.path() + "book");
+    CreateFolder(d.path() + "book-private");
+    d.write("book/page.xhtml", "p");
+    d.write("book-private/secret.css", "s");
+    namespace fs = std::filesystem;
+    fs::create_symlink(d.path() + "book/page.xhtml", d.path() + "book/alias.xhtml");
+    fs::create_symlink(d.path() + "book-private/secret.css", d.path() + "book/secret.css");
+    fs::create_symlink("../book-private/secret.css", d.path() + "book/relative.css");
+    const struct {
+        const char* name;
+        bool inside;
+    } cases[] = {{"page.xhtml", true}, {"alias.xhtml", true}, {"secret.css", false}, {"relative.css", false},
+                 {"missing.css", false}, {".", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(LiesInsideFolder(d.path() + "book/" + c.name, d.path() + "book/"), c.inside) << c.name;
+    EXPECT_FALSE(LiesInsideFolder(d.path() + "book-private/secret.css", d.path() + "book"));
+    EXPECT_EQ(RealPath(d.path() + "book/secret.css"), RealPath(d.path() + "book-private/secret.css"));
+}
+
+TEST(Identifiers, SourceDateEpochFixesTheDateInUtc) {
+    struct Case {
+        const char* text;
+        std::optional<std::int64_t> seconds;
+    };
+    const Case cases[] = {{"1700000000", 1700000000}, {"0", 0},          {"253402300799", 253402300799},
+                          {"253402300800", {}},       {"", {}},          {"-1", {}},
+                          {"17e8", {}},               {" 1700000000", {}}, {"99999999999999999999999", {}}};
+    for (const Case& c : cases) EXPECT_EQ(ParseSourceDateEpoch(c.text), c.seconds) << c.text;
+
+    // 2023-12-31 23:30 UTC is already 2024 east of Greenwich: the date stays UTC's.
+    const char* zone = std::getenv("TZ");
+    const std::string savedZone = zone ? zone : "";
+    ::setenv("TZ", "Asia/Tokyo", 1);
+    ::tzset();
+    ::setenv(kSourceDateEpochName, "1704065400", 1);
+    EXPECT_EQ(TodayText(), "2023-12-31");
+    EXPECT_EQ(CurrentYearText(), "2023");
+    EXPECT_EQ(StampSeconds(), 1704065400);
+    ::setenv(kSourceDateEpochName, "yesterday", 1);
+    EXPECT_NE(SourceDateEpochProblem().find("SOURCE_DATE_EPOCH \"yesterday\" is not"), std::string::npos);
+    EXPECT_FALSE(SourceDateEpoch());
+    ::unsetenv(kSourceDateEpochName);
+    EXPECT_EQ(SourceDateEpochProblem(), "");
+    if (zone) ::setenv("TZ", savedZone.c_str(), 1); else ::unsetenv("TZ");
+    ::tzset();
 }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -115,11 +116,15 @@ int Compile(const std::vector<std::string>& args, const CompileSettings& setting
         const std::size_t slash = packagePath.rfind('/');
         const std::string folder = packagePath.substr(0, slash + 1);
         const std::string name = packagePath.substr(slash + 1);
-        const std::size_t dot = name.rfind('.');
-        const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+        // The book is named as the wizard names it when it takes in a package: the
+        // package file's name without its last four characters (".opf").
+        const std::string stem = name.size() > 4 ? name.substr(0, name.size() - 4) : std::string();
         outputPath = folder + stem + ".lit";
 
-        if (outputPath == packagePath) {
+        if (stem.empty()) {
+            fail("PACKAGE", kExitPackage,
+                 name + ": the package file's name must be longer than its four-character extension (.opf).");
+        } else if (outputPath == packagePath) {
             fail("PACKAGE", kExitPackage, name + ": the package file must not have the extension .lit.");
         } else {
             // A book left by an earlier run stays as it is until a whole new one replaces it.
@@ -133,7 +138,8 @@ int Compile(const std::vector<std::string>& args, const CompileSettings& setting
             }
         }
 
-        const std::string temp = folder + ".kestrune-" + std::to_string(getpid()) + "-" + stem + ".lit";
+        // Short, so that it fits wherever the book's own name fits.
+        const std::string temp = folder + ".kestrune-" + std::to_string(getpid()) + ".lit";
         auto placeBook = [&] {
             if (std::rename(temp.c_str(), outputPath.c_str()) != 0)
                 fail("OUTPUT", kExitOutput,
@@ -143,6 +149,9 @@ int Compile(const std::vector<std::string>& args, const CompileSettings& setting
             lit::LitBookOptions options;
             const bool stored = settings.lzxSetting && std::strcmp(settings.lzxSetting, "stored") == 0;
             options.lzx = stored ? lit::LzxMode::Stored : lit::LzxMode::Compressed;
+            // The header holds 32 bits of seconds.
+            if (settings.sourceDateEpoch)
+                options.timestamp = static_cast<std::uint32_t>(std::min<std::int64_t>(*settings.sourceDateEpoch, 0xFFFFFFFF));
             log.Add(std::string("Encoder: Kestrune's own LIT writer, ") +
                     (stored ? "uncompressed (stored) LZX blocks." : "LZX-compressed."));
             std::remove(temp.c_str());

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,7 @@ struct CompileSettings {
     const char* timeoutSetting = nullptr;   // KESTRUNE_ENCODER_TIMEOUT
     const char* encoderChoice = nullptr;    // KESTRUNE_ENCODER: "calibre" runs ebook-convert
     const char* lzxSetting = nullptr;       // KESTRUNE_LZX: "stored" writes uncompressed blocks
+    std::optional<std::int64_t> sourceDateEpoch;  // SOURCE_DATE_EPOCH: the book's time stamp
 };
 
 // Compiles the package named by args (joined with single blanks, so a path with blanks

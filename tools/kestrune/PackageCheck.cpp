@@ -20,6 +20,7 @@
 #include "text/StringList.h"
 #include "text/TextUtils.h"
 #include "text/Utf8.h"
+#include "lit/BinaryMarkup.h"
 
 namespace quillory::kestrune {
 
@@ -103,8 +104,6 @@ void StopAtEntityDeclaration(void* context, const xmlChar* name, int, const xmlC
     }
     xmlStopParser(ctxt);
 }
-
-void IgnoreFault(void*, xmlErrorPtr) {}
 
 xmlParserInputPtr RefuseExternalEntity(const char*, const char*, xmlParserCtxtPtr) { return nullptr; }
 
@@ -213,10 +212,11 @@ void CollectDublinCore(const xmlNode* node, const char* localName, std::vector<c
 // Texts of the input are quoted cut to a few hundred bytes.
 std::string Quoted(const std::string& s) { return QuotedExcerpt(s); }
 
-// A manifest href must name a file directly beside the package.
+// A manifest href must name a file beside the package or in a folder below it: names
+// joined by "/", none empty, no "..", backslash or ":".
 bool IsPlainFileName(const std::string& href) {
-    return !href.empty() && href.find_first_of("/\\:") == std::string::npos &&
-           href.find("..") == std::string::npos;
+    return !href.empty() && href.find_first_of("\\:") == std::string::npos && href.find("..") == std::string::npos &&
+           href.front() != '/' && href.back() != '/' && href.find("//") == std::string::npos;
 }
 
 // Does the picture start with the bytes of its media type?
@@ -707,7 +707,7 @@ private:
         if (type.rfind("image/", 0) == 0 && IsKnownMediaType(type)) ++result_.pictures;
         if (!IsPlainFileName(href)) {
             Error(line, "The href " + Quoted(href) +
-                            " is not a plain file name; every file must lie beside the package file.");
+                            " is not a plain file name; every file must lie beside the package file or in a folder below it.");
             return;
         }
         if (!IsRegularFile(folder_ + href)) {
@@ -799,7 +799,8 @@ private:
 
     void CheckDocument(const std::string& name, const std::string& bytes) {
         ParseFaults faults;
-        DocPtr doc = ParseXml(bytes, folder_ + name, nullptr, XML_PARSE_RECOVER, faults);
+        // Read at any depth, as the book reads it: a reference deep down is checked too.
+        DocPtr doc = ParseXml(bytes, folder_ + name, nullptr, XML_PARSE_RECOVER | XML_PARSE_HUGE, faults);
         if (!faults.declaredEntity.empty()) {
             Report(Problem::Kind::Error, name, faults.declaredEntityLine, 0,
                    EntityDeclarationMessage("The document", faults));
@@ -819,18 +820,39 @@ private:
                        " more markup faults.");
         if (reported > 0) {
             // The XML parser gives up at the first fatal fault; the links after it are
-            // found the way the encoder reads such a page, as HTML.
-            xmlSetStructuredErrorFunc(nullptr, IgnoreFault);
-            doc.reset(htmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), (folder_ + name).c_str(), nullptr,
-                                     HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR |
-                                         HTML_PARSE_NOWARNING));
-            xmlSetStructuredErrorFunc(nullptr, nullptr);
+            // found the way the encoder reads such a page, as HTML, and only when that
+            // reading takes in the whole page.
+            doc.reset();
+            try {
+                doc.reset(lit::ParseHtmlPage(bytes, folder_ + name).release());
+            } catch (const lit::MarkupError& e) {
+                Report(Problem::Kind::Error, name, 0, 0, std::string("The document cannot be read whole: ") + e.what());
+                return;
+            }
         }
         if (doc) CheckPageReferences(name, doc->children);
     }
 
+    // Every node below and after node, in document order, without recursion (a page
+    // can nest as deep as it likes).
+    template <class F>
+    static void WalkNodes(const xmlNode* node, F&& visit) {
+        const xmlNode* stop = node ? node->parent : nullptr;
+        const xmlNode* n = node;
+        while (n) {
+            visit(n);
+            if (n->type == XML_ELEMENT_NODE && n->children) {
+                n = n->children;
+                continue;
+            }
+            while (n && n != stop && !n->next) n = n->parent;
+            if (n == stop) break;
+            n = n->next;
+        }
+    }
+
     void CheckPageReferences(const std::string& name, const xmlNode* node) {
-        for (const xmlNode* n = node; n; n = n->next) {
+        WalkNodes(node, [&](const xmlNode* n) {
             if (n->type == XML_PI_NODE && SameText(Str(n->name), "xml-stylesheet")) {
                 // <?xml-stylesheet href="..."?>: its pseudo-attribute names a style sheet.
                 const std::string text = Str(n->content);
@@ -842,7 +864,7 @@ private:
                         CheckReference(name, LineOf(n), "style sheet", text.substr(at + 6, end - at - 6), false);
                 }
             }
-            if (n->type != XML_ELEMENT_NODE) continue;
+            if (n->type != XML_ELEMENT_NODE) return;
             const std::string tag = LowerCase(LocalName(n));
             for (const xmlAttr* a = n->properties; a; a = a->next) {
                 std::string attr = LowerCase(Str(a->name));
@@ -875,8 +897,7 @@ private:
                 CheckStyleSheet(name, Str(raw), LineOf(n), name);
                 xmlFree(raw);
             }
-            CheckPageReferences(name, n->children);
-        }
+        });
     }
 
     // A style sheet, or the style of a page (file is the page, firstLine the line where

@@ -10,6 +10,7 @@
 
 #include "Compile.h"
 #include "lit/LitUnpack.h"
+#include "platform/Clock.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
     settings.timeoutSetting = std::getenv("KESTRUNE_ENCODER_TIMEOUT");
     settings.encoderChoice = std::getenv("KESTRUNE_ENCODER");
     settings.lzxSetting = std::getenv("KESTRUNE_LZX");
+    settings.sourceDateEpoch = quillory::SourceDateEpoch();
 
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     std::string log;

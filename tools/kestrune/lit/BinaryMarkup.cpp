@@ -5,6 +5,8 @@
 #include <libxml/parser.h>
 
 #include <cctype>
+#include <climits>
+#include <deque>
 
 #include "CodeTables.h"
 #include "CssDisplay.h"
@@ -20,8 +22,6 @@ constexpr std::uint32_t kCustomName = 0x8000;
 constexpr std::uint32_t kNumberMarker = 0xFFFF;
 // cp(n + 1) must stay below the surrogates.
 constexpr std::size_t kLongestValue = 0xD7FE;
-// Deeper nesting than this is not a page anyone wrote by hand.
-constexpr int kDeepestElement = 1000;
 
 const char* const kXhtmlNamespace = "http://www.w3.org/1999/xhtml";
 
@@ -61,8 +61,17 @@ bool AppendNodeText(const xmlNode* n, std::string& out) {
         out += Str(n->content);
         return true;
     case XML_ENTITY_REF_NODE: {
+        // An entity the page uses without declaring it (its document type names an
+        // outside definition that is never read): an HTML entity stands for its
+        // character, any other stays as written.
         const xmlEntity* e = n->doc ? xmlGetDocEntity(n->doc, n->name) : nullptr;
-        if (e && e->etype == XML_INTERNAL_GENERAL_ENTITY) out += Str(e->content);
+        if (e && e->etype == XML_INTERNAL_GENERAL_ENTITY) {
+            out += Str(e->content);
+        } else if (const htmlEntityDesc* html = htmlEntityLookup(n->name)) {
+            PutCodePoint(out, html->value);
+        } else {
+            out += "&" + Str(n->name) + ";";
+        }
         return true;
     }
     default:
@@ -96,6 +105,32 @@ std::string AttributeName(const xmlAttr* a) {
 void RefuseError(void*, xmlErrorPtr) {}
 
 xmlParserInputPtr RefuseEntity(const char*, const char*, xmlParserCtxtPtr) { return nullptr; }
+
+// The parser's messages go nowhere while a page is read, and no outside entity is loaded.
+class QuietParse {
+public:
+    QuietParse() {
+        xmlSetExternalEntityLoader(RefuseEntity);
+        xmlSetStructuredErrorFunc(nullptr, RefuseError);
+    }
+    ~QuietParse() { xmlSetStructuredErrorFunc(nullptr, nullptr); }
+    QuietParse(const QuietParse&) = delete;
+    QuietParse& operator=(const QuietParse&) = delete;
+};
+
+// A page read at any depth must not expand entities of its own (the size limits that
+// would stop that are lifted with the depth): the parse stops at their declaration.
+void StopAtEntityDeclaration(void* context, const xmlChar* name, int, const xmlChar*, const xmlChar*, xmlChar*) {
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(context);
+    auto* declared = static_cast<std::string*>(ctxt->_private);
+    if (declared && declared->empty()) *declared = name && *name ? Str(name) : "?";
+    xmlStopParser(ctxt);
+}
+
+int ParserSize(const std::string& bytes) {
+    if (bytes.size() > INT_MAX) throw MarkupError("The page is larger than the 2 GB that can be read.");
+    return static_cast<int>(bytes.size());
+}
 
 // One element's content: text runs and child elements, in order.
 struct Content {
@@ -131,7 +166,7 @@ public:
         if (root) {
             GatherStyleSheets(root, 0);
             std::vector<std::uint32_t> ancestors;
-            const ComputedStyle style = StyleOf(root, nullptr);
+            const ComputedStyle style = StyleOf(root, nullptr, FactsOf(root));
             Element(root, style, false, false, ancestors, 0);
         }
         page_.markup = std::move(writer_.Bytes());
@@ -150,6 +185,7 @@ private:
                 const std::string rel = Lower(Attr(n, "rel"));
                 const std::string href = PercentDecoded(Attr(n, "href"));
                 const auto it = links_.styleSheetByHref.find(href.substr(0, href.find('#')));
+                // A sheet linked again counts once, at its last place.
                 if (rel.find("stylesheet") != std::string::npos && rel.find("alternate") == std::string::npos &&
                     it != links_.styleSheetByHref.end())
                     rules_.AddStyleSheet(it->second);
@@ -168,9 +204,13 @@ private:
         return {};
     }
 
-    ComputedStyle StyleOf(const xmlNode* n, const ComputedStyle* parent) const {
-        std::string tag = IsHtmlElement(n) ? Lower(Str(n->name)) : QualifiedName(n);
-        ComputedStyle style = rules_.Compute(tag, Attr(n, "class"), Attr(n, "id"), Attr(n, "style"), parent);
+    static ElementFacts FactsOf(const xmlNode* n) {
+        return {IsHtmlElement(n) ? Lower(Str(n->name)) : QualifiedName(n), Attr(n, "class"), Attr(n, "id")};
+    }
+
+    // The computed style of n (whose facts are given) below the elements open now.
+    ComputedStyle StyleOf(const xmlNode* n, const ComputedStyle* parent, const ElementFacts& facts) const {
+        ComputedStyle style = rules_.Compute(facts, openFacts_, Attr(n, "style"), parent);
         const xmlChar* space = xmlGetNsProp(n, BAD_CAST "space", XML_XML_NAMESPACE);
         if (space) {
             if (Str(space) == "preserve") style.whiteSpace = "pre";
@@ -187,9 +227,10 @@ private:
 
     void Element(const xmlNode* n, const ComputedStyle& style, bool inHead, bool keepBlanksAbove,
                  std::vector<std::uint32_t>& ancestors, int depth) {
-        if (depth > kDeepestElement)
+        if (depth >= kDeepestElement)
             throw MarkupError("The page nests its elements more than " + std::to_string(kDeepestElement) +
-                              " deep.");
+                              " deep. Readers of the book stop at about that depth and would lose the text below "
+                              "it: close elements sooner (old HTML often leaves its <font> tags open).");
         CheckSize();
         const bool html = IsHtmlElement(n);
         const std::string name = html ? Lower(Str(n->name)) : QualifiedName(n);
@@ -235,9 +276,12 @@ private:
             CheckSize();
         }
 
+        // The children's styles, with this element open above them.
+        openFactsStore_.push_back(FactsOf(n));
+        openFacts_.push_back(&openFactsStore_.back());
         std::vector<ComputedStyle> styles;
         styles.reserve(content.children.size());
-        for (const xmlNode* child : content.children) styles.push_back(StyleOf(child, &style));
+        for (const xmlNode* child : content.children) styles.push_back(StyleOf(child, &style, FactsOf(child)));
         ancestors.push_back(offset);
         for (std::size_t i = 0; i < content.children.size(); ++i) {
             Element(content.children[i], styles[i], head, keepBlanks, ancestors, depth + 1);
@@ -253,13 +297,12 @@ private:
                 }
                 CheckSize();
             }
-            if (styles[i].BreaksAfter()) {
-                ancestors.pop_back();
-                page_.breaks.push_back({static_cast<std::uint32_t>(writer_.Size()), ancestors});
-                ancestors.push_back(offset);
-            }
+            // The child's ancestors: this element and those above it.
+            if (styles[i].BreaksAfter()) page_.breaks.push_back({static_cast<std::uint32_t>(writer_.Size()), ancestors});
         }
         ancestors.pop_back();
+        openFacts_.pop_back();
+        openFactsStore_.pop_back();
         if (!empty) writer_.Close(flags);
     }
 
@@ -267,6 +310,8 @@ private:
     const BookLinks& links_;
     std::size_t sizeLimit_;
     StyleRules rules_;
+    std::deque<ElementFacts> openFactsStore_;      // the elements open above the one encoded
+    std::vector<const ElementFacts*> openFacts_;  // the same, as the cascade takes them
     MarkupWriter writer_;
     EncodedPage page_;
 };
@@ -353,17 +398,49 @@ std::string LinkValue(std::string_view value, const std::string& ownId, const Bo
 
 DocPtr ParsePage(const std::string& bytes, const std::string& url, bool* parsedAsHtml) {
     *parsedAsHtml = false;
-    const int size = bytes.size() > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(bytes.size());
-    xmlSetExternalEntityLoader(RefuseEntity);
-    xmlSetStructuredErrorFunc(nullptr, RefuseError);
-    DocPtr doc(xmlReadMemory(bytes.data(), size, url.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOWARNING |
-                                                                            XML_PARSE_NOERROR));
-    if (!doc) {
-        *parsedAsHtml = true;
-        doc.reset(htmlReadMemory(bytes.data(), size, url.c_str(), nullptr,
-                                 HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING));
+    const int size = ParserSize(bytes);
+    DocPtr doc;
+    std::string declared;
+    {
+        const QuietParse quiet;
+        xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+        if (!ctxt) throw std::bad_alloc();
+        ctxt->_private = &declared;
+        if (ctxt->sax) ctxt->sax->entityDecl = StopAtEntityDeclaration;
+        doc.reset(xmlCtxtReadMemory(ctxt, bytes.data(), size, url.c_str(), nullptr,
+                                    XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR | XML_PARSE_HUGE));
+        xmlFreeParserCtxt(ctxt);
     }
-    xmlSetStructuredErrorFunc(nullptr, nullptr);
+    if (!declared.empty())
+        throw MarkupError("The page declares the entity \"" + declared +
+                          "\" in its document type; only the predefined entities (&amp; &lt; &gt; &quot; &apos;) "
+                          "and character references can be read.");
+    if (doc) return doc;
+    *parsedAsHtml = true;
+    return ParseHtmlPage(bytes, url);
+}
+
+DocPtr ParseHtmlPage(const std::string& bytes, const std::string& url) {
+    const int size = ParserSize(bytes);
+    const QuietParse quiet;
+    htmlParserCtxtPtr ctxt = htmlNewParserCtxt();
+    if (!ctxt) throw std::bad_alloc();
+    DocPtr doc(htmlCtxtReadMemory(ctxt, bytes.data(), size, url.c_str(), nullptr,
+                                  HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
+                                      XML_PARSE_HUGE));
+    // The HTML reader takes a NUL between elements for the end of the page and drops
+    // everything after it without a word.
+    const long consumed = doc ? xmlByteConsumed(ctxt) : -1;
+    htmlFreeParserCtxt(ctxt);
+    if (doc && consumed >= 0 && consumed < size) {
+        const auto at = static_cast<std::size_t>(consumed);
+        if (bytes[at] == '\0')
+            throw MarkupError("The page holds a NUL character at byte " + std::to_string(at + 1) +
+                              ", where reading it as HTML ends; the text after it would be lost. Remove the "
+                              "character.");
+        throw MarkupError("Reading the page as HTML ends at byte " + std::to_string(at + 1) + " of " +
+                          std::to_string(bytes.size()) + "; the text after it would be lost.");
+    }
     return doc;
 }
 

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "CssDisplay.h"
+
 namespace quillory::kestrune::lit {
 
 // Element flags.
@@ -62,7 +64,7 @@ struct EncodedPage {
 // What a page's links and style sheets can reach inside the book.
 struct BookLinks {
     std::unordered_map<std::string, std::string> idByHref;       // file name as in the manifest -> internal id
-    std::unordered_map<std::string, std::string> styleSheetByHref;  // file name -> the sheet's text
+    std::unordered_map<std::string, StyleSheet> styleSheetByHref;  // file name -> the sheet, read once
 };
 
 struct DocFree {
@@ -70,10 +72,21 @@ struct DocFree {
 };
 using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
 
+// The deepest nesting of elements a page of the book can have, counting the root as 1.
+// The book's readers stop taking a page in at a little more (calibre at 257 levels) and
+// drop the text below without a word, so a deeper page is refused instead.
+inline constexpr int kDeepestElement = 250;
+
 // Parses a page as XML, and as HTML when it is not well-formed XML (as the package
-// check reads it). No network, no external entities. Null only when nothing could be
+// check reads it). No network, no external entities; a page is read at any depth.
+// Throws MarkupError when the page cannot be read whole (it declares entities of its
+// own, or the HTML reading ends before the page does). Null only when nothing could be
 // read at all.
 DocPtr ParsePage(const std::string& bytes, const std::string& url, bool* parsedAsHtml);
+
+// Reads a page as HTML, whole: MarkupError when the reading ends before the page does
+// (at a NUL character between elements, for one). Null only when nothing could be read.
+DocPtr ParseHtmlPage(const std::string& bytes, const std::string& url);
 
 // The binary markup of a parsed page whose internal id is ownId. Throws MarkupError
 // for what the format cannot hold, and for markup that grows beyond sizeLimit bytes.

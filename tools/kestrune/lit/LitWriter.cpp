@@ -199,6 +199,25 @@ std::string BookGuid(const std::string& identifier, const std::string& title) {
     return buf;
 }
 
+// A link's text as a title: blanks collapsed and trimmed, at most 255 characters.
+std::string TitleText(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        const bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+        if (blank) {
+            if (!out.empty() && out.back() != ' ') out += ' ';
+        } else {
+            out += c;
+        }
+    }
+    if (!out.empty() && out.back() == ' ') out.pop_back();
+    std::size_t characters = 0, i = 0;
+    for (; i < out.size(); ++i)
+        if ((static_cast<unsigned char>(out[i]) & 0xC0) != 0x80 && ++characters > 255) break;
+    out.resize(i);
+    return out;
+}
+
 const char* MetaMediaType(const Item& item) {
     switch (item.kind) {
     case Kind::Page: return kOebDocument;
@@ -247,11 +266,24 @@ private:
     }
 
     void AssignIds() {
-        std::set<std::string> taken, names;
+        InternalIds ids;
+        std::set<std::string> names;
+        std::unordered_map<std::string, Item*> byHref;
         for (Item& item : book_.items) {
             if (item.kind == Kind::Other) continue;
-            item.internal = InternalId(item.id, taken);
-            taken.insert(item.internal);
+            const auto [first, added] = byHref.emplace(item.href, &item);
+            if (!added) {
+                // A file the manifest names twice is stored once, under its first item.
+                Item& earlier = *first->second;
+                if (earlier.kind != item.kind)
+                    Fail(item.href, "The manifest names this file twice, as \"" + earlier.id + "\" (" +
+                                        earlier.mediaType + ") and as \"" + item.id + "\" (" + item.mediaType +
+                                        "); the book can keep a file as one kind of file only.");
+                byId_[item.id] = &earlier;
+                item.kind = Kind::Other;
+                continue;
+            }
+            item.internal = ids.Next(item.id);
             links_.idByHref[item.href] = item.internal;
             byId_[item.id] = &item;
             if (IsPlainAsciiName(item.href)) names.insert(Lower(item.href));
@@ -288,7 +320,9 @@ private:
             if (item.kind == Kind::StyleSheet) {
                 std::string css;
                 if (!ReadFile(folder_ + item.href, css)) Fail(item.href, "The style sheet cannot be read.");
-                links_.styleSheetByHref[item.href] = std::move(css);
+                // Read once for every page that links it.
+                links_.styleSheetByHref.emplace(item.href, StyleSheet(css));
+                styleSheetText_[item.href] = std::move(css);
             }
     }
 
@@ -298,21 +332,19 @@ private:
         for (Item* page : pages) {
             std::string bytes;
             if (!ReadFile(folder_ + page->href, bytes)) Fail(page->href, "The document cannot be read.");
-            bool asHtml = false;
-            DocPtr doc;
             if (bytes.find_first_not_of(" \t\r\n") == std::string::npos) {
                 bytes = "<html><body></body></html>";
             }
-            doc = ParsePage(bytes, folder_ + page->href, &asHtml);
-            if (!doc || !xmlDocGetRootElement(doc.get()))
-                Fail(page->href, "The document cannot be read as XML or as HTML.");
             EncodedPage encoded;
             try {
+                bool asHtml = false;
+                const DocPtr doc = ParsePage(bytes, folder_ + page->href, &asHtml);
+                if (!doc || !xmlDocGetRootElement(doc.get()))
+                    Fail(page->href, "The document cannot be read as XML or as HTML.");
                 encoded = EncodePage(doc.get(), asHtml, page->internal, links_, 16 * bytes.size() + (16u << 20));
             } catch (const MarkupError& e) {
                 Fail(page->href, e.what());
             }
-            doc.reset();
             if (section1_.size() + encoded.markup.size() > 0xFFFFFFFFULL)
                 Fail(page->href, "The book's text grows beyond the 4 GB a LIT book can hold.");
             const auto offset = static_cast<std::uint32_t>(section1_.size());
@@ -344,7 +376,7 @@ private:
         AddFolder("/data/");
         for (const Item& item : book_.items) {
             if (item.kind == Kind::StyleSheet) {
-                AddStream("/data/" + item.internal, links_.styleSheetByHref[item.href]);
+                AddStream("/data/" + item.internal, styleSheetText_[item.href]);
             } else if (item.kind == Kind::Picture) {
                 std::string bytes;
                 if (!ReadFile(folder_ + item.href, bytes)) Fail(item.href, "The picture cannot be read.");
@@ -429,9 +461,14 @@ private:
             dc.children.push_back(std::move(e));
         }
         metadata.children.push_back(std::move(dc));
+        // The chapter tour a reader opens is named here, when the book has one.
+        const std::string chapterTourMeta = kVendorLower + "-chaptertour";
+        MetaNode tours = Tours();
         MetaNode x{"x-metadata"};
-        for (const auto& [name, content] : book_.metas) x.children.push_back(MetaNode{"meta", {{"name", name}, {"content", content}}});
-        x.children.push_back(MetaNode{"meta", {{"name", kVendorLower + "-chaptertour"}, {"content", "chaptertour"}}});
+        for (const auto& [name, content] : book_.metas)
+            if (name != chapterTourMeta) x.children.push_back(MetaNode{"meta", {{"name", name}, {"content", content}}});
+        if (!tours.children.empty())
+            x.children.push_back(MetaNode{"meta", {{"name", chapterTourMeta}, {"content", tours.children.front().attrs.front().value}}});
         metadata.children.push_back(std::move(x));
         package.children.push_back(std::move(metadata));
 
@@ -443,23 +480,13 @@ private:
                 MetaNode{"item", {{"id", item.internal}, {"href", "\x02" + item.internal}, {"media-type", type ? type : item.mediaType}}});
         }
         package.children.push_back(std::move(manifest));
+        // The reading order: the linear pages only, as /manifest lists them first; the
+        // others are reached through links.
         MetaNode spine{"spine"};
         for (const Item* page : linearPages_) spine.children.push_back(MetaNode{"itemref", {{"idref", page->internal}}});
-        for (const Item* page : otherPages_) spine.children.push_back(MetaNode{"itemref", {{"idref", page->internal}}});
         package.children.push_back(std::move(spine));
 
-        if (book_.tours) {
-            MetaNode tours{"tours"};
-            for (const xmlNode* t = book_.tours->children; t; t = t->next) {
-                if (t->type != XML_ELEMENT_NODE || LocalName(t) != "tour") continue;
-                MetaNode tour{"tour", {{"id", Attr(t, "id")}, {"title", Attr(t, "title")}}};
-                for (const xmlNode* s = t->children; s; s = s->next)
-                    if (s->type == XML_ELEMENT_NODE && LocalName(s) == "site")
-                        tour.children.push_back(MetaNode{"site", {{"title", Attr(s, "title")}, {"href", Link(Attr(s, "href"))}}});
-                tours.children.push_back(std::move(tour));
-            }
-            if (!tours.children.empty()) package.children.push_back(std::move(tours));
-        }
+        if (!tours.children.empty()) package.children.push_back(std::move(tours));
 
         MetaNode guide{"guide"};
         std::string coverHref;
@@ -478,7 +505,8 @@ private:
         if (!hasCover && !coverHref.empty())
             guide.children.push_back(
                 MetaNode{"reference", {{"type", "other." + kVendorLower + "-coverimage-standard"}, {"title", "Cover Image"}, {"href", Link(coverHref)}}});
-        if (!guide.children.empty()) package.children.push_back(std::move(guide));
+        // Written also when empty, as readers expect it.
+        package.children.push_back(std::move(guide));
 
         MarkupWriter w;
         try {
@@ -487,6 +515,72 @@ private:
             Fail(packageName_, e.what());
         }
         return std::move(w.Bytes());
+    }
+
+    // The package's own tours; without them, the chapter tour made of the table of
+    // contents.
+    MetaNode Tours() const {
+        MetaNode tours{"tours"};
+        if (book_.tours) {
+            for (const xmlNode* t = book_.tours->children; t; t = t->next) {
+                if (t->type != XML_ELEMENT_NODE || LocalName(t) != "tour") continue;
+                MetaNode tour{"tour", {{"id", Attr(t, "id")}, {"title", Attr(t, "title")}}};
+                for (const xmlNode* s = t->children; s; s = s->next)
+                    if (s->type == XML_ELEMENT_NODE && LocalName(s) == "site")
+                        tour.children.push_back(MetaNode{"site", {{"title", Attr(s, "title")}, {"href", Link(Attr(s, "href"))}}});
+                if (!tour.children.empty() && !tour.attrs.front().value.empty()) tours.children.push_back(std::move(tour));
+            }
+        }
+        if (tours.children.empty()) {
+            MetaNode tour = ContentsTour();
+            if (!tour.children.empty()) tours.children.push_back(std::move(tour));
+        }
+        return tours;
+    }
+
+    // The chapter tour: the links of the page the guide names as the table of contents,
+    // in their order, each titled with its text; none when there is no such page.
+    MetaNode ContentsTour() const {
+        MetaNode tour{"tour", {{"id", "chaptertour"}, {"title", "Chapter Tour"}}};
+        std::string href;
+        for (const Reference& r : book_.guide)
+            if (Lower(r.type) == "toc") {
+                href = r.href.substr(0, r.href.find('#'));
+                break;
+            }
+        const auto id = links_.idByHref.find(href);
+        std::string bytes;
+        if (href.empty() || id == links_.idByHref.end() || !ReadFile(folder_ + href, bytes)) return tour;
+        DocPtr doc;
+        try {
+            bool asHtml = false;
+            doc = ParsePage(bytes, folder_ + href, &asHtml);
+        } catch (const MarkupError&) {
+            return tour;
+        }
+        const xmlNode* n = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+        while (n) {
+            if (n->type == XML_ELEMENT_NODE && Lower(LocalName(n)) == "a") {
+                const std::string target = LinkValue(Attr(n, "href"), id->second, links_);
+                xmlChar* raw = xmlNodeGetContent(n);
+                std::string title = Str(raw);
+                xmlFree(raw);
+                title = TitleText(title);
+                // Links to places of the book, other than the contents page itself.
+                if (target.size() > 1 && target[0] == '\x02' && target.compare(1, id->second.size() + 1, id->second + "#") != 0 &&
+                    target.substr(1) != id->second && !title.empty())
+                    tour.children.push_back(MetaNode{"site", {{"title", title}, {"href", target}}});
+            } else if (n->children && n->type == XML_ELEMENT_NODE) {
+                n = n->children;
+                continue;
+            }
+            while (n && !n->next) {
+                n = n->parent;
+                if (n && n->type == XML_DOCUMENT_NODE) n = nullptr;
+            }
+            if (n) n = n->next;
+        }
+        return tour;
     }
 
     void AddSealedStorage(const std::string& meta) {
@@ -588,7 +682,7 @@ private:
         entries.insert(entries.end(), section1Entries_.begin(), section1Entries_.end());
         entries.insert(entries.end(), section3Entries_.begin(), section3Entries_.end());
         const std::uint32_t timestamp =
-            options_.timestamp ? options_.timestamp : static_cast<std::uint32_t>(std::time(nullptr));
+            options_.timestamp ? *options_.timestamp : static_cast<std::uint32_t>(std::time(nullptr));
         std::string head;
         try {
             head = ContainerHead(std::move(entries), section0Size_, timestamp);
@@ -611,6 +705,7 @@ private:
     DocPtr package_;
     Package book_;
     BookLinks links_;
+    std::unordered_map<std::string, std::string> styleSheetText_;  // file name -> the sheet as stored
     std::map<std::string, Item*> byId_;
     std::vector<Item*> linearPages_, otherPages_;
     std::map<const Item*, std::uint32_t> pageOffsets_;
@@ -625,7 +720,7 @@ private:
 
 }  // namespace
 
-std::string InternalId(const std::string& packageId, const std::set<std::string>& taken) {
+std::string InternalIds::Next(const std::string& packageId) {
     std::string base;
     for (char c : packageId) {
         const char l = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -636,7 +731,13 @@ std::string InternalId(const std::string& packageId, const std::set<std::string>
     while (!base.empty() && base.back() == '_') base.pop_back();
     if (base.empty() || (base[0] >= '0' && base[0] <= '9')) base = "i" + base;
     std::string id = base;
-    for (int n = 2; taken.count(id); ++n) id = base + "_" + std::to_string(n);
+    if (taken_.count(id)) {
+        // The suffixes of a stem only grow: each one is tried once.
+        unsigned& n = nextSuffix_.try_emplace(base, 2).first->second;
+        do id = base + "_" + std::to_string(n++);
+        while (taken_.count(id));
+    }
+    taken_.insert(id);
     return id;
 }
 

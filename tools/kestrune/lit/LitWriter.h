@@ -3,8 +3,10 @@
 // style sheets and pictures as they are, and lays out the manifest, /meta, page-break
 // and anchor tables, the storage streams and the container.
 #include <cstdint>
+#include <optional>
 #include <string>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "Lzx.h"
 
@@ -12,7 +14,7 @@ namespace quillory::kestrune::lit {
 
 struct LitBookOptions {
     LzxMode lzx = LzxMode::Compressed;
-    std::uint32_t timestamp = 0;  // written into the header; 0: now
+    std::optional<std::uint32_t> timestamp;  // written into the header; none: now
 };
 
 struct LitBookResult {
@@ -28,8 +30,17 @@ struct LitBookResult {
 // writes to a temporary name and renames only a book that came out whole.
 LitBookResult WriteLitBook(const std::string& packagePath, const std::string& outputPath, const LitBookOptions& options);
 
-// The internal id for a package id: lower-case ASCII letters, digits and "_", at most
-// 20 characters, never empty; taken is the set of ids given out so far.
-std::string InternalId(const std::string& packageId, const std::set<std::string>& taken);
+// Gives out the internal ids of package ids: lower-case ASCII letters, digits and "_",
+// a stem of at most 20 characters (then "_2", "_3", ... when the stem is given out
+// already), never empty, never twice. Each id costs about the same, however many share
+// a stem.
+class InternalIds {
+public:
+    std::string Next(const std::string& packageId);
+
+private:
+    std::unordered_set<std::string> taken_;
+    std::unordered_map<std::string, unsigned> nextSuffix_;  // stem -> the suffix to try next
+};
 
 }  // namespace quillory::kestrune::lit

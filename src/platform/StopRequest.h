@@ -1,0 +1,26 @@
+#pragma once
+// A request to stop a long run (Ctrl-C, a closed terminal, kill): the front end notes it
+// (from a signal handler too) and every long loop of the core asks for it, so that a run
+// ends within moments and its front end can remove what it left in the work folder.
+#include <string>
+
+namespace quillory {
+
+// Notes the request; reason is the signal number (anything non-zero). Safe to call from
+// a signal handler.
+void RequestStop(int reason) noexcept;
+// The reason of the request noted, 0 when none was.
+int StopReason() noexcept;
+// Forgets a request (a new run starts).
+void ClearStopRequest() noexcept;
+
+// What a run that was asked to stop throws. Not a PlatformError: nothing failed, and no
+// handler of a failed file may take it for one.
+struct RunStopped {
+    int Reason;
+};
+
+// Throws RunStopped when a stop was requested.
+void StopIfRequested();
+
+}  // namespace quillory
