@@ -13,8 +13,8 @@ namespace quillory {
 
 namespace {
 
-// Removes the nine forbidden characters from text that arrives without a key press
-// (pasted or dropped) and tells the owner, which shows the message once the edit is done.
+// Removes the nine characters a file name may not hold from text that arrives without a
+// key press (pasted or dropped) and tells the owner, which shows its note.
 class ForbiddenCharacterFilter : public QValidator {
 public:
     ForbiddenCharacterFilter(QObject* parent, std::function<void()> removed)
@@ -49,10 +49,10 @@ std::string TrimmedText(const QLineEdit* edit) { return Trim(FromQString(edit->t
 }  // namespace
 
 void TForm1::ConnectAuthorPage() {
-    for (QLineEdit* edit : {ebTitle, ebAuthorFirstName, ebAuthorLastName, ebFN}) {
-        ConnectKeyPress(edit, [this](const QString& typed) { return ebTitleKeyPress(typed); });
-        edit->setValidator(new ForbiddenCharacterFilter(edit, [this] { ForbiddenCharactersPasted(); }));
-    }
+    // Only the file name avoids the nine characters; a refused one leaves a note under the
+    // field, never a message box in the middle of typing.
+    ConnectKeyPress(ebFN, [this](const QString& typed) { return ebFNKeyPress(typed); });
+    ebFN->setValidator(new ForbiddenCharacterFilter(ebFN, [this] { ForbiddenCharactersPasted(); }));
     for (QLineEdit* edit : {ebTitle, ebAuthorFirstName, ebAuthorLastName})
         connect(edit, &QLineEdit::textChanged, this, &TForm1::ebTitleChange);
     connect(btnDefaultFN, &QPushButton::clicked, this, &TForm1::ebTitleChange);
@@ -64,6 +64,7 @@ void TForm1::ConnectAuthorPage() {
 void TForm1::EnterAuthorPage() {
     ShowWizardSheet(tsAuthor, "Title and Author", sbiAuthorContentDescription);
     SetButtons(true, AuthorNextAllowed(), true);
+    fnCharacterRefused_ = false;
     UpdateAuthorNext();
     ebTitle->setFocus();
 }
@@ -87,36 +88,32 @@ void TForm1::UpdateAuthorNext() {
     btnNext->setEnabled(AuthorNextAllowed());
     // A name the disk cannot take would fail only at the end of the publication: the
     // page says so (once, under the name) while Next waits.
+    // A refused character is noted there too, until the name is made afresh from the title
+    // and the names.
     const Verdict length = CheckBookNameLength(TrimmedText(ebFN), Global.DocumentsFolder);
-    lblFNTooLong->setVisible(!length.Accepted);
-    if (!length.Accepted) lblFNTooLong->setText(ToQString(length.Reason));
+    const bool note = !length.Accepted || fnCharacterRefused_;
+    lblFNTooLong->setVisible(note);
+    if (note) lblFNTooLong->setText(ToDisplayText(!length.Accepted ? length.Reason : kForbiddenCharactersMessage));
 }
 
 void TForm1::ebTitleChange() {
+    fnCharacterRefused_ = false;
     UpdateAuthorNext();
     ebFN->setText(ToQString(DefaultBaseName(TrimmedText(ebAuthorFirstName), TrimmedText(ebAuthorLastName),
                                             TrimmedText(ebTitle))));
 }
 
-bool TForm1::ebTitleKeyPress(const QString& typed) {
+bool TForm1::ebFNKeyPress(const QString& typed) {
     const bool refused = typed.size() == 1 && typed[0].unicode() < 0x80 &&
                          IsForbiddenNameCharacter(static_cast<char>(typed[0].unicode()));
-    if (refused) ShowMessage(MessageKind::Information, kForbiddenCharactersMessage);
+    if (refused) fnCharacterRefused_ = true;
     UpdateAuthorNext();
     return refused;
 }
 
 void TForm1::ForbiddenCharactersPasted() {
-    // Shown after the edit has taken the cleaned text; one message per paste.
-    if (pasteMessagePending_) return;
-    pasteMessagePending_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            pasteMessagePending_ = false;
-            ShowMessage(MessageKind::Information, kForbiddenCharactersMessage);
-        },
-        Qt::QueuedConnection);
+    fnCharacterRefused_ = true;
+    UpdateAuthorNext();
 }
 
 }  // namespace quillory

@@ -110,6 +110,8 @@ void TForm1::hbAddDocsAddClick() {
     for (const std::string& name : intake.Added) lbAddDocs->addItem(ToQString(name));
     if (!intake.CaseTwins.Accepted) ShowMessage(MessageKind::Warning, intake.CaseTwins.Reason);
     UpdateDocumentButtons();
+    // Off Add: Enter goes on, arrows walk the list.
+    lbAddDocs->setFocus();
 }
 
 void TForm1::hbAddDocsRemoveClick() {
@@ -128,6 +130,12 @@ void TForm1::hbAddDocsRemoveClick() {
     }
     lbAddDocs->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     UpdateDocumentButtons();
+    // Off Remove, which has nothing selected to remove now: the list takes the keys, or,
+    // once it is empty, Add.
+    if (lbAddDocs->count() > 0)
+        lbAddDocs->setFocus();
+    else
+        hbAddDocsAdd->setFocus();
 }
 
 void TForm1::MoveCurrentDocument(int step) {

@@ -126,7 +126,8 @@ void TForm1::ConnectFinishedPage() {
 
 void TForm1::EnterFinishedPage() {
     ShowWizardSheet(tsFinished, nullptr, nullptr);
-    SetButtons(false, true, false);
+    // A failed publication may be tried again from Ready To Publish.
+    SetButtons(publicationFailed_, true, false);
     btnNext->setText("Finish");
 }
 

@@ -154,7 +154,8 @@ void TForm1::EnterImagesPage() {
     // The frame keeps its brush: a cleared picture stays behind the white box.
     SetButtons(true, true, true);
     PageControl3->setCurrentWidget(tsiDesktop);
-    hbImagesDesktopBrowse->setFocus();
+    // On the tabs, not on Browse: Enter goes on, arrows show the other pictures.
+    PageControl3->setFocus();
 }
 
 void TForm1::ShowPicturePreview(PictureKind kind) {

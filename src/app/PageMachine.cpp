@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 
+#include "package/DocumentIntake.h"
 #include "platform/MessageBoxes.h"
 
 namespace quillory {
@@ -41,7 +42,16 @@ void TForm1::btnNextClick() {
         if (ValidateTocTitles()) return;
         page = "images";
     }
-    if (page == "documents") page = cbAddDocsCreateTOC->isChecked() ? "toc" : "images";
+    if (page == "documents") {
+        // The run reads every listed document from the source folder: it does not start
+        // while one is missing there.
+        const Verdict present = CheckListedDocuments(DocumentList(), Global.SourceFolder);
+        if (!present.Accepted) {
+            ShowMessage(MessageKind::Warning, present.Reason);
+            return;
+        }
+        page = cbAddDocsCreateTOC->isChecked() ? "toc" : "images";
+    }
     if (page == "description") page = "documents";
     if (page == "content") page = "description";
     if (page == "author") page = "content";
@@ -70,6 +80,11 @@ void TForm1::btnBackClick() {
     if (page == "images") page = cbAddDocsCreateTOC->isChecked() ? "toc" : "documents";
     if (page == "publish" && rbSourceOPF->isChecked()) page = "source";
     if (page == "publish") page = "images";
+    // After a failed publication, back to Ready To Publish with everything kept.
+    if (page == "finished") {
+        page = "publish";
+        btnNext->setText("Next");
+    }
     ShowCurrentPage();
 }
 

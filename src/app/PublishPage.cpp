@@ -3,6 +3,7 @@
 // text at once, and a blank edit keeps the last text it had. Under them the switch for
 // an EPUB copy beside the .lit book, a setting too, offered for every e-book.
 #include "app/TForm1.h"
+#include "frontmatter/ExLibris01.h"
 #include "platform/QtText.h"
 #include "text/TextUtils.h"
 
@@ -49,15 +50,25 @@ void TForm1::EnterPublishPage() {
         // An imported package is never personalised.
         cbPublishPersonalize->setVisible(false);
         pnlPublishExLibris->setVisible(false);
-        btnNext->setFocus();
+        cbPublishEpub->setFocus();
     }
     PlacePublishEpubBox();
+    ShowExLibrisNote();
 }
 
 void TForm1::cbPublishPersonalizeClick() {
     Global.PersonalizeEbook = cbPublishPersonalize->isChecked();
     pnlPublishExLibris->setVisible(Global.PersonalizeEbook);
     PlacePublishEpubBox();
+    ShowExLibrisNote();
+}
+
+// Beside the switch: a personalised new e-book whose name is still the placeholder gets
+// no Ex Libris page.
+void TForm1::ShowExLibrisNote() {
+    lblPublishNoExLibris->setText(QString::fromLatin1(kExLibrisNameMissingNote));
+    lblPublishNoExLibris->setVisible(!cbPublishPersonalize->isHidden() && Global.PersonalizeEbook &&
+                                     !AddsExLibrisPage(Global));
 }
 
 void TForm1::cbPublishEpubClick() { Global.SaveEpubCopy = cbPublishEpub->isChecked(); }
@@ -75,7 +86,10 @@ void TForm1::PlacePublishEpubBox() {
 }
 
 void TForm1::ebExLibrisCaptionChange() { StoreUnlessBlank(ebExLibrisCaption, Global.ExLibrisCaption); }
-void TForm1::ebExLibrisNameChange() { StoreUnlessBlank(ebExLibrisName, Global.ExLibrisName); }
+void TForm1::ebExLibrisNameChange() {
+    StoreUnlessBlank(ebExLibrisName, Global.ExLibrisName);
+    ShowExLibrisNote();
+}
 void TForm1::ebExLibrisLocationChange() { StoreUnlessBlank(ebExLibrisLocation, Global.ExLibrisLocation); }
 void TForm1::ebExLibrisDateChange() { StoreUnlessBlank(ebExLibrisDate, Global.ExLibrisDate); }
 

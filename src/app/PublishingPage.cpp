@@ -105,6 +105,9 @@ void TForm1::Publish() {
     options.ProcessMessages = [] { QApplication::processEvents(); };
     options.Repaint = [] { QApplication::processEvents(); };
     std::string assemblyError;
+    // The run fills and renames the record's lists; a failed run leaves them as the pages
+    // made them, so that Back and Next publish again from the same state.
+    const TPackageFileInfo recordBefore = Record;
     {
         RunGuard guard(this);
         QApplication::processEvents();  // the Publishing page is drawn before the run starts
@@ -120,6 +123,12 @@ void TForm1::Publish() {
             assemblyError = e.what();
             Outcome = AssemblyFailedOutcome(assemblyError);
         }
+    }
+    publicationFailed_ = !Outcome.Completed;
+    if (publicationFailed_) {
+        const std::string date = Record.PublicationDate;  // the date of the try stays
+        Record = recordBefore;
+        Record.PublicationDate = date;
     }
     // The run ends on the Finished page, whatever its outcome.
     CurrentPage = "finished";

@@ -29,7 +29,11 @@ void TForm1::ConnectSourcePage() {
 void TForm1::EnterSourcePage() {
     ShowWizardSheet(tsSource, "Ebook Source", sbiSource);
     SetButtons(true, SourceNextAllowed(), true);
-    btnNext->setFocus();
+    // On the chosen source: Enter goes on, arrows choose the other.
+    if (rbSourceOPF->isChecked())
+        rbSourceOPF->setFocus();
+    else
+        rbSourceNew->setFocus();
 }
 
 bool TForm1::SourceNextAllowed() const {
@@ -73,6 +77,8 @@ void TForm1::btnSourceOPFBrowseClick() {
         if (result.Accepted) {
             ImportedPackagePath = Global.SourceFolder + Record.PackageFileName;
             ebSourceOPF->setText(ToQString(ImportedPackagePath));
+            // Off Browse, so that Enter goes on rather than browsing again.
+            ebSourceOPF->setFocus();
         }
     } catch (const PlatformError& e) {
         ShowMessage(MessageKind::Error, e.what());

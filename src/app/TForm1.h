@@ -138,7 +138,7 @@ private:
     void EnterAuthorPage();
     void CaptureAuthorPage();
     void ebTitleChange();
-    bool ebTitleKeyPress(const QString& typed);
+    bool ebFNKeyPress(const QString& typed);
     void UpdateAuthorNext();
     bool AuthorNextAllowed() const;
     void ForbiddenCharactersPasted();
@@ -224,6 +224,7 @@ private:
     void cbPublishEpubClick();
     // Moves cbPublishEpub up under the last of the controls above it that is shown.
     void PlacePublishEpubBox();
+    void ShowExLibrisNote();
     void ebExLibrisCaptionChange();
     void ebExLibrisNameChange();
     void ebExLibrisLocationChange();
@@ -247,6 +248,7 @@ private:
     // The page's texts, links and sidebar picture from Outcome.
     void ShowPublicationOutcome();
     PublishOutcome Outcome;  // what the publication run answered
+    bool publicationFailed_ = false;  // the last run of Publish failed: Back leads to Ready To Publish
 
     // ---- Info page (InfoPage.cpp) ----
     void ConnectInfoPage();
@@ -265,7 +267,7 @@ private:
     std::string requestedProgramFolder_;
     bool startupFailed_ = false;
     bool closed_ = false;
-    bool pasteMessagePending_ = false;
+    bool fnCharacterRefused_ = false;  // the file name refused a character: its note shows
     QMetaObject::Connection focusWatch_;  // the default button's look follows the focus
 };
 

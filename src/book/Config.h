@@ -13,8 +13,9 @@ inline constexpr const char* ProductPageAddress = "https://www.brindlecoe.exampl
 // calibre, whose viewer reads the books this wizard makes.
 inline constexpr const char* ReaderDownloadAddress = "https://calibre-ebook.com/download_linux";
 
-// Where a publisher learns about the licence for commercial e-books (the two links on
-// the Source page).
-inline constexpr const char* PublisherLicenseAddress = "https://www.brindlecoe.example/publisher-license.html";
+// Where a publisher learns about publishing commercial e-books (the two links on the
+// Source page): the README's section on what the books hold and do not hold.
+inline constexpr const char* PublisherLicenseAddress =
+    "https://www.brindlecoe.example/quillory/README.html#publishing-commercial-books";
 
 }  // namespace quillory

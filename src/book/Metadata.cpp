@@ -52,7 +52,12 @@ bool IsUsableBaseName(const std::string& trimmedName) {
 }
 
 std::string DefaultBaseName(const std::string& firstName, const std::string& lastName, const std::string& title) {
-    return Trim(firstName) + " " + Trim(lastName) + " - " + Trim(title);
+    const auto portable = [](std::string text) {
+        for (char& c : text)
+            if (IsForbiddenNameCharacter(c)) c = ' ';
+        return Trim(text);
+    };
+    return portable(firstName) + " " + portable(lastName) + " - " + portable(title);
 }
 
 Verdict CheckNameCharacters(const std::string& what, const std::string& value) {

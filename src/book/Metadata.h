@@ -14,14 +14,15 @@ namespace quillory {
 // "]" or nothing lies between them. "French - Canada  [fr-ca]" gives "fr-ca".
 std::string LanguageCode(const std::string& text);
 
-// The nine characters a title, a name or a file name may not hold:
-// \ / : * ? " < > |
+// The nine characters the e-book's file name may not hold, so that its files and folder
+// can be copied to any disk: \ / : * ? " < > |
+// A title and the author's names take every character.
 bool IsForbiddenNameCharacter(char c);
 // The text without them.
 std::string RemoveForbiddenCharacters(const std::string& text);
-// The message shown when one of them is typed or pasted.
+// The note shown when one of them is typed or pasted into the file name.
 inline constexpr const char* kForbiddenCharactersMessage =
-    "The following chacters are not allowed:\r\n\\ / : * ? \" < > |";
+    "The following characters are not allowed:\r\n\\ / : * ? \" < > |";
 
 // A title, a name or a file name as typed, made fit for the book's folder name and the
 // terminal: a tab or line break becomes a blank, any other control character the
@@ -34,11 +35,12 @@ std::string CleanTypedName(const std::string& text);
 bool IsUsableBaseName(const std::string& trimmedName);
 
 // The e-book's file name until the user types one: "FIRST LAST - TITLE" of the trimmed
-// texts.
+// texts, each of the nine characters replaced by a blank ("Dune: Messiah" gives
+// "Dune  Messiah").
 std::string DefaultBaseName(const std::string& firstName, const std::string& lastName, const std::string& title);
 
-// A title, a name or the file name (what says which, e.g. "The title") holding one of the
-// nine characters is refused with kForbiddenCharactersMessage.
+// A file name (what says which, e.g. "The file name") holding one of the nine characters
+// is refused with kForbiddenCharactersMessage.
 Verdict CheckNameCharacters(const std::string& what, const std::string& value);
 
 // The longest name the book needs on disk: the book folder "<file name>", and in it (and

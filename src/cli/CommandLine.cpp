@@ -6,6 +6,7 @@
 #include "book/Vocabularies.h"
 #include "frontmatter/CoverImages.h"
 #include "package/DocumentIntake.h"
+#include "text/Encodings.h"
 
 namespace quillory::cli {
 
@@ -17,7 +18,7 @@ bool TakesValue(const std::string& name) {
         "--identifier", "--scheme", "--subject", "--description", "--coverage", "--heading", "--toc-title",
         "--toc-exclude", "--cover-desktop", "--cover-pocketpc", "--ex-libris-picture", "--background",
         "--quality", "--ex-libris-caption", "--ex-libris-name", "--ex-libris-location", "--ex-libris-date",
-        "--documents-folder"};
+        "--documents-folder", "--list"};
     return std::find_if(std::begin(withValue), std::end(withValue),
                         [&](const char* n) { return name == n; }) != std::end(withValue);
 }
@@ -120,8 +121,20 @@ std::string ParseCommandLine(const std::vector<std::string>& args, PublishReques
         else if (arg == "--json") r.Json = true;
         else if (arg == "--help") r.Help = true;
         else if (arg == "--version") r.Version = true;
+        else if (arg == "--list") r.List = value;
     }
     return {};
+}
+
+std::string ListText(const std::string& what) {
+    std::vector<std::string> items;
+    if (what == "languages") items = ItemsOf(Languages());
+    else if (what == "subjects") items = ItemsOf(Subjects());
+    else if (what == "types") items = ItemsOf(ContentTypes());
+    else if (what == "schemes") items = ItemsOf(IdentifierSchemes(), 1);
+    std::string text;
+    for (const std::string& item : items) text += AnsiToUtf8(item) + "\n";
+    return text;
 }
 
 std::string HelpText() {
@@ -197,6 +210,8 @@ RUN
                              (document, text), seconds; also when the run fails
     --help                   this text
     --version                the version
+    --list languages|subjects|types|schemes
+                             print the valid values of a list, one a line
 
 EXIT STATUS
     0 the e-book is in the book folder (also when only its EPUB copy failed); 1 the

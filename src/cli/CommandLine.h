@@ -29,6 +29,7 @@ struct PublishRequest {
     bool Json = false;  // --json: the outcome as one JSON object on standard output
     bool Help = false;
     bool Version = false;
+    std::string List;   // --list WHAT: print the valid values of a list
     std::vector<std::string> Given;  // the options given, by their long names
 };
 
@@ -38,5 +39,9 @@ std::string ParseCommandLine(const std::vector<std::string>& args, PublishReques
 
 // The text of --help.
 std::string HelpText();
+
+// The text of --list WHAT (languages, subjects, types or schemes): one valid value a line,
+// in the order the wizard offers them. Empty when WHAT names no list.
+std::string ListText(const std::string& what);
 
 }  // namespace quillory::cli

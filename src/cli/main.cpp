@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "frontmatter/ExLibris01.h"
 #include "book/Globals.h"
 #include "book/Metadata.h"
 #include "book/PackageFileInfo.h"
@@ -188,6 +189,8 @@ StringList TakeDocuments(const PublishRequest& request, Globals& globals) {
     std::vector<std::string> paths;
     for (const std::string& typed : request.Documents) {
         const std::string path = PathArgument(typed);
+        if (DirectoryExists(path))
+            Refuse(kExitBadArguments, "The document " + path + " is a folder: name the documents in it.");
         if (!FileExists(path)) Refuse(kExitBadArguments, "The document " + path + " does not exist.");
         if (!IsDocumentName(ExtractFileName(path)))
             Refuse(kExitBadArguments, "The document " + path + " is not a page (" + DocumentEndingsText() + ").");
@@ -338,9 +341,6 @@ int Run(const PublishRequest& request, const Progress& progress, std::string& ru
         info.Title = CleanTypedName(Utf8ToAnsi(request.Title));
         info.AuthorFirstName = CleanTypedName(Utf8ToAnsi(request.FirstName));
         info.AuthorLastName = CleanTypedName(Utf8ToAnsi(request.LastName));
-        Check(CheckNameCharacters("The title", info.Title));
-        Check(CheckNameCharacters("The first name", info.AuthorFirstName));
-        Check(CheckNameCharacters("The last name", info.AuthorLastName));
         info.BaseName = request.FileName.empty()
                             ? DefaultBaseName(info.AuthorFirstName, info.AuthorLastName, info.Title)
                             : CleanTypedName(Utf8ToAnsi(request.FileName));
@@ -364,6 +364,7 @@ int Run(const PublishRequest& request, const Progress& progress, std::string& ru
         if (request.HasName) globals.ExLibrisName = Utf8ToAnsi(request.Name);
         if (request.HasLocation) globals.ExLibrisLocation = Utf8ToAnsi(request.Location);
         if (request.HasDate) globals.ExLibrisDate = Utf8ToAnsi(request.Date);
+        if (globals.PersonalizeEbook && !AddsExLibrisPage(globals)) progress.Step(kExLibrisNameMissingNote);
         progress.Step("pictures");
         input.ExLibrisImageJpeg = FillPictures(request, globals);
         RgbColor background = kWhite;
@@ -375,7 +376,11 @@ int Run(const PublishRequest& request, const Progress& progress, std::string& ru
         };
     } else {
         const std::string path = PathArgument(request.Package);
+        if (DirectoryExists(path))
+            Refuse(kExitBadArguments, "The package " + path + " is a folder: name the package file (.opf) in it.");
         if (!FileExists(path)) Refuse(kExitBadArguments, "The package " + path + " does not exist.");
+        if (ExtractExtensionLower(path) != ".opf")
+            Refuse(kExitBadArguments, "The file " + path + " is not a package: --package takes an Open eBook package file (.opf).");
         const ImportResult imported = ChoosePackageFile(info, globals, path);
         if (!imported.Accepted)
             Refuse(kExitBadArguments, imported.Warning.empty() ? "The package " + path + " cannot be read." : imported.Warning);
@@ -508,6 +513,16 @@ int main(int argc, char** argv) {
     // A refusal still names the book it was asked to make, as typed.
     report.Title = Trim(request.Title);
     report.Author = Trim(Trim(request.FirstName) + " " + Trim(request.LastName));
+    if (!request.List.empty()) {
+        const std::string list = ListText(request.List);
+        if (list.empty()) {
+            std::fprintf(stderr, "quillory-publish: no list \"%s\": --list takes languages, subjects, types or schemes.\n",
+                         request.List.c_str());
+            return kExitBadArguments;
+        }
+        std::fputs(list.c_str(), stdout);
+        return 0;
+    }
     if (request.Package.empty() && request.Documents.empty()) {
         std::fprintf(stderr, "quillory-publish: no document to publish: name documents, or --package.\nTry 'quillory-publish --help'.\n");
         report.Message = "no document to publish: name documents, or --package.";

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "frontmatter/ExLibris01.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
 #include "platform/TextFiles.h"
@@ -146,7 +147,7 @@ void ChangeJpegQuality(Globals& globals, const std::string& text, RgbColor deskt
 }
 
 bool WriteShownExLibrisPicture(const Globals& globals, const JpegPicture& shown) {
-    if (!globals.PersonalizeEbook || !globals.ExLibrisImageSource.empty() || !globals.ExLibrisImageShown ||
+    if (!AddsExLibrisPage(globals) || !globals.ExLibrisImageSource.empty() || !globals.ExLibrisImageShown ||
         shown.Empty())
         return false;
     const std::string path = globals.WorkFolder + kExLibrisPicture.FileName;

@@ -7,8 +7,13 @@
 #include "platform/TextFiles.h"
 #include "text/Encodings.h"
 #include "text/StringList.h"
+#include "text/TextUtils.h"
 
 namespace quillory {
+
+bool AddsExLibrisPage(const Globals& globals) {
+    return globals.PersonalizeEbook && Trim(globals.ExLibrisName) != kExLibrisNamePlaceholder;
+}
 
 std::string ExLibrisPageText(const Globals& globals) {
     StringList page;
@@ -34,8 +39,10 @@ std::string ExLibrisPageText(const Globals& globals) {
     page.Add("      <br />");
     page.Add("      <strong>" + EscapeLooseMarkup(globals.ExLibrisName) + "</strong><br />");
     page.Add("      <br />");
-    page.Add("      <strong>" + EscapeLooseMarkup(globals.ExLibrisLocation) + "</strong><br />");
-    page.Add("      <br />");
+    if (Trim(globals.ExLibrisLocation) != kExLibrisLocationPlaceholder) {
+        page.Add("      <strong>" + EscapeLooseMarkup(globals.ExLibrisLocation) + "</strong><br />");
+        page.Add("      <br />");
+    }
     page.Add("      <strong>" + EscapeLooseMarkup(globals.ExLibrisDate) + "</strong><br />");
     page.Add("      <br />");
     page.Add("      <br />");

@@ -8,6 +8,7 @@
 #include "frontmatter/CoverImages.h"
 #include "frontmatter/ExLibris01.h"
 #include "frontmatter/TOCPage01.h"
+#include "package/DocumentIntake.h"
 #include "package/LinkDiscovery.h"
 #include "names/NameIndex.h"
 #include "package/PackageFile.h"
@@ -47,18 +48,8 @@ void WaitForWrittenFile(const std::string& path) {
 // copied, among the copied files after.
 void RefuseMissingDocuments(const TPackageFileInfo& info, const Globals& globals,
                             const std::function<bool(const std::string&)>& present) {
-    std::string missing;
-    int count = 0;
-    for (const std::string& document : info.SpineDocuments) {
-        if (present(document)) continue;
-        missing += (count++ ? ", \"" : "\"") + document + "\"";
-    }
-    if (count == 0) return;
-    throw PlatformError(std::string(count == 1 ? "The document " : "The documents ") + missing +
-                        (count == 1 ? " was" : " were") + " not found in the folder \"" + globals.SourceFolder +
-                        "\". Add " + (count == 1 ? "it" : "them") +
-                        " again from the folder where " + (count == 1 ? "it lies" : "they lie") +
-                        " now; all documents of an ebook come from one folder.");
+    const Verdict found = CheckListedDocuments(info.SpineDocuments, globals.SourceFolder, present);
+    if (!found.Accepted) throw PlatformError(found.Reason);
 }
 
 }  // namespace
@@ -231,7 +222,7 @@ AssemblyNotes AssemblePackage(TPackageFileInfo& info, const Globals& globals, co
         WriteTocPage(info, globals.WorkFolder);
         WaitForWrittenFile(globals.WorkFolder + "toc.xhtml");
     }
-    if (globals.PersonalizeEbook) {
+    if (AddsExLibrisPage(globals)) {
         WriteShownExLibrisPicture(globals, JpegPicture::FromJpegData(input.ExLibrisImageJpeg));
         WriteExLibrisPage(globals);
     }

@@ -22,6 +22,27 @@ bool IsDocumentName(const std::string& name) {
     return false;
 }
 
+Verdict CheckListedDocuments(const StringList& listed, const std::string& sourceFolder) {
+    return CheckListedDocuments(listed, sourceFolder,
+                                [&sourceFolder](const std::string& document) { return FileExists(sourceFolder + document); });
+}
+
+Verdict CheckListedDocuments(const StringList& listed, const std::string& sourceFolder,
+                             const std::function<bool(const std::string&)>& present) {
+    std::string missing;
+    int count = 0;
+    for (const std::string& document : listed) {
+        if (present(document)) continue;
+        missing += (count++ ? ", \"" : "\"") + document + "\"";
+    }
+    if (count == 0) return Verdict::Accept();
+    return Verdict::Refuse(std::string(count == 1 ? "The document " : "The documents ") + missing +
+                           (count == 1 ? " was" : " were") + " not found in the folder \"" + sourceFolder +
+                           "\". Add " + (count == 1 ? "it" : "them") + " again from the folder where " +
+                           (count == 1 ? "it lies" : "they lie") +
+                           " now; all documents of an ebook come from one folder.");
+}
+
 DocumentIntake TakeDocuments(const StringList& listed, const std::vector<std::string>& chosenPaths) {
     DocumentIntake intake;
     std::string refused;
@@ -32,7 +53,7 @@ DocumentIntake TakeDocuments(const StringList& listed, const std::vector<std::st
     if (!refused.empty()) {
         intake.Encodings = Verdict::Refuse(
             "Only ANSI and UTF-8 encoded files can be processed by the Quillory. Please re-save the following "
-            "files with either encoding." + refused);
+            "files with either encoding.\r\n" + refused);
         return intake;
     }
 

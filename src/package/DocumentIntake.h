@@ -1,6 +1,7 @@
 #pragma once
 // The documents of a new e-book: which files it takes and how a chosen selection joins
 // the list of documents.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,5 +34,14 @@ struct DocumentIntake {
     Verdict CaseTwins;
 };
 DocumentIntake TakeDocuments(const StringList& listed, const std::vector<std::string>& chosenPaths);
+
+// Every listed document must lie in the source folder (a document deleted, or listed from
+// the folder of an earlier Add, is not found there): refused naming each one that is not.
+// The Documents page does not go on, and the assembly run does not start, while any is missing.
+Verdict CheckListedDocuments(const StringList& listed, const std::string& sourceFolder);
+// The same with present telling whether a document is there (among the files copied so
+// far, once the assembly run has copied them).
+Verdict CheckListedDocuments(const StringList& listed, const std::string& sourceFolder,
+                             const std::function<bool(const std::string&)>& present);
 
 }  // namespace quillory

@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "frontmatter/CoverImages.h"
+#include "frontmatter/ExLibris01.h"
 #include "names/NameIndex.h"
 #include "markup/XmlEscape.h"
 #include "platform/FileSystem.h"
@@ -74,7 +75,7 @@ std::string PackageFileText(const TPackageFileInfo& info, const Globals& globals
     if (pocketPCCover)
         page.Add(std::string("    <item id=\"Cover Image Pocket PC\" href=\"") + kPocketPCCover +
              "\" media-type=\"image/jpeg\" />");
-    if (globals.PersonalizeEbook) {
+    if (AddsExLibrisPage(globals)) {
         page.Add("    <item id=\"Ex Libris\" href=\"Ex Libris.xhtml\" media-type=\"text/x-oeb1-document\" />");
         if (globals.ExLibrisImageShown)
             page.Add("    <item id=\"Ex Libris Image\" href=\"Ex Libris Image.jpg\" media-type=\"image/jpeg\" />");
@@ -104,7 +105,7 @@ std::string PackageFileText(const TPackageFileInfo& info, const Globals& globals
     page.Add("  </manifest>");
 
     page.Add("  <spine>");
-    if (globals.PersonalizeEbook) page.Add("    <itemref idref=\"Ex Libris\" />");
+    if (AddsExLibrisPage(globals)) page.Add("    <itemref idref=\"Ex Libris\" />");
     if (createToc) page.Add("    <itemref idref=\"Table of Contents\" />");
     for (const std::string& document : info.SpineDocuments)
         page.Add("    <itemref idref=\"" + attr(itemId(document)) + "\" />");

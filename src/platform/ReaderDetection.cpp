@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QSet>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 
@@ -93,6 +94,10 @@ bool IsMimeTypeHandled(const std::vector<std::string>& folders, const std::strin
     return false;
 }
 
-bool IsReaderInstalled() { return IsMimeTypeHandled(ApplicationFolders(), kReaderMimeType); }
+bool IsReaderInstalled() {
+    // calibre's viewer reads the books also where no desktop entry offers it for them.
+    return IsMimeTypeHandled(ApplicationFolders(), kReaderMimeType) ||
+           !QStandardPaths::findExecutable(QStringLiteral("ebook-viewer")).isEmpty();
+}
 
 }  // namespace quillory

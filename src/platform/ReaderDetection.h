@@ -22,7 +22,7 @@ bool DesktopEntryDeclaresMimeType(const std::string& entryText, const std::strin
 bool IsMimeTypeHandled(const std::vector<std::string>& folders, const std::string& mimeType);
 
 // Is the reading application installed: an application declaring kReaderMimeType in
-// the desktop's application folders.
+// the desktop's application folders, or calibre's viewer (ebook-viewer) on the PATH.
 bool IsReaderInstalled();
 
 }  // namespace quillory

@@ -323,7 +323,7 @@ PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOp
 
     // 4: a new personalised e-book keeps the built-in Ex Libris picture only inside the
     // compiled book; the saved sources do not carry it.
-    if (options.SourceNew && globals.PersonalizeEbook && globals.ExLibrisImageSource.empty()) {
+    if (options.SourceNew && AddsExLibrisPage(globals) && globals.ExLibrisImageSource.empty()) {
         try {
             (void)DeleteFileAt(globals.WorkFolder + "Ex Libris Image.jpg");  // absent when never made
             WriteExLibrisPage(globals);

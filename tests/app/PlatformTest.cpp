@@ -99,7 +99,7 @@ private slots:
     void forbiddenCharacters() {
         QCOMPARE(RemoveForbiddenCharacters("a\\b/c:d*e?f\"g<h>i|j"), std::string("abcdefghij"));
         QCOMPARE(std::string(kForbiddenCharactersMessage),
-                 std::string("The following chacters are not allowed:\r\n\\ / : * ? \" < > |"));
+                 std::string("The following characters are not allowed:\r\n\\ / : * ? \" < > |"));
     }
 
     void readerDetection_data() {
@@ -127,11 +127,24 @@ private slots:
         const std::vector<std::string> expected{"/home/someone/data/applications/", "/opt/share/applications/",
                                                 "/usr/share/applications/"};
         QCOMPARE(ApplicationFolders(), expected);
+        // A PATH of the test's own: calibre's viewer is there only when the test puts it.
+        const QByteArray path = qgetenv("PATH");
+        QTemporaryDir bin;
+        qputenv("PATH", QFile::encodeName(bin.path()));
         qputenv("XDG_DATA_HOME", QByteArray::fromStdString(Fixture("xdg-plain")));
         qputenv("XDG_DATA_DIRS", QByteArray::fromStdString(Fixture("xdg-reader")));
         QVERIFY(IsReaderInstalled());
         qputenv("XDG_DATA_HOME", QByteArray::fromStdString(Fixture("xdg-home-hides")));
         QVERIFY(!IsReaderInstalled());
+        // calibre's viewer on the PATH, registered for nothing, reads the books.
+        QFile viewer(bin.path() + "/ebook-viewer");
+        QVERIFY(viewer.open(QIODevice::WriteOnly));
+        viewer.write("#!/bin/sh\nexit 0\n");
+        viewer.close();
+        QVERIFY(viewer.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const bool found = IsReaderInstalled();
+        qputenv("PATH", path);
+        QVERIFY(found);
     }
 
     // Qt's boxes: a Yes/No question is answered No by Enter and by Escape alone.

@@ -307,7 +307,12 @@ private slots:
         QFETCH(QString, dataDirs);
         QFETCH(bool, installed);
         qputenv("XDG_DATA_DIRS", dataDirs.toLocal8Bit());
+        // A PATH without calibre's viewer, which is a reader too.
+        const QByteArray path = qgetenv("PATH");
+        QTemporaryDir bin;
+        qputenv("PATH", QFile::encodeName(bin.path()));
         Start();
+        qputenv("PATH", path);
         qputenv("XDG_DATA_DIRS", QByteArray::fromStdString(Fixture("xdg-reader")));
         QCOMPARE(W<QLabel>("lblReaderNotInstalled")->isHidden(), installed);
         QCOMPARE(W<QLabel>("lblDownloadReaderURL")->isHidden(), installed);
@@ -467,7 +472,7 @@ private slots:
         QTest::addColumn<QString>("sidebar");
         QTest::addColumn<QString>("buttons");  // Back Next Cancel: 1 enabled, 0 disabled
         QTest::addColumn<QString>("focus");
-        QTest::newRow("source") << "source" << "tsSource" << "Ebook Source" << "sbiSource" << "111" << "btnNext";
+        QTest::newRow("source") << "source" << "tsSource" << "Ebook Source" << "sbiSource" << "111" << "rbSourceNew";
         QTest::newRow("author") << "author" << "tsAuthor" << "Title and Author" << "sbiAuthorContentDescription"
                                 << "111" << "ebTitle";
         QTest::newRow("content") << "content" << "tsContent" << "Content Type" << "sbiAuthorContentDescription"
@@ -478,11 +483,12 @@ private slots:
                                    << "lbAddDocs";
         QTest::newRow("toc") << "toc" << "tsTOC" << "Table of Contents" << "sbiTOC" << "111" << "";
         QTest::newRow("images") << "images" << "tsImages" << "Images" << "sbiImages" << "111" << "";
-        QTest::newRow("publish") << "publish" << "tsPublish" << "Ready To Publish" << "sbiPublish" << "111" << "";
+        QTest::newRow("publish") << "publish" << "tsPublish" << "Ready To Publish" << "sbiPublish" << "111"
+                                 << "cbPublishPersonalize";
         // The Publishing page's entry publishes and moves on to the Finished page by itself;
         // with no compiler in the test's program folder the publication fails.
         QTest::newRow("publishing") << "publishing" << "tsFinished" << "Publication Failed" << "sbiPublicationFailed"
-                                    << "010" << "";
+                                    << "110" << "";
     }
     void pageEntries() {
         QFETCH(QString, page);
@@ -630,6 +636,7 @@ private slots:
         QVERIFY(Next()->isDefault());
         WalkNewTo("images");
         QPushButton* browse = W<QPushButton>("hbImagesDesktopBrowse");
+        browse->setFocus();
         QCOMPARE(QApplication::focusWidget(), browse);
         QVERIFY(browse->isDefault());
         QVERIFY(!Next()->isDefault());
@@ -641,6 +648,30 @@ private slots:
         QVERIFY(!Back()->isDefault());
         QTest::keyClick(W<QWidget>("cbOptimizeImage"), Qt::Key_Return);
         QCOMPARE(Page(), QString("publish"));
+    }
+
+    // Every page starts on its first field, never on a button Enter would surprise, and
+    // Enter there does what Next does.
+    void enterOnEveryPageDoesWhatNextDoes_data() {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("after");
+        const char* const walk[] = {"intro", "source", "author", "content", "description", "documents",
+                                    "toc", "images", "publish", "finished"};
+        for (std::size_t i = 0; i + 1 < std::size(walk); ++i) QTest::newRow(walk[i]) << walk[i] << walk[i + 1];
+    }
+    void enterOnEveryPageDoesWhatNextDoes() {
+        QFETCH(QString, page);
+        QFETCH(QString, after);
+        TForm1& form = StartOn(page);
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QWidget* focused = form.focusWidget();
+        QVERIFY(focused);
+        QVERIFY(focused->isVisible());
+        auto* button = qobject_cast<QPushButton*>(focused);
+        QVERIFY2(!button || button == Next(), qPrintable(focused->objectName()));
+        QTest::keyClick(focused, Qt::Key_Return);
+        QCOMPARE(Page(), after);
     }
 
     void keysDoNothingWhereTheButtonsAreNotOffered() {
@@ -838,19 +869,37 @@ private slots:
                 QTest::newRow(qPrintable(QString("%1 %2").arg(e).arg(c))) << QString(e) << QString(c);
     }
     void typedForbiddenCharacter() {
+        // Typed at speed: the title and the names take each of the nine, the file name
+        // refuses it with a note under the field; no box, and no key after it is lost.
         QFETCH(QString, edit);
         QFETCH(QString, character);
         Start();
         Next()->click();
         Next()->click();
         QLineEdit* e = Edit(qPrintable(edit));
-        QTest::keyClicks(e, "Ab" + character + "c");
-        QCOMPARE(e->text(), QString("Abc"));
-        QCOMPARE(boxes_->shown.size(), std::size_t(1));
-        QCOMPARE(boxes_->shown[0].kind, MessageKind::Information);
-        QCOMPARE(boxes_->shown[0].buttons, MessageButtons::Ok);
-        QCOMPARE(boxes_->shown[0].text,
-                 std::string("The following chacters are not allowed:\r\n\\ / : * ? \" < > |"));
+        QLabel* note = W<QLabel>("lblFNTooLong");
+        const bool fileName = edit == "ebFN";
+        QTest::keyClicks(e, "Ab" + character + "cd");
+        QCOMPARE(e->text(), fileName ? QString("Abcd") : "Ab" + character + "cd");
+        QCOMPARE(boxes_->shown.size(), std::size_t(0));
+        QCOMPARE(note->isVisible(), fileName);
+        if (fileName)
+            QCOMPARE(note->text(), QString("The following characters are not allowed:\n\\ / : * ? \" < > |"));
+        else  // the default file name has a blank in its place
+            QVERIFY2(Edit("ebFN")->text().contains("Ab cd"), qPrintable(Edit("ebFN")->text()));
+    }
+
+    void aTitleWithAColonIsPublishable() {
+        Start();
+        WalkNewTo("author");
+        Edit("ebTitle")->clear();
+        QTest::keyClicks(Edit("ebTitle"), "Dune: Messiah");
+        QCOMPARE(Edit("ebFN")->text(), QString("Jane Doe - Dune  Messiah"));
+        QVERIFY(Next()->isEnabled());
+        Next()->click();
+        QCOMPARE(Page(), QString("content"));
+        QCOMPARE(Record().Title, std::string("Dune: Messiah"));
+        QCOMPARE(Record().BaseName, std::string("Jane Doe - Dune  Messiah"));
     }
 
     void pastedForbiddenCharacters_data() {
@@ -863,20 +912,16 @@ private slots:
         Next()->click();
         Next()->click();
         QLineEdit* e = Edit(qPrintable(edit));
+        const bool fileName = edit == "ebFN";
         e->setText("Ab");
         e->setCursorPosition(1);
         QGuiApplication::clipboard()->setText("x:y/z?");
         e->paste();
-        QCOMPARE(e->text(), QString("Axyzb"));
-        QCOMPARE(e->cursorPosition(), 4);
-        QTRY_COMPARE(boxes_->shown.size(), std::size_t(1));
-        QCOMPARE(boxes_->shown[0].text,
-                 std::string("The following chacters are not allowed:\r\n\\ / : * ? \" < > |"));
-        // Clean text pastes without a word.
-        QGuiApplication::clipboard()->setText("ok");
-        e->paste();
+        QCOMPARE(e->text(), fileName ? QString("Axyzb") : QString("Ax:y/z?b"));
+        QCOMPARE(e->cursorPosition(), fileName ? 4 : 7);
+        QCOMPARE(W<QLabel>("lblFNTooLong")->isVisible(), fileName);
         QTest::qWait(20);
-        QCOMPARE(boxes_->shown.size(), std::size_t(1));
+        QCOMPARE(boxes_->shown.size(), std::size_t(0));
     }
 
     void authorCapture() {

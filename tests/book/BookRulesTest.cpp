@@ -19,7 +19,7 @@ namespace {
 
 const std::string kEncodingMessage =
     "Only ANSI and UTF-8 encoded files can be processed by the Quillory. Please re-save the following files "
-    "with either encoding.";
+    "with either encoding.\r\n";
 
 // ASCII text as UTF-16 little endian without a byte-order mark.
 std::string Utf16WithoutMark(const std::string& text) {
@@ -83,15 +83,19 @@ TEST(DocumentIntake, DocumentNames) {
 
 TEST(BookNames, DefaultChecksAndLength) {
     EXPECT_EQ(DefaultBaseName(" Ada ", "Quill", "Lighthouse Tales "), "Ada Quill - Lighthouse Tales");
+    // A title and names take every character; the file name made of them has a blank for
+    // each of the nine a file name cannot hold.
+    EXPECT_EQ(DefaultBaseName("Frank", "Herb:ert", "Dune: Messiah"), "Frank Herb ert - Dune  Messiah");
+    EXPECT_EQ(DefaultBaseName("A\\B", "C/D", "Who? <Me> | \"You\" *"), "A B C D - Who   Me     You");
 
     const struct {
         const char* value;
         bool accepted;
     } characters[] = {{"Tide", true}, {"A/B", false}, {"Who?", false}, {"\"Quoted\"", false}, {"a.b-c (d)", true}};
     for (const auto& c : characters) {
-        const Verdict v = CheckNameCharacters("The title", c.value);
+        const Verdict v = CheckNameCharacters("The file name", c.value);
         EXPECT_EQ(v.Accepted, c.accepted) << c.value;
-        EXPECT_EQ(v.Reason, c.accepted ? "" : "The title \"" + std::string(c.value) + "\": " + kForbiddenCharactersMessage);
+        EXPECT_EQ(v.Reason, c.accepted ? "" : "The file name \"" + std::string(c.value) + "\": " + kForbiddenCharactersMessage);
     }
 
     TempDir dir;

@@ -203,14 +203,17 @@ case_errors() {
     "2|the option --title needs a value|$c --title"
     "2|A new e-book needs --title.|--first-name A --last-name B $c"
     "2|A new e-book needs the author's --first-name and --last-name.|--title T --first-name A $c"
-    "2|The following chacters are not allowed:|--title A/B --first-name A --last-name B $c"
+    "2|The file name \"A/B\": The following characters are not allowed:|NEW --file-name A/B $c"
     "2|The file name \"...\" cannot name the e-book's files.|NEW --file-name ... $c"
     "2|The document $book/nowhere.htm does not exist.|NEW $book/nowhere.htm"
+    "2|The document $work/other is a folder: name the documents in it.|NEW $work/other"
+    "2|The file $book/chapter1.htm is not a package: --package takes an Open eBook package file (.opf).|--documents-folder $work/Documents --package $book/chapter1.htm"
+    "2|The package $work/missing is a folder|--documents-folder $work/Documents --package $work/missing"
     "2|The document $book/ferry.jpg is not a page|NEW $book/ferry.jpg"
     "2|The document $work/other/epilogue.txt is not in the folder $book/|NEW $c $work/other/epilogue.txt"
     "2|Only ANSI and UTF-8 encoded files can be processed by the Quillory.|NEW $work/utf16/wide.txt"
-    "2|encoding.nomark.txt - UTF-16 Little Endian encoding|NEW $work/utf16/epilogue.txt $work/utf16/nomark.txt"
-    "2|encoding.tool.txt - not a text file|NEW $work/utf16/tool.txt"
+    "2|encoding.\nnomark.txt - UTF-16 Little Endian encoding|NEW $work/utf16/epilogue.txt $work/utf16/nomark.txt"
+    "2|encoding.\ntool.txt - not a text file|NEW $work/utf16/tool.txt"
     "2|The files \"tide.htm\" and \"Tide.htm\" differ only in letter case|NEW $work/twins/tide.htm $work/twins/Tide.htm"
     "2|No document to publish|NEW $work/twins/toc.xhtml"
     "2|This file name is too long for the disk: the ebook's files would need names of 304 bytes|NEW --file-name $long $c"
@@ -246,6 +249,21 @@ case_errors() {
     expect_contains "[${argv[*]}]" "$err" "$message"
   done
   [[ -z "$(ls -A "$TMPDIR")" ]] || fail "a work folder stayed: $(ls "$TMPDIR")"
+
+  # --list prints the values the wizard offers, one a line; an unknown list is refused.
+  local -a lists=("types|Abstract" "languages|Afar [aa]" "schemes|ISBN"
+    "subjects|Adults only")
+  local list first
+  for entry in "${lists[@]}"; do
+    IFS='|' read -r list first <<<"$entry"
+    local out
+    out=$("$program" --list "$list") || fail "--list $list: exit $?"
+    [[ $(head -n 1 <<<"$out") == "$first" ]] || fail "--list $list begins with [$(head -n 1 <<<"$out")], not [$first]"
+  done
+  err=$("$program" --list colours 2>&1 >/dev/null)
+  status=$?
+  [[ $status == 2 ]] || fail "--list colours: exit $status"
+  expect_contains "--list colours" "$err" "--list takes languages, subjects, types or schemes."
   # A refused new book leaves nothing in the documents folder.
   [[ -z "$(ls -A "$work/Documents" | grep -v '^Tiny Book$')" ]] || fail "a refusal left: $(ls "$work/Documents")"
 }

@@ -127,12 +127,12 @@ class EndToEndTest : public PageTest {
         QVERIFY(boxes_->shown.empty() || boxes_->shown.back().text.find("Cancel now") == std::string::npos);
     }
 
-    // The Finished page's frame: only Finish is enabled.
+    // The Finished page's frame: Finish is enabled, and Back after a failed publication.
     void VerifyFinishedFrame() {
         QCOMPARE(Page(), QString("finished"));
         QCOMPARE(Next()->text(), QString("Finish"));
         QVERIFY(Next()->isEnabled());
-        QVERIFY(!Back()->isEnabled());
+        QCOMPARE(Back()->isEnabled(), Title() == "Publication Failed");
         QVERIFY(!Button("btnCancel")->isEnabled());
     }
 
@@ -462,8 +462,8 @@ private slots:
         // No compiler is needed: the assembly stops before the package is written.
         CopyFixtures(FixtureBook());
         NewBookWith({"chapter1.htm", "epilogue.txt"}, true);
-        QVERIFY(DeleteFileAt(Book("epilogue.txt")));  // deleted while the wizard was open
         Next()->click();  // toc
+        QVERIFY(DeleteFileAt(Book("epilogue.txt")));  // deleted after the Documents page
         Next()->click();  // images
         Next()->click();
         QCOMPARE(Page(), QString("publish"));
@@ -479,6 +479,65 @@ private slots:
         QVERIFY(Text("lblPublicationFinished").contains(ToDisplayText(error)));
         QVERIFY(!FileExists(WorkFolder() + Record().PackageFileName));
         QVERIFY(!DirectoryExists(Documents() + Record().BaseName));
+        FinishClosesTheWizard();
+    }
+
+    void aFailedPublicationGoesBackWithEverythingKept() {
+        // Four documents from one folder, a page from another (the wizard warns that the
+        // four will not be found there), and that page removed again.
+        CopyFixtures(FixtureBook());
+        NewBookWith(kFixtureDocuments, true);
+        const std::string other = Folder() + "other/";
+        QVERIFY(CreateFolder(other));
+        WriteFileBytes(other + "extra.htm", "<html><body><p>Extra</p></body></html>");
+        AddDocuments({other + "extra.htm"});
+        QCOMPARE(boxes_->shown.size(), size_t(1));
+        List("lbAddDocs")->setCurrentRow(4);
+        Button("hbAddDocsRemove")->click();
+        QCOMPARE(List("lbAddDocs")->count(), 4);
+
+        // The page does not go on while listed documents are missing, and names them.
+        Next()->click();
+        QCOMPARE(Page(), QString("documents"));
+        QCOMPARE(boxes_->shown.size(), size_t(2));
+        QCOMPARE(boxes_->shown[1].text,
+                 "The documents \"chapter1.htm\", \"chapter2.html\", \"epilogue.txt\", \"afterword.xhtml\" were "
+                 "not found in the folder \"" + other + "\". Add them again from the folder where they lie now; "
+                 "all documents of an ebook come from one folder.");
+        // Added again from their own folder, they are found.
+        std::vector<std::string> paths;
+        for (const std::string& name : kFixtureDocuments) paths.push_back(Book(name));
+        AddDocuments(paths);
+        QCOMPARE(List("lbAddDocs")->count(), 4);
+        Next()->click();  // toc
+        Next()->click();  // images
+        Next()->click();
+        QCOMPARE(Page(), QString("publish"));
+        Edit("ebExLibrisName")->setText("Ann Reader");
+
+        // No compiler beside the wizard: the publication fails, and Back returns to Ready
+        // To Publish with everything kept.
+        const size_t boxesBefore = boxes_->shown.size();
+        VerifyWatchedRun(PublishWithNext());
+        VerifyFinishedFrame();
+        QCOMPARE(Title(), QString("Publication Failed"));
+        Back()->click();
+        QCOMPARE(Page(), QString("publish"));
+        QCOMPARE(Title(), QString("Ready To Publish"));
+        QCOMPARE(Next()->text(), QString("Next"));
+        QCOMPARE(Edit("ebExLibrisName")->text(), QString("Ann Reader"));
+        QCOMPARE(Record().Title, std::string("Crossing"));
+        // The record as the pages left it, not as the run renamed it.
+        QCOMPARE(std::vector<std::string>(Record().SpineDocuments.begin(), Record().SpineDocuments.end()),
+                 kFixtureDocuments);
+
+        // With the compiler installed, one Next publishes the book.
+        InstallCompiler();
+        VerifyWatchedRun(PublishWithNext());
+        VerifyFinishedFrame();
+        QCOMPARE(Title(), QString("Publication Completed"));
+        QVERIFY(IsLitFile(Documents() + Record().BaseName + "/" + Record().LitFileName));
+        QCOMPARE(boxes_->shown.size(), boxesBefore);
         FinishClosesTheWizard();
     }
 

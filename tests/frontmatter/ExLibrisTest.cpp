@@ -53,3 +53,34 @@ TEST(WriteExLibrisPage, PictureCellFollowsThePictureFile) {
     EXPECT_EQ(with[11], "    <td align=\"center\">");
     EXPECT_EQ(with[36], "</html>");
 }
+
+TEST(WriteExLibrisPage, PlaceholdersAreLeftOut) {
+    // The page only for a name of the user's own; a location still its placeholder is
+    // left out with the blank line after it.
+    const struct {
+        bool personalize;
+        const char* name;
+        const char* location;
+        bool page;
+        bool locationLine;
+    } cases[] = {
+        {true, "enter your name here", "Leeds", false, true},
+        {true, "  enter your name here ", "Leeds", false, true},
+        {false, "Ann Reader", "Leeds", false, true},
+        {true, "Ann Reader", "City, State/Province  Country", true, false},
+        {true, "Ann Reader", "Leeds", true, true},
+    };
+    for (const auto& c : cases) {
+        Globals g;
+        EXPECT_EQ(g.ExLibrisName, kExLibrisNamePlaceholder);
+        EXPECT_EQ(g.ExLibrisLocation, kExLibrisLocationPlaceholder);
+        g.PersonalizeEbook = c.personalize;
+        g.ExLibrisName = c.name;
+        g.ExLibrisLocation = c.location;
+        EXPECT_EQ(AddsExLibrisPage(g), c.page) << c.name;
+        StringList page;
+        page.SetText(ExLibrisPageText(g));
+        EXPECT_EQ(page.Count(), c.locationLine ? 36u : 34u) << c.location;
+        EXPECT_EQ(page.Text().find("City, State"), std::string::npos);
+    }
+}

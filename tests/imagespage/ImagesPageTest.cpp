@@ -162,7 +162,9 @@ private slots:
         OpenImagesPage();
         QCOMPARE(W<QLabel>("lblPageTitle")->text(), QString("Images"));
         QCOMPARE(W<QTabWidget>("PageControl3")->currentWidget(), W<QWidget>("tsiDesktop"));
-        QVERIFY(W<QPushButton>("hbImagesDesktopBrowse")->hasFocus());
+        // The tabs have the focus, not Browse: Enter goes on.
+        QTabWidget* tabs = W<QTabWidget>("PageControl3");
+        QVERIFY(tabs->tabBar()->hasFocus());
         QVERIFY(W<QPushButton>("btnBack")->isEnabled() && W<QPushButton>("btnNext")->isEnabled() &&
                 W<QPushButton>("btnCancel")->isEnabled());
         // No cover chosen: the previews show the covers made with the title and the author.

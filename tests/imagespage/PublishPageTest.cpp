@@ -96,6 +96,26 @@ private slots:
                 W<QPushButton>("btnCancel")->isEnabled());
     }
 
+    void aPlaceholderNameAddsNoExLibrisPageAndThePageSaysSo() {
+        Start();  // the name is still its placeholder
+        form_->ShowPage("publish");
+        QLabel* note = W<QLabel>("lblPublishNoExLibris");
+        QVERIFY(note->isVisible());
+        QCOMPARE(note->text(), QString("No Ex Libris page: the name is still a placeholder."));
+        // Beside the switch, inside the sheet, over nothing else.
+        QVERIFY(!note->geometry().intersects(Box()->geometry()));
+        QVERIFY(!note->geometry().intersects(Panel()->geometry()));
+        QVERIFY(QRect(0, 0, 384, 252).contains(note->geometry()));
+        QVERIFY(note->heightForWidth(note->width()) <= note->height());
+        Edit("ebExLibrisName")->clear();
+        QTest::keyClicks(Edit("ebExLibrisName"), "Ann");
+        QVERIFY(!note->isVisible());
+        Edit("ebExLibrisName")->setText("enter your name here");
+        QVERIFY(note->isVisible());
+        Box()->click();  // not personalised: nothing to say
+        QVERIFY(!note->isVisible());
+    }
+
     void theSwitchHidesThePanelAndIsSaved() {
         Start();
         form_->ShowPage("publish");
@@ -160,7 +180,7 @@ private slots:
         QVERIFY(!Box()->isVisible());
         QVERIFY(!Panel()->isVisible());
         QVERIFY(Epub()->isVisible());  // an imported package gets its EPUB copy too
-        QVERIFY(W<QPushButton>("btnNext")->hasFocus());
+        QVERIFY(Epub()->hasFocus());
         // Back leads to the Source page; a new e-book shows the switch and panel again.
         W<QPushButton>("btnBack")->click();
         QCOMPARE(form_->CurrentPageName(), std::string("source"));

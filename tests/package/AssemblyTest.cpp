@@ -89,6 +89,7 @@ TEST(AssemblePackage, XhtmlOnlyBookGetsIdentifiersInManifestOrderAndFrontMatter)
     b.input.DocumentList = {"b.xhtml", "a.xhtml", "toc.xhtml"};
     b.input.CreateToc = true;
     b.globals.PersonalizeEbook = true;
+    b.globals.ExLibrisName = "Ann Reader";  // a name of the reader's own: the page is added
     ASSERT_TRUE(BuildTocEntries(b.info, b.input.DocumentList, b.globals.SourceFolder));
     b.Assemble();
     EXPECT_EQ(b.info.ItemIds, (StringList{"a.xhtml=document_1", "b.xhtml=document_2"}));
@@ -184,6 +185,7 @@ TEST(AssemblePackage, ExLibrisPictureIsWrittenOnlyForTheShownBuiltInPicture) {
         b.input.DocumentList = {"a.xhtml"};
         b.input.ExLibrisImageJpeg = std::string("\xFF\xD8 picture bytes \xFF\xD9", 19);
         b.globals.PersonalizeEbook = c.personalize;
+        b.globals.ExLibrisName = "Ann Reader";  // a name of the reader's own: the page is added
         b.globals.ExLibrisImageShown = c.shown;
         b.globals.ExLibrisImageSource = c.source;
         b.Assemble();
@@ -219,6 +221,7 @@ TEST(AssemblePackage, BlankPagesAndAMissingWorkFolderEndTheRunWithoutWaitingFore
     gone.input.DocumentList = {"a.xhtml"};
     gone.input.CreateToc = true;
     gone.globals.PersonalizeEbook = true;
+    gone.globals.ExLibrisName = "Ann Reader";  // a name of the reader's own: the page is added
     gone.globals.WorkFolder = gone.program.path() + "no such folder/";
     // A copy that cannot be made ends the run at once and names the file: the book would
     // otherwise lack the page.

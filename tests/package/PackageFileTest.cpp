@@ -122,6 +122,7 @@ TEST(WritePackageFile, FrontMatterCoversAndSubjectsInTheirPlaces) {
     Globals g;
     g.WorkFolder = work.path();
     g.PersonalizeEbook = true;
+    g.ExLibrisName = "Ann Reader";  // a name of the reader's own: the page is added
     g.ExLibrisImageShown = true;
     TPackageFileInfo info = JaneDoeBook();
     info.Subjects = {"Fiction", "History"};
@@ -215,6 +216,7 @@ TEST(RemoveExLibrisImageItem, WrittenPackageLosesThePictureItem) {
     Globals g;
     g.WorkFolder = work.path();
     g.PersonalizeEbook = true;
+    g.ExLibrisName = "Ann Reader";  // a name of the reader's own: the page is added
     g.ExLibrisImageShown = true;
     TPackageFileInfo info = JaneDoeBook();
     WritePackageFile(info, g, true);

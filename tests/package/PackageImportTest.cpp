@@ -32,6 +32,7 @@ std::string Package(const std::string& title, const std::string& items) {
 TEST(ImportPackageFile, WrittenPackageIsAcceptedWithItsTitleAndItemsReversed) {
     Folders f;
     f.globals.PersonalizeEbook = true;
+    f.globals.ExLibrisName = "Ann Reader";  // a name of the reader's own: the page is added
     f.globals.ExLibrisImageShown = true;
     TPackageFileInfo written;
     written.Title = "Tom & Jerry: Caf\xE9 &#8217;s";

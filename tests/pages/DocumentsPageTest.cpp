@@ -11,7 +11,7 @@ namespace {
 
 const std::string kEncodingMessage =
     "Only ANSI and UTF-8 encoded files can be processed by the Quillory. Please re-save the following files "
-    "with either encoding.";
+    "with either encoding.\r\n";
 const std::string kWithoutToc =
     "Without a Table of Contents page, readers cannot navigate through an ebook. \r\n\r\nIf you do not want one "
     "generated for you, then you MUST create and include your own Table of Contents page named \"toc.xhtml\".";
@@ -235,6 +235,24 @@ private slots:
         WriteFileBytes(second + "chapter3.html", "<p>x</p>");
         AddDocuments({second + "chapter3.html"});
         QCOMPARE(boxes_->shown.size(), std::size_t(1));
+    }
+
+    void afterAddAndRemoveEnterGoesOn() {
+        WalkToDocuments();
+        form_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        WriteBook("a.htm", "<p>a</p>");
+        WriteBook("b.htm", "<p>b</p>");
+        chooser_->Choose({Book("a.htm"), Book("b.htm")});
+        QTest::mouseClick(Button("hbAddDocsAdd"), Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), List("lbAddDocs"));
+        List("lbAddDocs")->setCurrentRow(1);
+        QTest::mouseClick(Button("hbAddDocsRemove"), Qt::LeftButton);
+        QCOMPARE(Lines("lbAddDocs"), QStringList{"a.htm"});
+        QCOMPARE(QApplication::focusWidget(), List("lbAddDocs"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(Page(), QString("toc"));
+        QCOMPARE(Shown(), std::vector<std::string>{});
     }
 
     void nameBeyondLatin1IsListedWithItsCharacters() {

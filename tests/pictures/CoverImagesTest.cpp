@@ -418,6 +418,7 @@ TEST(AssemblyExLibrisPicture, TheShownPictureIsWrittenOnlyWhenNoFileWasChosen) {
     for (const Case& c : cases) {
         PictureFolders f;
         f.globals.PersonalizeEbook = c.personalize;
+        f.globals.ExLibrisName = "Ann Reader";  // a name of the reader's own: the page is added
         f.globals.ExLibrisImageSource = c.source;
         f.globals.ExLibrisImageShown = c.shown;
         EXPECT_EQ(WriteShownExLibrisPicture(f.globals, JpegPicture::FromJpegData(welcome)), c.written);
@@ -428,6 +429,7 @@ TEST(AssemblyExLibrisPicture, TheShownPictureIsWrittenOnlyWhenNoFileWasChosen) {
     }
     PictureFolders f;
     f.globals.JpegQuality = 60;
+    f.globals.ExLibrisName = "Ann Reader";
     f.globals.ExLibrisImageShown = true;
     EXPECT_TRUE(WriteShownExLibrisPicture(f.globals, JpegPicture::FromBitmap(Bitmap24(157, 306, kRed))));
     EXPECT_EQ(test::LuminanceQuantDc(f.Read(kExLibrisPicture)), 13);

@@ -315,6 +315,7 @@ int main(int argc, char** argv) {
         pictures->setCurrentWidget(w.find<QWidget>("tsiExLibris"));
         w.shoot("images-exlibris");
         w.next();
+        w.shoot("publish-placeholder-name");  // the name still its placeholder: no Ex Libris page
         w.find<QLineEdit>("ebExLibrisName")->setText("Ellen Dean");
         w.find<QLineEdit>("ebExLibrisLocation")->setText("Gimmerton, Yorkshire  England");
         w.find<QCheckBox>("cbPublishEpub")->setChecked(true);
