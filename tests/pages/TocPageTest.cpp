@@ -321,14 +321,23 @@ private slots:
         QCOMPARE(boxes_->shown.size(), std::size_t(2));
     }
 
-    void missingDocumentGivesItsOwnEntryOnly() {
+    // A listed document that is gone keeps the Documents page (its message names it);
+    // once it is back, the contents list every document, a dotted name whole but for its
+    // last extension.
+    void missingDocumentKeepsTheDocumentsPage() {
         WalkToDocuments();
         WriteBook("intro.htm", "<p><a name=\"top\"></a>Hello</p>");
         WriteBook("report.final.htm", "<p>Report</p>");
         AddDocuments({Book("intro.htm"), Book("report.final.htm")});
         DeleteFileAt(Book("intro.htm"));
         Next()->click();
-        QCOMPARE(Lines("lbTOC"), (QStringList{"intro.htm", "report.final.htm"}));
+        QCOMPARE(Page(), QString("documents"));
+        QVERIFY(!Shown().empty());
+        QVERIFY2(Shown().back().find("\"intro.htm\"") != std::string::npos, Shown().back().c_str());
+        WriteBook("intro.htm", "<p><a name=\"top\"></a>Hello</p>");
+        Next()->click();
+        QCOMPARE(Page(), QString("toc"));
+        QCOMPARE(Lines("lbTOC"), (QStringList{"intro.htm", "intro.htm#top", "report.final.htm"}));
         QCOMPARE(Title("report.final.htm"), std::string("report.final"));
     }
 };
