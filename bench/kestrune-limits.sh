@@ -45,9 +45,9 @@ EOF
 }
 
 printf '%-10s %10s %8s %10s %s\n' case size seconds "peak MB" outcome
-for spec in "links 1000" "links 2000" "at-rules 1000000" "at-rules 2000000" "ids 5000" "ids 10000" \
+for measured in "links 1000" "links 2000" "at-rules 1000000" "at-rules 2000000" "ids 5000" "ids 10000" \
             "depth 240" "depth 300" "depth 100000"; do
-  read -r case n <<<"$spec"
+  read -r case n <<<"$measured"
   folder="$work/$case-$n"
   make "$case" "$n" "$folder"
   cp "$kestrune" "$folder/Kestrune"
