@@ -17,7 +17,7 @@
 #include "BinaryMarkup.h"
 #include "CodeTables.h"
 #include "LitBytes.h"
-#include "LitContainer.h"
+#include "ContainerWriter.h"
 #include "markup/XmlTree.h"
 
 namespace quillory::kestrune::lit {
@@ -602,7 +602,7 @@ private:
     std::vector<Item*> linearPages_, otherPages_;
     std::map<const Item*, std::uint32_t> pageOffsets_;
     std::vector<PageBreak> breaks_;
-    LitContainer container_;
+    ContainerWriter container_;
 };
 
 }  // namespace

@@ -19,9 +19,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-class LitContainer {
+class ContainerWriter {
 public:
-    explicit LitContainer(LzxMode lzx) : lzx_(lzx) {}
+    explicit ContainerWriter(LzxMode lzx) : lzx_(lzx) {}
 
     void AddFolder(const std::string& name);
     // A stream of section 0; an empty one is listed without data.
@@ -54,8 +54,5 @@ private:
     std::vector<std::string> section0_;
     std::uint64_t section0Size_ = 0;
 };
-
-// The data spaces in the order the name list gives them; a section's number is its place.
-inline const std::string kDataSpaceNames[4] = {"Uncompressed", "\x4D\x53" "Compressed", "EbEncryptDS", "EbEncryptOnlyDS"};
 
 }  // namespace quillory::kestrune::lit

@@ -1,4 +1,4 @@
-#include "LitContainer.h"
+#include "ContainerWriter.h"
 
 #include <array>
 #include <cstdio>
@@ -17,6 +17,9 @@ constexpr std::uint32_t kDesControlWords[4] = {3, 0x1729, 1, 0xA5A5};
 // Two letters the format fixes inside some of its names.
 const std::string kVendor = "\x4D\x53";
 
+// The data spaces in the order the name list gives them; a section's number is its place.
+const std::string kDataSpaceNames[4] = {"Uncompressed", kVendor + "Compressed", "EbEncryptDS", "EbEncryptOnlyDS"};
+
 // The name that signs the sealed storage, as UTF-16 with its terminator.
 std::string SealSource() {
     std::string source;
@@ -30,9 +33,9 @@ std::string SealSource() {
 
 }  // namespace
 
-void LitContainer::AddFolder(const std::string& name) { entries_.push_back({name, 0, 0, 0}); }
+void ContainerWriter::AddFolder(const std::string& name) { entries_.push_back({name, 0, 0, 0}); }
 
-void LitContainer::AddStream(const std::string& name, std::string data) {
+void ContainerWriter::AddStream(const std::string& name, std::string data) {
     if (data.empty()) {
         entries_.push_back({name, 0, 0, 0});
         return;
@@ -42,14 +45,14 @@ void LitContainer::AddStream(const std::string& name, std::string data) {
     section0_.push_back(std::move(data));
 }
 
-std::uint64_t LitContainer::AppendCompressed(const std::string& name, const std::string& text) {
+std::uint64_t ContainerWriter::AppendCompressed(const std::string& name, const std::string& text) {
     const std::uint64_t offset = compressed_.size();
     compressedEntries_.push_back({name, 1, offset, text.size()});
     compressed_ += text;
     return offset;
 }
 
-void LitContainer::Seal(const std::string& meta) {
+void ContainerWriter::Seal(const std::string& meta) {
     const std::string source = SealSource();
     const std::array<std::uint8_t, 8> key = DeriveSealKey(meta, source);
     // A zero check byte and an all-zero book key: the book is sealed, not locked.
@@ -61,7 +64,7 @@ void LitContainer::Seal(const std::string& meta) {
     AddStream("/Version", std::string("\x08\x00\x01\x00", 4));
 }
 
-void LitContainer::AddDataSpaces() {
+void ContainerWriter::AddDataSpaces() {
     std::string nameList;
     PutU16(nameList, 0x3C);
     PutU16(nameList, 4);
@@ -95,7 +98,7 @@ std::string InstanceFolder(std::string_view transformGuid) {
 }  // namespace
 
 // Section 1: the pages, LZX-compressed.
-void LitContainer::AddCompressedSection(const std::string& root, const std::string& lzxControl) {
+void ContainerWriter::AddCompressedSection(const std::string& root, const std::string& lzxControl) {
     LzxSection section = MakeLzxSection(std::move(compressed_), lzx_);
     std::string().swap(compressed_);
     AddStream(root + "/Content", std::move(section.content));
@@ -107,7 +110,7 @@ void LitContainer::AddCompressedSection(const std::string& root, const std::stri
 }
 
 // Section 2: encrypted and compressed; no book of ours puts anything there.
-void LitContainer::AddUnusedSection(const std::string& root, const std::string& lzxControl) {
+void ContainerWriter::AddUnusedSection(const std::string& root, const std::string& lzxControl) {
     AddStream(root + "/Content", "");
     AddStream(root + "/ControlData", DesControl() + lzxControl);
     AddStream(root + "/SpanInfo", std::string(16, '\0'));
@@ -118,7 +121,7 @@ void LitContainer::AddUnusedSection(const std::string& root, const std::string& 
 }
 
 // Section 3: encrypted only; holds the validation stream.
-void LitContainer::AddEncryptedSection(const std::string& root) {
+void ContainerWriter::AddEncryptedSection(const std::string& root) {
     std::string span;
     PutU64(span, validation_.size());
     AddStream(root + "/Content", validation_);
@@ -128,7 +131,7 @@ void LitContainer::AddEncryptedSection(const std::string& root) {
     AddFolder(root + InstanceFolder(kDesGuid));
 }
 
-std::uint64_t LitContainer::Write(const std::string& outputPath, std::uint32_t timestamp) {
+std::uint64_t ContainerWriter::Write(const std::string& outputPath, std::uint32_t timestamp) {
     AddDataSpaces();
     std::vector<DirectoryEntry> entries = entries_;
     entries.insert(entries.end(), compressedEntries_.begin(), compressedEntries_.end());
