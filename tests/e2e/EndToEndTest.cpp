@@ -204,14 +204,13 @@ private slots:
         QVERIFY(W<QLabel>("lblFinishedViewSources")->isVisible());
         QCOMPARE(W<QLabel>("ImageSidebar")->pixmap().toImage(), W<QLabel>("sbiPublishedRead")->pixmap().toImage());
 
-        // The book folder: the compiled book and the sources it was made from. The
-        // built-in Ex Libris picture went into the book only.
+        // The book folder: the compiled book and the sources it was made from, the
+        // built-in Ex Libris picture its page shows too.
         const std::string folder = Documents() + base + "/";
         QVERIFY(IsLitFile(folder + base + ".lit"));
         for (const char* name : {"Jane Doe - Crossing.opf", "chapter1.htm.xhtml", "toc.xhtml", "Ex Libris.xhtml",
-                                 "Cover Image Desktop.jpg", "book.css"})
+                                 "Cover Image Desktop.jpg", "book.css", kExLibrisPicture.FileName})
             QVERIFY2(FileExists(folder + name), name);
-        QVERIFY(!FileExists(folder + kExLibrisPicture.FileName));
         QVERIFY(ReadFileBytes(folder + "Ex Libris.xhtml").find("<strong>Ann Reader</strong>") != std::string::npos);
 
         // The links: the book with its reading application, the folder, the About box.
