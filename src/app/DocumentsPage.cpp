@@ -108,7 +108,6 @@ void TForm1::hbAddDocsAddClick() {
     }
 
     for (const std::string& name : intake.Added) lbAddDocs->addItem(ToQString(name));
-    if (!intake.CaseTwins.Accepted) ShowMessage(MessageKind::Warning, intake.CaseTwins.Reason);
     UpdateDocumentButtons();
     // Off Add: Enter goes on, arrows walk the list.
     lbAddDocs->setFocus();

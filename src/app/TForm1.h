@@ -34,6 +34,10 @@ namespace quillory {
 // font (the Images page's previews and the assembly run use it).
 CoverLettering WindowCoverLettering();
 
+// Decodes the pictures the core does not read itself (GIF, BMP, WebP and the other kinds
+// of Qt's image readers) for the Images page's Browse (SetPictureDecoder).
+PictureDecoder WindowPictureDecoder();
+
 // Prepares the application object for the wizard: its name, the Fusion style and the
 // window font, so the wizard looks the same on every desktop.
 void PrepareWizardApplication();

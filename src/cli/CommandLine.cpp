@@ -181,11 +181,13 @@ TABLE OF CONTENTS
     --toc-exclude DOC[#ANCHOR]
                              leave an entry out; repeatable
 
-PICTURES
-    --cover-desktop JPG      the desktop cover (510 x 680)
-    --cover-pocketpc JPG     the Pocket PC cover (480 x 240)
-    --ex-libris-picture JPG  the Ex Libris picture (157 x 306)
-    --background #RRGGBB     the colour around a cover that does not fill it (white)
+PICTURES (JPEG or PNG; each becomes a JPEG picture of its size)
+    --cover-desktop PICTURE  the desktop cover (510 x 680)
+    --cover-pocketpc PICTURE the Pocket PC cover (480 x 240)
+    --ex-libris-picture PICTURE
+                             the Ex Libris picture (157 x 306)
+    --background #RRGGBB     the colour around a cover that does not fill it, and under
+                             its transparent parts (white)
     --quality )" + qualities + R"(
                              JPEG quality of pictures made anew (default highest)
 

@@ -202,7 +202,6 @@ StringList TakeDocuments(const PublishRequest& request, Globals& globals) {
     }
     const DocumentIntake intake = quillory::TakeDocuments(StringList(), paths);
     Check(intake.Encodings);
-    Check(intake.CaseTwins);
     if (intake.Added.Empty()) Refuse(kExitBadArguments, "No document to publish: name at least one document, or --package.");
     return intake.Added;
 }

@@ -1,6 +1,7 @@
 #include "package/Assembly.h"
 
 #include <unordered_map>
+#include <unordered_set>
 
 #include "convert/OptimizeXHTML.h"
 #include "markup/RuleTables.h"
@@ -56,8 +57,17 @@ void RefuseMissingDocuments(const TPackageFileInfo& info, const Globals& globals
 
 StringList BuildRenameList(const StringList& manifestFiles) {
     StringList rules;
+    // Names unique without regard to letter case: a book's files must stay apart on disks
+    // and in readers that do not tell "FAQ.html.xhtml" from "faq.html.xhtml".
+    std::unordered_set<std::string> taken;
     for (const std::string& entry : manifestFiles)
-        if (IsConvertible(entry)) rules.Add(entry + "=" + entry + ".xhtml");
+        if (!IsConvertible(entry)) taken.insert(LowerCase(entry));
+    for (const std::string& entry : manifestFiles) {
+        if (!IsConvertible(entry)) continue;
+        std::string newName = entry + ".xhtml";
+        for (int n = 2; !taken.insert(LowerCase(newName)).second; ++n) newName = entry + "-" + std::to_string(n) + ".xhtml";
+        rules.Add(entry + "=" + newName);
+    }
     if (!rules.Empty()) {
         rules.Add("toc.htm=toc.xhtml");
         rules.Add("toc.html=toc.xhtml");

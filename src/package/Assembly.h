@@ -33,7 +33,8 @@ struct AssemblyNotes {
 };
 
 // The assembly run of a new e-book: discovers and copies the book's files, numbers the
-// table-of-contents titles, converts every HTML and text page to "<old name>.xhtml",
+// table-of-contents titles, converts every HTML and text page to "<old name>.xhtml"
+// (BuildRenameList: a name unique without regard to letter case),
 // carries the new names through the pages and the record, assigns manifest identifiers
 // and writes the package file, "toc.xhtml" and "Ex Libris.xhtml" into the work folder.
 // A cover that was not chosen is made with the title and the author (WriteTitleCovers).
@@ -43,7 +44,10 @@ AssemblyNotes AssemblePackage(TPackageFileInfo& info, const Globals& globals, co
 
 // The rename rules of a manifest: "name=name.xhtml" for every .htm, .html and .txt entry,
 // plus "toc.htm=toc.xhtml" and "toc.html=toc.xhtml" when there is at least one, sorted in
-// the program's collation.
+// the program's collation. The new names are unique without regard to letter case: of
+// two entries whose names differ only in letter case ("FAQ.html", "faq.html") the later
+// in manifest order becomes "name-2.xhtml" ("faq.html-2.xhtml"; the next free number when
+// that is taken too).
 StringList BuildRenameList(const StringList& manifestFiles);
 
 // Converts every .htm, .html and .txt page of info.ManifestFiles in the work folder into

@@ -1,6 +1,7 @@
 #include "package/DocumentIntake.h"
 
-#include "package/LinkDiscovery.h"
+#include <unordered_set>
+
 #include "platform/FileSystem.h"
 #include "platform/TextFiles.h"
 #include "text/Encodings.h"
@@ -57,21 +58,13 @@ DocumentIntake TakeDocuments(const StringList& listed, const std::vector<std::st
         return intake;
     }
 
-    StringList names = listed;
-    std::string clashes;
+    std::unordered_set<std::string> names(listed.Lines().begin(), listed.Lines().end());
     for (const std::string& path : chosenPaths) {
         const std::string name = ExtractFileName(path);
         if (LowerCase(name) == "toc.xhtml") continue;
-        const int same = names.IndexOf(name);  // ignoring case
-        if (same >= 0) {
-            const std::string& other = names[static_cast<std::size_t>(same)];
-            if (other != name) clashes += CaseClashMessage(other, name) + "\r\n";
-            continue;
-        }
-        names.Add(name);
+        if (!names.insert(name).second) continue;
         intake.Added.Add(name);
     }
-    if (!clashes.empty()) intake.CaseTwins = Verdict::Refuse(clashes);
     return intake;
 }
 

@@ -26,12 +26,9 @@ struct DocumentIntake {
     Verdict Encodings;
     // The names to list after the listed ones, in order. The wizard's own "toc.xhtml"
     // stays out (any case), and a name listed already, or earlier in the selection,
-    // stays once.
+    // stays once. Names that differ only in letter case name two files: both are listed,
+    // and each becomes a page of its own.
     StringList Added;
-    // Refused when a name differs from a listed one only in letter case (it would become
-    // the same page of the book): one line per pair, naming both. The other names are
-    // still added.
-    Verdict CaseTwins;
 };
 DocumentIntake TakeDocuments(const StringList& listed, const std::vector<std::string>& chosenPaths);
 

@@ -14,7 +14,6 @@
 
 #include "epub/EpubWriter.h"
 #include "markup/XmlEscape.h"
-#include "frontmatter/ExLibris01.h"
 #include "package/Assembly.h"
 #include "package/LinkDiscovery.h"
 #include "package/PackageFile.h"
@@ -122,16 +121,15 @@ private:
     int count_ = 0;
 };
 
-// The files of the book folder the publication may replace. The book folder may be the
-// folder the author's documents lie in: a file there that the new book would replace
-// must be one of an earlier book published there (named by its package file, which
-// the wizard wrote), or hold what the new file holds. Anything else is the author's
-// own, and the publication stops rather than overwrite it.
+// The files of the book folder the publication may replace or remove: those of an earlier
+// book published there, named by its package file (which the wizard wrote). The book
+// folder may be the folder the author's documents lie in: a file there that the new book
+// would replace must be one of the earlier book's, or hold what the new file holds.
+// Anything else is the author's own, and the publication stops rather than overwrite it.
 class BookFolderFiles {
 public:
     BookFolderFiles(const std::string& bookFolder, const std::string& packageFileName, bool isSourceFolder)
         : folder_(bookFolder), guarded_(isSourceFolder) {
-        if (!guarded_) return;
         const std::string package = bookFolder + packageFileName;
         if (!FileExists(package)) return;
         const std::string text = ReadDocumentText(package);
@@ -148,6 +146,23 @@ public:
             const std::size_t first = static_cast<std::size_t>(href) + 5;
             const std::size_t close = line.find('"', first);
             if (close != std::string::npos) earlier_.insert(DecodeXmlText(line.substr(first, close - first)));
+        }
+    }
+
+    // Once the new book is saved (saved names its files): a file of the earlier book that
+    // the new one no longer names would be a stale copy beside it, and is removed. Not
+    // where the book folder is the documents' own folder: there the earlier book's
+    // pictures and style sheets are the author's own files. A name that would lead out of
+    // the book folder is never followed.
+    void RemoveStale(const std::set<std::string>& saved) const {
+        if (guarded_) return;
+        // Compared as the file system names them, so that no spelling of a saved file's
+        // name can remove it.
+        std::set<std::string> kept;
+        for (const std::string& name : saved) kept.insert(ToNativePath(folder_ + name));
+        for (const std::string& name : earlier_) {
+            if (NameInSourceFolder(std::string(), name) != name || kept.count(ToNativePath(folder_ + name))) continue;
+            if (FileExists(folder_ + name)) (void)DeleteFileAt(folder_ + name);  // a copy of the wizard's own
         }
     }
 
@@ -307,8 +322,8 @@ PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOp
         }
     }
 
-    // The EPUB copy is made from the package exactly as it was compiled (before the
-    // Ex Libris clean-up below) and saved after the .lit book.
+    // The EPUB copy is made from the package exactly as it was compiled and saved after
+    // the .lit book.
     std::string epubBytes;
     bool epubMade = false;
     if (compiled && options.SaveEpub) {
@@ -321,17 +336,8 @@ PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOp
         }
     }
 
-    // 4: a new personalised e-book keeps the built-in Ex Libris picture only inside the
-    // compiled book; the saved sources do not carry it.
-    if (options.SourceNew && AddsExLibrisPage(globals) && globals.ExLibrisImageSource.empty()) {
-        try {
-            (void)DeleteFileAt(globals.WorkFolder + "Ex Libris Image.jpg");  // absent when never made
-            WriteExLibrisPage(globals);
-            RemoveExLibrisImageItem(info, globals);
-        } catch (const PlatformError& e) {
-            problems.Add(e.what());
-        }
-    }
+    // The saved sources keep the Ex Libris picture the page shows (the built-in one too):
+    // the package in the book folder publishes the same book again.
     processMessages();
 
     // 9: the compiled book.
@@ -372,11 +378,13 @@ PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOp
                                  Quoted(outcome.BookFolder) + ".");
                     return true;
                 };
+                std::set<std::string> saved{info.LitFileName};
                 for (const std::string& name : ListFiles(globals.WorkFolder)) {
                     StopIfRequested();
                     if (ExtractExtensionLower(name) == ".lit" || inTheWay(name, "The file")) continue;
                     earlier.RefuseToReplace(name, globals.WorkFolder + name, outcome.BookFolder);
                     replacement.AddCopy(globals.WorkFolder + name, name);
+                    saved.insert(name);
                 }
                 // Files in folders below the work folder keep their places in the book folder.
                 for (const std::string& name : info.ManifestFiles) {
@@ -386,11 +394,15 @@ PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOp
                     if (inTheWay(name, "The file")) continue;
                     earlier.RefuseToReplace(name, globals.WorkFolder + name, outcome.BookFolder);
                     replacement.AddCopy(globals.WorkFolder + name, name);
+                    saved.insert(name);
                 }
                 processMessages();
                 if (!inTheWay(info.LitFileName, "The ebook")) replacement.AddCopy(book, info.LitFileName, "The ebook");
                 StopIfRequested();
-                if (!problems.Any()) replacement.Commit();
+                if (!problems.Any()) {
+                    replacement.Commit();
+                    earlier.RemoveStale(saved);
+                }
             } catch (const PlatformError& e) {
                 problems.Add(e.what());
             } catch (const RunStopped&) {

@@ -119,17 +119,20 @@ struct PublishOptions {
 
 // The publication run: compiles WorkFolder + PackageFileName with the compiler in
 // ProgramFolder, judges the outcome from the compiler's log of this run (a log left by
-// an earlier run never counts), removes the built-in Ex Libris picture from the saved
-// sources of a new e-book and, on success, saves the sources and the book in the book
-// folder DocumentsFolder + BaseName (with options.SaveEpub an EPUB copy after it), and
+// an earlier run never counts) and, on success, saves the sources (the Ex Libris picture
+// its page shows too, so that the saved package publishes the same book again) and the
+// book in the book folder DocumentsFolder + BaseName (with options.SaveEpub an EPUB copy
+// after it), and
 // answers what the Finished page shows. The book folder changes only when the whole new
 // book is in place: every file is staged first and the earlier files are replaced
 // together (platform/FileSystem.h FolderReplacement); a failed compilation, a book
 // folder that cannot be made, a file that cannot be copied, or a file of the author's
 // that the book would replace where the book folder is the documents' own folder fails
-// the publication with a text naming it and leaves the folder as it was. A requested
-// stop (platform/StopRequest.h) throws RunStopped and leaves it as it was too. Files
-// are deleted only in the work folder and the book folder.
+// the publication with a text naming it and leaves the folder as it was. Once the new
+// book is saved, a file the earlier book's package named there that the new book does
+// not name is removed (not where the book folder is the documents' own folder). A
+// requested stop (platform/StopRequest.h) throws RunStopped and leaves it as it was too.
+// Files are deleted only in the work folder and the book folder.
 PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOptions& options);
 
 // Entering the Publishing page: PublicationDate := today; for a new e-book

@@ -8,7 +8,6 @@
 #include "book/Vocabularies.h"
 #include "frontmatter/CoverImages.h"
 #include "package/DocumentIntake.h"
-#include "package/LinkDiscovery.h"
 #include "publish/CompilerLog.h"
 #include "support/TempDir.h"
 
@@ -40,22 +39,19 @@ TEST(DocumentIntake, SelectionsJoinTheListAsBothFrontEndsTakeThem) {
         std::vector<std::string> listed;
         std::vector<std::string> added;
         std::string encodings;  // the refused lines after the message; empty: accepted
-        std::string twins;      // empty: accepted
     };
     const std::vector<Case> cases = {
-        {"case twins: the first stays, the pair is named",
-         {{"tide.htm", "<p>a</p>"}, {"Tide.htm", "<p>b</p>"}}, {}, {"tide.htm"}, "",
-         CaseClashMessage("tide.htm", "Tide.htm") + "\r\n"},
-        {"a twin of a listed name", {{"NOTES.HTM", "x"}, {"b.txt", "x"}}, {"notes.htm"}, {"b.txt"}, "",
-         CaseClashMessage("notes.htm", "NOTES.HTM") + "\r\n"},
+        {"case twins are two documents", {{"tide.htm", "<p>a</p>"}, {"Tide.htm", "<p>b</p>"}}, {}, {"tide.htm", "Tide.htm"},
+         ""},
+        {"a twin of a listed name", {{"NOTES.HTM", "x"}, {"b.txt", "x"}}, {"notes.htm"}, {"NOTES.HTM", "b.txt"}, ""},
         {"UTF-16 without a mark refuses the whole selection",
          {{"a.htm", "<p>a</p>"}, {"wide.txt", Utf16WithoutMark(kStory)}}, {}, {},
-         "wide.txt - UTF-16 Little Endian encoding\r\n", ""},
-        {"a binary file is no text", {{"tool.txt", kProgram}}, {}, {}, "tool.txt - not a text file\r\n", ""},
-        {"an .xml document is taken", {{"notes.xml", "<p>n</p>"}}, {}, {"notes.xml"}, "", ""},
+         "wide.txt - UTF-16 Little Endian encoding\r\n"},
+        {"a binary file is no text", {{"tool.txt", kProgram}}, {}, {}, "tool.txt - not a text file\r\n"},
+        {"an .xml document is taken", {{"notes.xml", "<p>n</p>"}}, {}, {"notes.xml"}, ""},
         {"the wizard's own toc.xhtml stays out", {{"TOC.XHTML", "x"}, {"toc.xhtml.txt", "x"}}, {}, {"toc.xhtml.txt"},
-         "", ""},
-        {"a duplicate stays once", {{"a.htm", "x"}, {"a.htm", "x"}, {"b.htm", "x"}}, {"b.htm"}, {"a.htm"}, "", ""},
+         ""},
+        {"a duplicate stays once", {{"a.htm", "x"}, {"a.htm", "x"}, {"b.htm", "x"}}, {"b.htm"}, {"a.htm"}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -68,8 +64,6 @@ TEST(DocumentIntake, SelectionsJoinTheListAsBothFrontEndsTakeThem) {
         EXPECT_EQ(std::vector<std::string>(intake.Added.begin(), intake.Added.end()), c.added);
         EXPECT_EQ(intake.Encodings.Accepted, c.encodings.empty());
         EXPECT_EQ(intake.Encodings.Reason, c.encodings.empty() ? "" : kEncodingMessage + c.encodings);
-        EXPECT_EQ(intake.CaseTwins.Accepted, c.twins.empty());
-        EXPECT_EQ(intake.CaseTwins.Reason, c.twins);
     }
 }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Black-box tests of quillory-publish on the fixture book. One case per run:
-#   cli_test.sh linking|new-book|import|epub|folders|errors|rules|side-by-side|interrupt|bounded|word-proof|reproducible|json|shelf
+#   cli_test.sh linking|new-book|import|epub|folders|twins|publish-again|errors|rules|side-by-side|interrupt|bounded|word-proof|reproducible|json|shelf
 # Needs QUILLORY_PUBLISH (the program, Kestrune beside it) and QUILLORY_FIXTURES;
 # calibre (ebook-convert, ebook-meta, calibre-debug) reads the books back.
 set -u
@@ -186,8 +186,6 @@ case_errors() {
   printf 'O\x00n\x00c\x00e\x00 \x00u\x00p\x00o\x00n\x00 \x00a\x00 \x00t\x00i\x00m\x00e\x00' >"$work/utf16/nomark.txt"
   { printf '\x7fELF\x02\x01\x01'; head -c 57 /dev/zero; echo "Once upon a time there was a ferry."; } >"$work/utf16/tool.txt"
   cp "$book/epilogue.txt" "$work/utf16/"
-  cp "$book/chapter1.htm" "$work/twins/tide.htm"
-  cp "$book/chapter1.htm" "$work/twins/Tide.htm"
   cp "$book/chapter1.htm" "$work/twins/toc.xhtml"
   local long
   long=$(printf 'n%.0s' {1..300})
@@ -214,7 +212,6 @@ case_errors() {
     "2|Only ANSI and UTF-8 encoded files can be processed by the Quillory.|NEW $work/utf16/wide.txt"
     "2|encoding.\nnomark.txt - UTF-16 Little Endian encoding|NEW $work/utf16/epilogue.txt $work/utf16/nomark.txt"
     "2|encoding.\ntool.txt - not a text file|NEW $work/utf16/tool.txt"
-    "2|The files \"tide.htm\" and \"Tide.htm\" differ only in letter case|NEW $work/twins/tide.htm $work/twins/Tide.htm"
     "2|No document to publish|NEW $work/twins/toc.xhtml"
     "2|This file name is too long for the disk: the ebook's files would need names of 304 bytes|NEW --file-name $long $c"
     "2|The description and the coverage go together|NEW --description Tales $c"
@@ -316,7 +313,8 @@ case_rules() {
       [[ $status == 0 ]] || fail "[$kind $input] exit $status, not 0: $err"
       local taken
       for taken in ${verdict#taken: }; do
-        [[ -e "$work/Documents/A B - $title/$taken" || -e "$work/Documents/A B - $title/$taken.xhtml" ]] ||
+        # A page converted to "NAME.xhtml", or "NAME-2.xhtml" for a twin of another name.
+        compgen -G "$work/Documents/A B - $title/$taken*" >/dev/null ||
           fail "[$kind $input] $taken is not in the book"
       done
     fi
@@ -414,6 +412,98 @@ PAGE
   local check
   check=$(java -jar "$(readlink -f "$(command -v epubcheck)")" "$folder/Jo Writer - The Guide.epub" 2>&1) ||
     fail "folders: epubcheck: $check"
+}
+
+case_twins() {
+  # Two documents whose names differ only in letter case are two pages of the book, each
+  # with its own words, and the links between them lead where they were written to.
+  local src="$work/twins" out status folder
+  mkdir -p "$src"
+  printf '<html><head><title>Low Tide</title></head><body><p>The sand lies bare at dawn. <a href="Tide.htm">High</a></p></body></html>\n' >"$src/tide.htm"
+  printf '<html><head><title>High Tide</title></head><body><p>Water covers the causeway at noon. <a href="tide.htm">Low</a></p></body></html>\n' >"$src/Tide.htm"
+  out=$(cd "$src" && "$program" --epub --title "Tides" --first-name Jo --last-name Writer \
+    --documents-folder "$work/Documents" tide.htm Tide.htm 2>"$work/err")
+  status=$?
+  [[ $status == 0 ]] || { fail "twins: exit $status: $(<"$work/err")"; return; }
+  folder="$work/Documents/Jo Writer - Tides"
+  strict_reader "$folder/Jo Writer - Tides.lit"
+  ebook-convert "$folder/Jo Writer - Tides.lit" "$work/back.txt" >/dev/null 2>&1 || fail "twins: calibre cannot read the book"
+  local text
+  text=$(<"$work/back.txt")
+  for words in "The sand lies bare at dawn." "Water covers the causeway at noon." "Low Tide" "High Tide"; do
+    expect_contains "twins: the book's text" "$text" "$words"
+  done
+  # Each page links to its twin, not to itself.
+  # Their pages' names differ in more than letter case.
+  grep -q 'href="Tide.htm.xhtml"' "$folder/tide.htm-2.xhtml" || fail "twins: tide.htm does not link to Tide.htm: $(cat "$folder"/*.xhtml)"
+  grep -q 'href="tide.htm-2.xhtml"' "$folder/Tide.htm.xhtml" || fail "twins: Tide.htm does not link to tide.htm: $(cat "$folder"/*.xhtml)"
+  # The word proof reads the book back whole.
+  [[ "$(<"$work/err")" =~ All\ [0-9]+\ words\ of\ 2\ documents\ are\ in\ the\ book ]] ||
+    fail "twins: the word proof did not find every word: $(<"$work/err")"
+  local check
+  check=$(java -jar "$(readlink -f "$(command -v epubcheck)")" "$folder/Jo Writer - Tides.epub" 2>&1) || fail "twins: epubcheck: $check"
+  rm -rf "$work/copy" && mkdir "$work/copy" && unzip -q "$folder/Jo Writer - Tides.epub" -d "$work/copy"
+  grep -rqF "The sand lies bare at dawn." "$work/copy" || fail "twins: the EPUB copy lacks tide.htm's words"
+  grep -rqF "Water covers the causeway at noon." "$work/copy" || fail "twins: the EPUB copy lacks Tide.htm's words"
+}
+
+case_publish_again() {
+  # The package saved in the book folder publishes the same book again, Ex Libris picture
+  # and all; a book published again into its folder leaves no stale copy of a file it no
+  # longer holds, and the author's own files there stay.
+  local src="$work/again" folder
+  mkdir -p "$src/images"
+  cp "$book/ferry.jpg" "$src/images/ferry.jpg"
+  cp "$book/ferry.jpg" "$src/images/harbour.jpg"
+  printf '<html><head><title>Harbour</title></head><body><p>The harbour wall is old. <img src="images/ferry.jpg" alt="Ferry"> <img src="images/harbour.jpg" alt="Harbour"></p></body></html>\n' >"$src/harbour.htm"
+  # The desktop cover is a PNG picture, its right half transparent.
+  python3 - "$src/cover.png" <<'PNG'
+import struct, sys, zlib
+w, h = 60, 40
+rows = b''.join(b'\0' + b''.join(bytes((200, 20, 20, 255)) if x < 30 else bytes(4) for x in range(w)) for _ in range(h))
+chunk = lambda kind, data: struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+open(sys.argv[1], 'wb').write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 6, 0, 0, 0))
+                              + chunk(b'IDAT', zlib.compress(rows)) + chunk(b'IEND', b''))
+PNG
+  local -a argv=(--title "Harbour Days" --first-name Jo --last-name Writer --ex-libris-name "Renée Dubois"
+    --cover-desktop cover.png --background "#000080" --documents-folder "$work/Documents" harbour.htm)
+  (cd "$src" && "$program" --quiet "${argv[@]}" >/dev/null 2>"$work/err") || { fail "again: first: $(<"$work/err")"; return; }
+  folder="$work/Documents/Jo Writer - Harbour Days"
+  [[ "$(head -c 3 "$folder/Cover Image Desktop.jpg" | od -An -tx1 | tr -d ' ')" == "ffd8ff" ]] ||
+    fail "again: the PNG cover was not made a JPEG picture"
+  ebook-meta "$folder/Jo Writer - Harbour Days.lit" --get-cover="$work/cover.jpg" >/dev/null 2>&1
+  cmp -s "$work/cover.jpg" "$folder/Cover Image Desktop.jpg" || fail "again: the book's cover is not the PNG picture made a cover"
+  [[ -s "$folder/Ex Libris Image.jpg" ]] || fail "again: the Ex Libris picture was not saved with the package"
+  mkdir -p "$work/Again"
+  (cd "$work" && "$program" --quiet --package "$folder/Jo Writer - Harbour Days.opf" --documents-folder "$work/Again" \
+    >/dev/null 2>"$work/err") || { fail "again: the saved package: $(<"$work/err")"; return; }
+  local again="$work/Again/Jo Writer - Harbour Days/Jo Writer - Harbour Days.lit"
+  strict_reader "$again"
+  [[ "$(lit_files "$folder/Jo Writer - Harbour Days.lit")" == "$(lit_files "$again")" ]] ||
+    fail "again: the books hold different files: $(lit_files "$again")"
+  local n
+  for n in 1 2; do
+    local lit="$folder/Jo Writer - Harbour Days.lit"
+    [[ $n == 2 ]] && lit=$again
+    ebook-convert "$lit" "$work/back$n.txt" >/dev/null 2>&1 || fail "again: calibre cannot read book $n"
+    ebook-convert "$lit" "$work/back$n.epub" >/dev/null 2>&1 || fail "again: calibre cannot convert book $n"
+    rm -rf "$work/back$n" && unzip -q "$work/back$n.epub" -d "$work/back$n"
+  done
+  expect_contains "again: the book's text" "$(<"$work/back1.txt")" "Renée Dubois"
+  cmp -s "$work/back1.txt" "$work/back2.txt" || fail "again: the words differ: $(diff "$work/back1.txt" "$work/back2.txt")"
+  local pictures1 pictures2
+  pictures1=$(find "$work/back1" -iname '*.jp*g' -exec md5sum {} + | cut -d' ' -f1 | sort)
+  pictures2=$(find "$work/back2" -iname '*.jp*g' -exec md5sum {} + | cut -d' ' -f1 | sort)
+  [[ $(wc -l <<<"$pictures1") -ge 4 && "$pictures1" == "$pictures2" ]] || fail "again: the pictures differ: [$pictures1] [$pictures2]"
+
+  # Published again without one picture: its copy leaves the book folder, the author's
+  # note there stays.
+  echo "my notes" >"$folder/notes to self.txt"
+  printf '<html><head><title>Harbour</title></head><body><p>The harbour wall is old. <img src="images/ferry.jpg" alt="Ferry"></p></body></html>\n' >"$src/harbour.htm"
+  (cd "$src" && "$program" --quiet "${argv[@]}" >/dev/null 2>"$work/err") || { fail "again: second: $(<"$work/err")"; return; }
+  [[ ! -e "$folder/images/harbour.jpg" ]] || fail "again: the stale copy of images/harbour.jpg stayed"
+  [[ -s "$folder/images/ferry.jpg" ]] || fail "again: images/ferry.jpg is gone"
+  [[ "$(<"$folder/notes to self.txt")" == "my notes" ]] || fail "again: the author's file was touched"
 }
 
 # A folder's files as "name checksum" lines, hidden ones too: to tell that nothing changed.
@@ -764,6 +854,8 @@ case "${1:-}" in
   import) case_import ;;
   epub) case_epub ;;
   folders) case_folders ;;
+  twins) case_twins ;;
+  publish-again) case_publish_again ;;
   errors) case_errors ;;
   rules) case_rules ;;
   side-by-side) case_side_by_side ;;

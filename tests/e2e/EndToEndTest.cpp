@@ -204,14 +204,13 @@ private slots:
         QVERIFY(W<QLabel>("lblFinishedViewSources")->isVisible());
         QCOMPARE(W<QLabel>("ImageSidebar")->pixmap().toImage(), W<QLabel>("sbiPublishedRead")->pixmap().toImage());
 
-        // The book folder: the compiled book and the sources it was made from. The
-        // built-in Ex Libris picture went into the book only.
+        // The book folder: the compiled book and the sources it was made from, the
+        // built-in Ex Libris picture its page shows too.
         const std::string folder = Documents() + base + "/";
         QVERIFY(IsLitFile(folder + base + ".lit"));
         for (const char* name : {"Jane Doe - Crossing.opf", "chapter1.htm.xhtml", "toc.xhtml", "Ex Libris.xhtml",
-                                 "Cover Image Desktop.jpg", "book.css"})
+                                 "Cover Image Desktop.jpg", "book.css", kExLibrisPicture.FileName})
             QVERIFY2(FileExists(folder + name), name);
-        QVERIFY(!FileExists(folder + kExLibrisPicture.FileName));
         QVERIFY(ReadFileBytes(folder + "Ex Libris.xhtml").find("<strong>Ann Reader</strong>") != std::string::npos);
 
         // The links: the book with its reading application, the folder, the About box.
@@ -254,6 +253,44 @@ private slots:
     // brackets and a stray NUL: the book folder, the package and the book carry the real
     // characters, the Finished page names the folder that exists, and calibre reads back
     // every word, the title and the author.
+    // Two documents whose names differ only in letter case, listed through the window:
+    // two entries of the table of contents, two pages of the book with their own words,
+    // and the word proof finds every word.
+    void caseTwinsAreTwoPagesOfTheBook() {
+        InstallCompiler();
+        WriteBook("tide.htm", "<html><head><title>Low Tide</title></head><body><p>The sand lies bare at dawn. "
+                              "<a href=\"Tide.htm\">High</a></p></body></html>");
+        WriteBook("Tide.htm", "<html><head><title>High Tide</title></head><body><p>Water covers the causeway at "
+                              "noon. <a href=\"tide.htm\">Low</a></p></body></html>");
+        Next()->click();  // source
+        Next()->click();  // author
+        Edit("ebAuthorFirstName")->setText("Jo");
+        Edit("ebAuthorLastName")->setText("Writer");
+        Edit("ebTitle")->setText("Tides");
+        Next()->click();  // content
+        Next()->click();  // description
+        Edit("ebDescription")->setText("The sea comes and goes.");
+        Edit("ebCoverage")->setText("The bay");
+        Next()->click();
+        QCOMPARE(Page(), QString("documents"));
+        AddDocuments({Book("tide.htm"), Book("Tide.htm")});
+        QVERIFY(boxes_->shown.empty());
+        QCOMPARE(List("lbAddDocs")->count(), 2);
+        Next()->click();  // toc
+        QCOMPARE(Record().TocTitles, (StringList{"tide.htm=Low Tide", "Tide.htm=High Tide"}));
+        Next()->click();  // images
+        Next()->click();
+        QCOMPARE(Page(), QString("publish"));
+        VerifyWatchedRun(PublishWithNext());
+        QVERIFY2(boxes_->shown.empty(), boxes_->shown.empty() ? "" : boxes_->shown.front().text.c_str());
+        QCOMPARE(Title(), QString("Publication Completed"));
+        QVERIFY2(Text("lblPublicationFinished").contains("All 14 words of 2 documents are in the book."),
+                 qPrintable(Text("lblPublicationFinished")));
+        const std::string folder = Documents() + "Jo Writer - Tides/";
+        QVERIFY(ReadFileBytes(folder + "tide.htm-2.xhtml").find("href=\"Tide.htm.xhtml\"") != std::string::npos);
+        QVERIFY(ReadFileBytes(folder + "Tide.htm.xhtml").find("href=\"tide.htm-2.xhtml\"") != std::string::npos);
+    }
+
     void aBookWhoseNamesGoBeyondLatin1() {
         InstallCompiler();
         const std::string fixtures = std::string(QUILLORY_FIXTURES) + "/lost/";

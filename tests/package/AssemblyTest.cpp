@@ -361,15 +361,16 @@ TEST(AssemblePackage, FoldersBelowTheSourceCaseTwinsAndOutsideReferences) {
     b.input.DocumentList = {"a.htm"};
     const AssemblyNotes notes = AssemblePackage(b.info, b.globals, b.input);
 
-    EXPECT_EQ(b.info.ManifestFiles, (StringList{"a.htm.xhtml", "css/book.css", "FAQ.html.xhtml", "faq.html.xhtml",
+    // The twins' pages have names that differ not only in letter case.
+    EXPECT_EQ(b.info.ManifestFiles, (StringList{"a.htm.xhtml", "css/book.css", "FAQ.html.xhtml", "faq.html-2.xhtml",
                                                 "images/map.png", "sub/more.html.xhtml"}));
     EXPECT_EQ(b.Work("css/book.css"), "p { margin: 0 }");
     EXPECT_EQ(b.Work("images/map.png"), "\x89PNG");
     EXPECT_TRUE(Has(b.Page("FAQ.html.xhtml"), "Big questions"));
-    EXPECT_TRUE(Has(b.Page("faq.html.xhtml"), "small questions"));
+    EXPECT_TRUE(Has(b.Page("faq.html-2.xhtml"), "small questions"));
     const std::string page = b.Page("a.htm.xhtml");
     for (const char* part : {"href=\"css/book.css\"", "<img src=\"images/map.png\" alt=\"The map\" />",
-                             "<a href=\"FAQ.html.xhtml\" >big</a>", "<a href=\"faq.html.xhtml\" >small</a>",
+                             "<a href=\"FAQ.html.xhtml\" >big</a>", "<a href=\"faq.html-2.xhtml\" >small</a>",
                              "<a href=\"sub/more.html.xhtml\" >more</a>", "<a >elsewhere</a>"})
         EXPECT_TRUE(Has(page, part)) << part << "\n" << page;
     EXPECT_EQ(notes.MissingFiles, (StringList{"a.htm: images/gone.png"}));
@@ -384,8 +385,27 @@ TEST(AssemblePackage, FoldersBelowTheSourceCaseTwinsAndOutsideReferences) {
         return package.substr(from, at - from);
     };
     EXPECT_FALSE(idOf("FAQ.html.xhtml").empty()) << package;
-    EXPECT_FALSE(idOf("faq.html.xhtml").empty()) << package;
-    EXPECT_NE(idOf("FAQ.html.xhtml"), idOf("faq.html.xhtml")) << package;
+    EXPECT_FALSE(idOf("faq.html-2.xhtml").empty()) << package;
+    EXPECT_NE(idOf("FAQ.html.xhtml"), idOf("faq.html-2.xhtml")) << package;
+}
+
+// The new names of the pages are unique without regard to letter case, also beside the
+// book's other files; the rules stay sorted.
+TEST(BuildRenameList, NewNamesAreUniqueWithoutRegardToLetterCase) {
+    struct Case {
+        const char* what;
+        StringList manifest, rules;
+    };
+    const Case cases[] = {
+        {"no twins", {"a.htm", "b.txt", "pic.png"},
+         {"a.htm=a.htm.xhtml", "b.txt=b.txt.xhtml", "toc.htm=toc.xhtml", "toc.html=toc.xhtml"}},
+        {"three of a name", {"FAQ.html", "Faq.html", "faq.html"},
+         {"Faq.html=Faq.html-2.xhtml", "faq.html=faq.html-3.xhtml", "FAQ.html=FAQ.html.xhtml", "toc.htm=toc.xhtml",
+          "toc.html=toc.xhtml"}},
+        {"a number taken by a file of the book", {"Tide.htm", "tide.htm", "tide.htm-2.xhtml"},
+         {"tide.htm=tide.htm-3.xhtml", "Tide.htm=Tide.htm.xhtml", "toc.htm=toc.xhtml", "toc.html=toc.xhtml"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(BuildRenameList(c.manifest).Text(), c.rules.Text()) << c.what;
 }
 
 // Documents that would be lost stop the run before the package is written,
