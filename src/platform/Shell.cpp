@@ -15,7 +15,7 @@ namespace quillory {
 
 namespace {
 
-// How long the desktop's opener has to say that it cannot open a file or folder. One
+// How long the desktop's opener has to say that it cannot open a file, folder or address. One
 // still running by then has handed it to a program (in some desktops the opener lasts
 // as long as that program does), so it counts as opened.
 constexpr int kOpenerVerdictMilliseconds = 3000;
