@@ -3,7 +3,8 @@
 // page. The run works on a thread of its own while the window stays live: the page names
 // each step as it begins, and Cancel (or closing the window) stops the run after a
 // question. A stopped run saves nothing, leaves the work folder as it was before, and
-// returns to Ready To Publish with everything entered.
+// returns to Ready To Publish with everything entered; a failed one leaves the work
+// folder as it was before too, so that the next run starts from what the pages hold.
 #include <QEventLoop>
 #include <QFontMetrics>
 
@@ -204,6 +205,15 @@ void TForm1::Publish() {
         Outcome = result.Outcome;
     }
     publicationFailed_ = !Outcome.Completed;
+    // A failed run leaves nothing for the next: the covers it made with the title, the
+    // pages it converted. Back and Next then publish from what the pages hold.
+    if (publicationFailed_ && workFolderBefore) {
+        try {
+            workFolderBefore->Restore();
+        } catch (const PlatformError& e) {
+            ShowMessage(MessageKind::Error, e.what());
+        }
+    }
     Global = globals;
     if (publicationFailed_)
         Record.PublicationDate = record.PublicationDate;  // the date of the try stays

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "frontmatter/CoverImages.h"
 #include "pages/PageTest.h"
@@ -686,6 +687,39 @@ private slots:
         QVERIFY(QDir(QString::fromStdString(Documents())).isEmpty());
     }
 
+    // What a failed run made stays out of the next one: after the failure the work folder
+    // holds again only what the pages put there, so covers the run made with the title are
+    // made again with the title the author corrects after going back.
+    void aFailedRunLeavesNothingForTheNextOne() {
+        CopyFixtures(FixtureBook());
+        NewBookWith(kFixtureDocuments, false);
+        Next()->click();  // images
+        Next()->click();
+        QCOMPARE(Page(), QString("publish"));
+        VerifyWatchedRun(PublishWithNext());  // no compiler beside the wizard: it fails
+        QCOMPARE(Title(), QString("Publication Failed"));
+        QVERIFY(QDir(QString::fromStdString(WorkFolder())).isEmpty());
+
+        Back()->click();  // publish
+        while (Page() != "author") Back()->click();
+        Edit("ebTitle")->setText("The Crossing");
+        while (Page() != "publish") Next()->click();
+        InstallCompiler();
+        VerifyWatchedRun(PublishWithNext());
+        QCOMPARE(Title(), QString("Publication Completed"));
+        const std::string folder = Documents() + Record().BaseName + "/";
+        QVERIFY(IsLitFile(folder + Record().LitFileName));
+        // The cover as the run makes it (on a thread of its own, as the run does).
+        std::string expected;
+        const int quality = Global().JpegQuality;
+        std::thread([&expected, quality] {
+            expected = TitleCoverJpeg("The Crossing", "Jane Doe", kDesktopCoverPicture.Width, kDesktopCoverPicture.Height,
+                                      kWhite, quality, WindowCoverLettering());
+        }).join();
+        QVERIFY(ReadFileBytes(folder + kDesktopCoverPicture.FileName) == expected);
+        FinishClosesTheWizard();
+    }
+
     void anAssemblyThatCannotWriteEndsOnTheFinishedPage() {
         // No compiler is needed: the run ends before it. A folder in the way of the
         // table-of-contents page makes the assembly fail.
@@ -711,7 +745,8 @@ private slots:
         QVERIFY(!W<QLabel>("lblFinishedViewSources")->isVisible());
         QVERIFY(!W<QLabel>("ImageReader")->isVisible());
         QVERIFY(!DirectoryExists(Documents() + Record().BaseName));
-        QVERIFY(QDir().rmdir(QString::fromStdString(WorkFolder() + "toc.xhtml")));
+        // The failed run left nothing in the work folder, the folder in the way included.
+        QVERIFY(QDir(QString::fromStdString(WorkFolder())).isEmpty());
         FinishClosesTheWizard();
     }
 };
