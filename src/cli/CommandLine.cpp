@@ -153,12 +153,12 @@ SYNOPSIS
     quillory-publish [OPTION]... --package BOOK.opf
 
 DESCRIPTION
-    Publishes the documents ()" + DocumentEndingsText() + R"(, in reading order, all from
-    one folder) as a new e-book, or an existing package, with the wizard's rules and
-    defaults. The book folder "FILE NAME/" is made in the documents folder and holds
-    the .lit book and its sources. The path of the book is printed on standard output
-    (with --epub, the path of the EPUB copy on a second line). Progress goes to
-    standard error.
+    Publishes the documents (in reading order, all from one folder) as a new e-book,
+    or an existing package, with the wizard's rules and defaults. The book folder
+    "FILE NAME/" is made in the documents folder and holds the .lit book and its
+    sources. The path of the book is printed on standard output (with --epub, the
+    path of the EPUB copy on a second line). Progress goes to standard error.
+    Documents: )" + DocumentKindsText() + R"(.
 
 BOOK
     --title TITLE            the title (needed for a new book)

@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QString>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <ctime>
@@ -14,6 +15,8 @@
 
 #include "epub/EpubWriter.h"
 #include "markup/XmlEscape.h"
+#include "frontmatter/CoverImages.h"
+#include "frontmatter/ExLibris01.h"
 #include "package/Assembly.h"
 #include "package/LinkDiscovery.h"
 #include "package/PackageFile.h"
@@ -218,10 +221,13 @@ CompilerRun RunCompiler(const std::string& compilerPath, const std::string& pack
     }
     run.Started = true;
     // The window repaints at least once while the compiler runs, however soon it ends.
+    // A stop ends the compiler with the run (the process object kills it on leaving).
     if (whileWaiting) whileWaiting();
+    StopIfRequested();
     while (!process.waitForFinished(100)) {
         if (process.state() == QProcess::NotRunning) break;
         if (whileWaiting) whileWaiting();
+        StopIfRequested();
     }
     if (process.exitStatus() == QProcess::CrashExit) {
         run.ExitCode = -1;
@@ -235,6 +241,9 @@ CompilerRun RunCompiler(const std::string& compilerPath, const std::string& pack
 PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOptions& options) {
     const auto processMessages = [&options] {
         if (options.ProcessMessages) options.ProcessMessages();
+    };
+    const auto step = [&options](const char* text, bool bookSaved = false) {
+        if (options.Step) options.Step(RunStep{text, 0, 0, bookSaved});
     };
     PublishOutcome outcome;
     FileProblems problems;
@@ -275,6 +284,7 @@ PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOp
 
     // 1-3: compile. The exit code is not judged: the log is.
     processMessages();
+    step(kCompilingStep);
     const FileStamp logBefore = StampOf(logPath);
     const auto startedAt = fs::file_time_type::clock::now();
     const CompilerRun run = RunCompiler(compilerPath, packagePath, globals.WorkFolder, options.Repaint);
@@ -328,6 +338,7 @@ PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOp
     bool epubMade = false;
     if (compiled && options.SaveEpub) {
         outcome.SavedEpub = bookFolder + ChangeFileExt(info.LitFileName, ".epub");
+        step(kEpubStep);
         try {
             epubBytes = MakeEpub(packagePath);
             epubMade = true;
@@ -360,6 +371,7 @@ PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOp
     // and replace them only once every one is whole, so a failure (a full disk, a stop)
     // leaves the earlier book exactly as it was. A failed compilation saves nothing.
     if (compiled && bookArrived && !problems.Any()) {
+        step(kSavingStep);
         // The book name was checked on entry: the book folder lies inside the documents folder.
         const bool folderExisted = DirectoryExists(bookFolder);
         if (SameFolder(bookFolder, globals.ProgramFolder) || SameFolder(bookFolder, globals.WorkFolder)) {
@@ -438,6 +450,7 @@ PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOp
         }
     }
     if (outcome.Completed && proofSource) {
+        step(kProofStep, true);
         // Every word of the author's documents in the saved book (and its EPUB copy):
         // missing words are told, and listed in the log, but the book stays published.
         const WordProofReport proof = ProveWords(*proofSource, globals.WorkFolder + info.LitFileName,
@@ -484,11 +497,54 @@ PublishOutcome RunPublishing(TPackageFileInfo& info, Globals& globals, const Ass
                              const PublishOptions& options) {
     info.PublicationDate = TodayText();
     AssemblyNotes notes;
-    if (options.SourceNew) notes = AssemblePackage(info, globals, assembly);
+    if (options.SourceNew) {
+        if (options.Step) options.Step(RunStep{kCollectingStep});
+        AssemblyInput input = assembly;
+        input.Converting = [&assembly, &options](int number, int count, const std::string& document) {
+            if (assembly.Converting) assembly.Converting(number, count, document);
+            if (options.Step) options.Step(RunStep{ConvertingStep(number, count, document), number, count});
+        };
+        notes = AssemblePackage(info, globals, input);
+    }
     PublishOutcome outcome = Publish(info, globals, options);
     outcome.MissingFiles = std::move(notes.MissingFiles);
     outcome.OutsideLinks = std::move(notes.OutsideLinks);
     return outcome;
+}
+
+WorkFolderBeforeRun::WorkFolderBeforeRun(const Globals& globals, bool sourceNew)
+    : folder_(globals.WorkFolder), sourceNew_(sourceNew) {
+    if (sourceNew_) {
+        for (const PictureKind kind : {PictureKind::DesktopCover, PictureKind::PocketPCCover, PictureKind::ExLibris}) {
+            const std::string name = PictureFileOf(kind).FileName;
+            if (FileExists(folder_ + name)) pictures_.emplace_back(name, ReadFileBytes(folder_ + name));
+        }
+        return;
+    }
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(ToNativePath(folder_), ec), end; !ec && it != end; it.increment(ec))
+        files_.push_back(it->path().string());
+    std::sort(files_.begin(), files_.end());
+}
+
+void WorkFolderBeforeRun::Restore() const {
+    const fs::path folder(ToNativePath(folder_));
+    std::error_code ec;
+    if (sourceNew_) {
+        // Everything the run made goes, then the pictures come back as they were.
+        std::vector<fs::path> entries;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(it->path());
+        for (const fs::path& entry : entries) fs::remove_all(entry, ec);
+        for (const auto& [name, bytes] : pictures_) WriteFileBytes(folder_ + name, bytes);
+        return;
+    }
+    // The deepest first, so that a folder the run made is empty when its turn comes.
+    std::vector<std::string> now;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        now.push_back(it->path().string());
+    std::sort(now.rbegin(), now.rend());
+    for (const std::string& path : now)
+        if (!std::binary_search(files_.begin(), files_.end(), path)) fs::remove_all(fs::path(path), ec);
 }
 
 int CompilerWarningCount(const std::string& logText) {

@@ -1,9 +1,12 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "book/Globals.h"
 #include "book/PackageFileInfo.h"
+#include "publish/PublicationSteps.h"
 
 namespace quillory {
 
@@ -35,8 +38,8 @@ struct CompilerRun {
 
 // Starts the compiler (its path and the package path as two separate arguments, no
 // shell, no quoting needed) with workFolder as its current directory and waits for it
-// to end, calling whileWaiting about every 100 ms (the window repaints there; it takes
-// no input). Paths are 8-bit texts of the file layer.
+// to end, calling whileWaiting about every 100 ms. A requested stop (StopRequest.h) ends
+// the compiler and throws RunStopped. Paths are 8-bit texts of the file layer.
 CompilerRun RunCompiler(const std::string& compilerPath, const std::string& packagePath,
                         const std::string& workFolder, const std::function<void()>& whileWaiting);
 
@@ -78,6 +81,23 @@ struct PublishOutcome {
     bool WordsMissing = false;
 };
 
+// What the work folder held before a run, so that a stopped run can be undone there: for
+// a new e-book the folder then holds again only the pictures chosen on the Images page
+// (covers, Ex Libris picture), as before the run; for an imported package what the
+// import copied (the files the run added go). Throws PlatformError when a picture cannot
+// be read or written.
+class WorkFolderBeforeRun {
+public:
+    WorkFolderBeforeRun(const Globals& globals, bool sourceNew);
+    void Restore() const;
+
+private:
+    std::string folder_;
+    bool sourceNew_;
+    std::vector<std::pair<std::string, std::string>> pictures_;  // name, bytes (new e-book)
+    std::vector<std::string> files_;                             // every file below the folder (package)
+};
+
 // The number of warnings the compiler's log reports (its summary line, else its entries).
 int CompilerWarningCount(const std::string& logText);
 
@@ -115,6 +135,8 @@ struct PublishOptions {
     std::function<void()> ProcessMessages;
     // Run about every 100 ms while the compiler works: repaint, but take no input.
     std::function<void()> Repaint;
+    // Told each step as it begins (PublicationSteps.h); called on the run's own thread.
+    std::function<void(const RunStep& step)> Step;
 };
 
 // The publication run: compiles WorkFolder + PackageFileName with the compiler in
@@ -138,7 +160,7 @@ PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOp
 // Entering the Publishing page: PublicationDate := today; for a new e-book
 // (options.SourceNew) the assembly run with assembly; then Publish. An assembly that
 // cannot read or write a file throws PlatformError (the window shows it; no compiler
-// runs).
+// runs). The steps are told through options.Step, the conversions among them.
 PublishOutcome RunPublishing(TPackageFileInfo& info, Globals& globals, const AssemblyInput& assembly,
                              const PublishOptions& options);
 

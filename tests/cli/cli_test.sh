@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Black-box tests of quillory-publish on the fixture book. One case per run:
-#   cli_test.sh linking|new-book|import|epub|folders|twins|publish-again|errors|rules|side-by-side|interrupt|bounded|word-proof|reproducible|json|shelf
+#   cli_test.sh linking|new-book|import|epub|folders|twins|publish-again|errors|rules|side-by-side|interrupt|bounded|word-proof|plain-text|reproducible|json|shelf
 # Needs QUILLORY_PUBLISH (the program, Kestrune beside it) and QUILLORY_FIXTURES;
 # calibre (ebook-convert, ebook-meta, calibre-debug) reads the books back.
 set -u
@@ -79,7 +79,9 @@ case_new_book() {
   [[ "$out" == "$lit" ]] || fail "new book: standard output \"$out\", not the book's path"
   [[ -s "$lit" ]] || { fail "no book at $lit"; return; }
   [[ ! -e "${lit%.lit}.epub" ]] || fail "an EPUB copy was saved without --epub"
-  for step in "reading" "pictures" "converting 1 of 5" "converting 5 of 5" "compiling" "saving" "saved $lit" \
+  for step in "Reading the documents" "Making the pictures" "Collecting the documents and the files they link to" \
+    "Converting 1 of 5: chapter1.htm" "Converting 3 of 5: epilogue.txt" "Converting 5 of 5: notes.htm" \
+    "Compiling the ebook" "Saving the ebook" "Reading the ebook back to check its words" "saved $lit" \
     "All 127 words of 6 documents are in the book."; do
     expect_contains "progress" "$err" "quillory-publish: $step"
   done
@@ -350,7 +352,7 @@ case_interrupt() {
     --documents-folder "$work/Documents" chapter1.htm >/dev/null 2>"$work/err") &
   local pid=$! i
   for ((i = 0; i < 500; i++)); do
-    grep -q "quillory-publish: compiling" "$work/err" 2>/dev/null && break
+    grep -q "quillory-publish: Compiling the ebook" "$work/err" 2>/dev/null && break
     sleep 0.02
   done
   kill -TERM "$pid"
@@ -654,6 +656,42 @@ EOF
   expect_contains "word proof log" "$log" "[ran the]"
 }
 
+case_plain_text() {
+  # A licence text without an extension is a plain-text document: it is converted as a
+  # .txt is, the book holds its words (calibre and the strict reader read it back), and
+  # its bare name stays a word in the pages that mention it.
+  mkdir -p "$work/plain"
+  printf 'GNU GENERAL PUBLIC LICENSE\nVersion 3, 29 June 2007\n\nEveryone is permitted to copy and distribute verbatim copies <of this license>.\nSee GPL-3 for the terms.\n' >"$work/plain/GPL-3"
+  printf '<html><head><title>Tools</title></head><body><p>The tools are free under GPL-3, printed at the end.</p></body></html>\n' >"$work/plain/tools.htm"
+  local out status err folder lit
+  out=$(cd "$work/plain" && "$program" --title "Free Tools" --first-name Ada --last-name Quill \
+    --documents-folder "$work/Documents" tools.htm GPL-3 2>"$work/err")
+  status=$?
+  err=$(<"$work/err")
+  [[ $status == 0 ]] || { fail "plain text: exit $status: $err"; return; }
+  folder="$work/Documents/Ada Quill - Free Tools"
+  lit="$folder/Ada Quill - Free Tools.lit"
+  [[ "$out" == "$lit" ]] || fail "plain text: standard output \"$out\", not the book's path"
+  local step
+  for step in "Reading the documents" "Collecting the documents and the files they link to" \
+    "Converting 1 of 2: GPL-3" "Converting 2 of 2: tools.htm" "Compiling the ebook" "Saving the ebook" \
+    "Reading the ebook back to check its words" "saved $lit"; do
+    expect_contains "plain text progress" "$err" "quillory-publish: $step"$'\n'
+  done
+  expect_contains "plain text word proof" "$err" "words of 2 documents are in the book."
+  [[ -f "$folder/GPL-3.xhtml" ]] || fail "plain text: no page GPL-3.xhtml in $(ls "$folder")"
+  strict_reader "$lit"
+  ebook-convert "$lit" "$work/plain.txt" >/dev/null 2>&1 || { fail "calibre cannot convert the plain-text book"; return; }
+  local text
+  text=$(tr -s ' \n' '  ' <"$work/plain.txt")
+  for words in "GNU GENERAL PUBLIC LICENSE" "Version 3, 29 June 2007" \
+    "Everyone is permitted to copy and distribute verbatim copies <of this license>." "See GPL-3 for the terms." \
+    "The tools are free under GPL-3, printed at the end."; do
+    expect_contains "the plain-text book's text" "$text" "$words"
+  done
+  [[ "$text" != *"GPL-3.xhtml"* ]] || fail "a page's word became a file name: $text"
+}
+
 case_reproducible() {
   # Two publications of the same documents and identifier, in two folders a second
   # apart: with one SOURCE_DATE_EPOCH the package, the book and the EPUB copy are the
@@ -709,7 +747,7 @@ case_json() {
   echo $? >"$work/refused.status"
   "$program" --json --colour red >"$work/unread.json" 2>/dev/null
   echo $? >"$work/unread.status"
-  expect_contains "progress" "$(<"$work/ok.err")" "quillory-publish: compiling"
+  expect_contains "progress" "$(<"$work/ok.err")" "quillory-publish: Compiling the ebook"
   # The compiler's error names the package with its real characters (its log is UTF-8).
   mkdir -p "$work/accent" && cp "$work/badcover/"* "$work/accent/" && mv "$work/accent/Tiny Book.opf" "$work/accent/Tíny.opf"
   "$program" --json --documents-folder "$work/Documents" --package "$work/accent/Tíny.opf" >"$work/accent.json" 2>"$work/accent.err"
@@ -862,7 +900,8 @@ case "${1:-}" in
   interrupt) case_interrupt ;;
   bounded) case_bounded ;;
   word-proof) case_word_proof ;;
-  *) echo "usage: $0 linking|new-book|import|epub|folders|errors|rules|side-by-side|interrupt|bounded|word-proof|reproducible|json|shelf" >&2; exit 2 ;;
+  plain-text) case_plain_text ;;
+  *) echo "usage: $0 linking|new-book|import|epub|folders|errors|rules|side-by-side|interrupt|bounded|word-proof|plain-text|reproducible|json|shelf" >&2; exit 2 ;;
 esac
 if ((failures > 0)); then
   echo "$failures failure(s)" >&2

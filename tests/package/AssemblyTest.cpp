@@ -294,6 +294,35 @@ TEST(AssemblePackage, PlainTextKeepsEveryWord) {
     EXPECT_TRUE(Has(story, "winter came.<br />\r\n</span>\r\n</body>\r\n</html>")) << story;
 }
 
+// A document without an extension (a licence text) is plain text: converted as a .txt
+// is, under "<name>.xhtml". Its name is a bare word that may stand in any page or title:
+// only the lists' names are renamed, never the words of a page, a title or a description.
+TEST(AssemblePackage, ADocumentWithoutAnExtensionIsPlainTextAndItsNameNoWordOfThePages) {
+    Book b;
+    b.source.write("GPL-3", "GNU GENERAL PUBLIC LICENSE\r\nVersion 3 <29 June 2007>\r\nsee GPL-3 and Notes\r\n");
+    b.source.write("Notes", "Notes on the Notes\r\n");
+    b.source.write("a.htm", "<html><body><p>The Notes follow GPL-3 (Notes, \"GPL-3\").</p></body></html>");
+    b.input.DocumentList = {"a.htm", "GPL-3", "Notes"};
+    b.input.CreateToc = true;
+    ASSERT_TRUE(BuildTocEntries(b.info, b.input.DocumentList, b.globals.SourceFolder));
+    b.info.TocDescriptions.SetValue("a.htm", "Notes");
+    b.Assemble();
+    EXPECT_EQ(b.info.SpineDocuments, (StringList{"a.htm.xhtml", "GPL-3.xhtml", "Notes.xhtml"}));
+    EXPECT_EQ(b.info.TocTargets, (StringList{"a.htm.xhtml", "GPL-3.xhtml", "Notes.xhtml"}));
+    EXPECT_EQ(b.info.TocTitles,
+              (StringList{"a.htm.xhtml=Chapter 1: a", "GPL-3.xhtml=Chapter 2: GPL-3", "Notes.xhtml=Chapter 3: Notes"}))
+        << b.info.TocTitles.Text();
+    EXPECT_EQ(b.info.TocDescriptions, (StringList{"a.htm.xhtml=Notes", "GPL-3.xhtml=", "Notes.xhtml="}));
+    const std::string gpl = b.Page("GPL-3.xhtml");
+    EXPECT_TRUE(Has(gpl, "GNU GENERAL PUBLIC LICENSE<br />\r\nVersion 3 &lt;29 June 2007&gt;<br />\r\nsee GPL-3 and Notes<br />"))
+        << gpl;
+    EXPECT_TRUE(Has(gpl, "<title>Chapter 2: GPL-3</title>")) << gpl;
+    EXPECT_TRUE(Has(b.Page("Notes.xhtml"), "Notes on the Notes<br />"));
+    EXPECT_TRUE(Has(b.Page("a.htm.xhtml"), "The Notes follow GPL-3 (Notes, \"GPL-3\").")) << b.Page("a.htm.xhtml");
+    EXPECT_FALSE(FileExists(b.globals.WorkFolder + "GPL-3"));
+    EXPECT_TRUE(Has(b.Work("Book.opf"), "href=\"GPL-3.xhtml\"")) << b.Work("Book.opf");
+}
+
 // Names beyond Latin-1 are references in memory and their real characters on disk and
 // in the package file; links to them are renamed like any other.
 TEST(AssemblePackage, NamesBeyondLatin1ReachTheDiskWithTheirCharacters) {
@@ -547,7 +576,7 @@ TEST(AssemblePackage, EndsBeforeTheNextPageWhenAStopIsRequested) {
     b.source.write("two.htm", "<p>two</p>");
     b.input.DocumentList = {"one.htm", "two.htm"};
     int converted = 0;
-    b.input.Converting = [&converted](int, int) {
+    b.input.Converting = [&converted](int, int, const std::string&) {
         ++converted;
         RequestStop(2);
     };

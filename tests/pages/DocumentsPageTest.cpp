@@ -97,8 +97,10 @@ private slots:
 
         const OpenFileRequest& asked = chooser_->asked.at(0);
         QVERIFY(asked.multiSelect);
-        QCOMPARE(asked.defaultExt, std::string("xhtml"));
-        QCOMPARE(asked.nameFilters, std::vector<std::string>{"Pages (*.htm *.html *.txt *.xhtml *.xml)"});
+        // A typed name is taken as it is; "All files" offers a plain text without an extension.
+        QCOMPARE(asked.defaultExt, std::string());
+        QCOMPARE(asked.nameFilters,
+                 (std::vector<std::string>{"Pages (*.htm *.html *.txt *.xhtml *.xml)", "All files (*)"}));
         QCOMPARE(asked.filterIndex, 0);
         QCOMPARE(asked.initialDir, startFolder);
         QCOMPARE(asked.title, std::string("Open Documents"));
@@ -121,6 +123,23 @@ private slots:
         QCOMPARE(Lines("lbAddDocs"), (QStringList{"one.htm", "two.txt"}));
         QVERIFY(Next()->isEnabled());
         Picture("documents");
+    }
+
+    // Through "All files": a licence text without an extension joins the list; a file
+    // that is no page keeps the whole selection out, with a message naming it.
+    void allFilesTakesPlainTextWithoutAnExtension() {
+        WalkToDocuments();
+        WriteBook("GPL-3", "GNU GENERAL PUBLIC LICENSE\r\n");
+        WriteBook("notes.htm", "<p>notes</p>");
+        WriteBook("cover.jpg", "not a page");
+        AddDocuments({Book("notes.htm"), Book("cover.jpg")});
+        QVERIFY(Lines("lbAddDocs").isEmpty());
+        QCOMPARE(Shown(), std::vector<std::string>{"Only pages (.htm .html .txt .xhtml .xml, or plain text without an "
+                                                   "extension) can be added as documents. These files are not "
+                                                   "pages:\r\ncover.jpg\r\n"});
+        AddDocuments({Book("notes.htm"), Book("GPL-3")});
+        QCOMPARE(Lines("lbAddDocs"), (QStringList{"notes.htm", "GPL-3"}));
+        QVERIFY(Next()->isEnabled());
     }
 
     void encodingCheck_data() {

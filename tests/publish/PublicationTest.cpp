@@ -5,13 +5,17 @@
 #include <functional>
 #include <map>
 
+#include <signal.h>
+
 #include "PublishSupport.h"
 #include "frontmatter/ExLibris01.h"
 #include "platform/FileSystem.h"
 #include "platform/StopRequest.h"
 #include "publish/BookCounts.h"
 #include "publish/CompilerLog.h"
+#include "frontmatter/CoverImages.h"
 #include "publish/Publication.h"
+#include "publish/PublicationSteps.h"
 #include "support/FileSizeLimit.h"
 #include "text/Encodings.h"
 
@@ -390,6 +394,72 @@ TEST(Publish, AStopAfterTheCompilerSavesNothing) {
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(s.BookFolder())) left.push_back(entry.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"Tiny Book.lit"});
+}
+
+// The run tells its steps in order; once the book is saved a stop asked for no longer
+// applies (the window disables Cancel then, but the answer to its question may come late):
+// the run ends as published.
+TEST(Publish, StepsInOrderAndAStopAfterSavingNoLongerApplies) {
+    PublishSetup s;
+    s.PutTinyPackage();
+    s.InstallCompiler();
+    s.options.SaveEpub = true;
+    std::vector<std::string> steps;
+    s.options.Step = [&steps](const RunStep& step) {
+        steps.push_back(step.Text + (step.BookSaved ? " (saved)" : ""));
+        if (step.BookSaved) RequestStop(2);
+    };
+    const PublishOutcome outcome = Publish(s.info, s.globals, s.options);
+    ClearStopRequest();
+    EXPECT_EQ(steps, (std::vector<std::string>{kCompilingStep, kEpubStep, kSavingStep,
+                                               std::string(kProofStep) + " (saved)"}));
+    EXPECT_TRUE(outcome.Completed) << outcome.FinishedText;
+    EXPECT_TRUE(outcome.EpubSaved) << outcome.EpubProblem;
+    EXPECT_FALSE(outcome.WordProof.empty());
+}
+
+// A stop while the compiler works ends the compiler with the run, and nothing is saved.
+TEST(Publish, AStopWhileTheCompilerWorksEndsIt) {
+    PublishSetup s;
+    s.PutTinyPackage();
+    // A compiler that would work for a minute, and says who it is.
+    s.InstallStandIn("echo $$ > \"$(dirname \"$0\")/compiler.pid\"\nexec sleep 60");
+    s.options.Repaint = [&s] {
+        if (++s.repaints == 3) RequestStop(2);
+    };
+    EXPECT_THROW(Publish(s.info, s.globals, s.options), RunStopped);
+    ClearStopRequest();
+    const std::string pid = TempDir::read(s.globals.ProgramFolder + "compiler.pid");
+    ASSERT_FALSE(pid.empty());
+    EXPECT_NE(::kill(std::stoi(pid), 0), 0) << "the compiler still runs";
+    EXPECT_FALSE(DirectoryExists(s.BookFolder()));
+}
+
+// After a stop the work folder holds again what it held before the run: for a new e-book
+// the pictures chosen on the Images page (as they were), for an imported package the
+// package's files; whatever the run added goes, folders too.
+TEST(WorkFolderBeforeRun, RestoresWhatTheFolderHeldBeforeTheRun) {
+    for (const bool sourceNew : {true, false}) {
+        SCOPED_TRACE(sourceNew ? "new e-book" : "imported package");
+        PublishSetup s;
+        const std::string work = s.Work();
+        WriteText(work + kDesktopCoverPicture.FileName, "the chosen cover");
+        WriteText(work + "a.htm.xhtml", "a page from before");
+        const WorkFolderBeforeRun before(s.globals, sourceNew);
+        // What a run leaves behind (a new e-book's run writes the pictures it finds missing,
+        // or the Ex Libris picture again; a package's run changes none of its files).
+        if (sourceNew) WriteText(work + kDesktopCoverPicture.FileName, "made again");
+        WriteText(work + kPocketPCCoverPicture.FileName, "made by the run");
+        WriteText(work + "Tiny Book.opf", "package");
+        CreateFolder(work + "images/deep/");
+        WriteText(work + "images/deep/map.png", "picture");
+        before.Restore();
+        EXPECT_EQ(TempDir::read(work + kDesktopCoverPicture.FileName), "the chosen cover");
+        const StringList kept = sourceNew ? StringList{kDesktopCoverPicture.FileName}
+                                          : StringList{"a.htm.xhtml", kDesktopCoverPicture.FileName};
+        EXPECT_EQ(FilesIn(work), kept);
+        EXPECT_FALSE(DirectoryExists(work + "images"));
+    }
 }
 
 // The EPUB copy comes second: when it cannot be written (a folder of the user's in its
