@@ -46,11 +46,14 @@ print('\n'.join(sorted(LitFile(open(sys.argv[-1], 'rb'), default_log).paths)))
 }
 
 case_linking() {
-  # The command links the core only: no widget library.
+  # The command links the core only: no widget library. It answers its questions
+  # without Qt; the publication program beside it links the core.
   local libs
   libs=$(ldd "$program") || fail "ldd failed"
+  [[ "$libs" != *Qt6* ]] || fail "quillory-publish loads Qt to answer --help: $libs"
+  libs=$(ldd "$(dirname "$program")/quillory-publish-run") || fail "ldd quillory-publish-run failed"
   expect_contains "ldd" "$libs" "libQt6Core"
-  [[ "$libs" != *Qt6Widgets* && "$libs" != *Qt6Gui* ]] || fail "quillory-publish links widget code: $libs"
+  [[ "$libs" != *Qt6Widgets* && "$libs" != *Qt6Gui* ]] || fail "quillory-publish-run links widget code: $libs"
   local help
   help=$("$program" --help) || fail "--help exits with $?"
   expect_contains "--help" "$help" "SYNOPSIS"
