@@ -319,7 +319,10 @@ void OptimizeDocument(const std::string& text, const std::string& title, std::st
             from = s > 0 ? static_cast<std::size_t>(s - 1) : 0;
             count = std::min(count - from, static_cast<std::size_t>(e - s + 7));
         }
-        w.reserve(count + 5);
+        // w later holds the page while its elements are balanced: room for that too, so
+        // that the memory touched once serves both.
+        const std::size_t pageRoom = (count + 5) + (count + 5) / 4 + 256;
+        w.reserve(std::max(count + 5, pageRoom + pageRoom / 16 + 64));
         w.append(text, from, count);
     }
     BlankElements(w, "<script", "</script>");
@@ -431,10 +434,9 @@ void OptimizeDocument(const std::string& text, const std::string& title, std::st
         }
         ++p;
     }
-    std::string().swap(w);
-
     SetTitle(out, pageTitle, prefix);
-    BalanceElements(out, prefix);
+    BalanceElements(out, prefix, w);
+    std::string().swap(w);
     // Blanks shrunk and blank lines dropped behind the DOCTYPE line.
     FinishLines(out, prefix, true);
     output.swap(out);
