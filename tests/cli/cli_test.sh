@@ -63,6 +63,23 @@ case_linking() {
   for item in "Correspondence.Letter" "zh-tw" "ISTC" "Foreign language"; do
     expect_contains "--help" "$help" "$item"
   done
+
+  # Reached through a link, the program finds the publication program beside its real
+  # file; copied alone, it still answers --help and says plainly what is missing.
+  mkdir -p "$work/onpath" "$work/alone"
+  ln -s "$program" "$work/onpath/quillory-publish"
+  "$work/onpath/quillory-publish" --list types >/dev/null || fail "--list through a link exits with $?"
+  local err status
+  err=$("$work/onpath/quillory-publish" --no-such-option 2>&1 >/dev/null)
+  status=$?
+  [[ $status == 2 ]] || fail "a bad option through a link: exit $status, not 2: $err"
+  expect_contains "bad option through a link" "$err" "unknown option"
+  cp "$program" "$work/alone/quillory-publish"
+  "$work/alone/quillory-publish" --help >/dev/null || fail "--help without quillory-publish-run exits with $?"
+  err=$("$work/alone/quillory-publish" --package "$work/none.opf" 2>&1 >/dev/null)
+  status=$?
+  [[ $status == 1 ]] || fail "without quillory-publish-run: exit $status, not 1"
+  expect_contains "without quillory-publish-run" "$err" "quillory-publish-run could not be started: No such file or directory"
 }
 
 case_new_book() {
