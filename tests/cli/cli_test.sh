@@ -557,7 +557,7 @@ case_word_proof() {
   # --quiet; the log lists them.
   local bin="$work/bin" out status err log
   mkdir -p "$bin"
-  cp "$program" "$bin/quillory-publish"
+  cp "$program" "$(dirname "$program")/quillory-publish-run" "$bin/"
   # It compiles a copy of the package, so the pages the publication reads stay as they were.
   cat >"$bin/Kestrune" <<EOF
 #!/bin/sh
