@@ -2,7 +2,6 @@
 
 #include <unordered_map>
 #include <unordered_set>
-#include <functional>
 
 namespace quillory {
 
@@ -144,14 +143,9 @@ std::string Folded(std::string_view s) {
     return out;
 }
 
-// Hashing and comparing of std::string keys by std::string_view, so that a look-up
-// allocates nothing.
-struct ViewHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
-};
-using NameSet = std::unordered_set<std::string, ViewHash, std::equal_to<>>;
-using NameMap = std::unordered_map<std::string, std::string, ViewHash, std::equal_to<>>;
+// Looked up by std::string_view: a look-up allocates nothing.
+using NameSet = std::unordered_set<std::string, StringViewHash, std::equal_to<>>;
+using NameMap = std::unordered_map<std::string, std::string, StringViewHash, std::equal_to<>>;
 
 // A name folded to lower case in a buffer of its own: names of tags and entities are
 // short and stay on the stack; a longer one (never in a table) goes to the heap.
