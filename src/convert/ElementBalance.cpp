@@ -144,6 +144,18 @@ void BalanceElements(std::string& page, std::size_t from, std::string& scratch) 
     };
 
     const std::size_t n = page.size();
+    // The first ">" at or after a position. The positions asked for only grow, so the last
+    // answer serves while it lies ahead: a page of "<" without ">" costs one search, not
+    // one per "<".
+    std::size_t knownGt = 0;
+    bool gtKnown = false;
+    const auto nextGt = [&](std::size_t at) {
+        if (!gtKnown || (knownGt != std::string::npos && knownGt < at)) {
+            knownGt = page.find('>', at);
+            gtKnown = true;
+        }
+        return knownGt;
+    };
     std::size_t i = from;
     while (i < n) {
         const std::size_t lt = page.find('<', i);
@@ -159,7 +171,7 @@ void BalanceElements(std::string& page, std::size_t from, std::string& scratch) 
             if (page.compare(lt, 4, "<!--") == 0) {
                 // A comment goes whole; one that never ends goes to the next ">".
                 const std::size_t close = page.find("-->", lt + 4);
-                const std::size_t gt = close == std::string::npos ? page.find('>', lt) : std::string::npos;
+                const std::size_t gt = close == std::string::npos ? nextGt(lt) : std::string::npos;
                 i = close != std::string::npos ? close + 3 : (gt == std::string::npos ? n : gt + 1);
                 continue;
             }
@@ -172,7 +184,7 @@ void BalanceElements(std::string& page, std::size_t from, std::string& scratch) 
                 }
             }
             // A declaration (a second DOCTYPE) has no place inside the page.
-            const std::size_t gt = page.find('>', lt);
+            const std::size_t gt = nextGt(lt);
             if (gt == std::string::npos) {
                 out += "&lt;";
                 ++i;
@@ -182,7 +194,7 @@ void BalanceElements(std::string& page, std::size_t from, std::string& scratch) 
             continue;
         }
         if (next == '?') {
-            const std::size_t gt = page.find('>', lt);
+            const std::size_t gt = nextGt(lt);
             if (gt == std::string::npos) {
                 out += "&lt;";
                 ++i;
@@ -197,7 +209,7 @@ void BalanceElements(std::string& page, std::size_t from, std::string& scratch) 
 
         const bool endTag = next == '/';
         const std::size_t nameAt = lt + (endTag ? 2 : 1);
-        const std::size_t gt = page.find('>', lt);
+        const std::size_t gt = nextGt(lt);
         if (nameAt >= n || !IsLetter(page[nameAt]) || gt == std::string::npos) {
             out += "&lt;";  // a "<" that starts no tag is a character of the text
             ++i;
