@@ -231,14 +231,16 @@ BENCHMARK(BM_OptimizeDocument)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->
 BENCHMARK(BM_TextToXhtml)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 std::string ReadAll(const char* path) {
-    std::ifstream in(path, std::ios::binary);
+    // One read into a buffer of the file's size, as the wizard reads a document.
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
         std::fprintf(stderr, "Cannot read %s\n", path);
         std::exit(1);
     }
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    std::string text(static_cast<std::size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    return text;
 }
 
 }  // namespace
@@ -340,7 +342,7 @@ int main(int argc, char** argv) {
         const auto start = std::chrono::steady_clock::now();
         quillory::OptimizeDocument(text, "A Generated Book", page);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        std::ofstream(argv[3], std::ios::binary) << page;
+        std::ofstream(argv[3], std::ios::binary).write(page.data(), static_cast<std::streamsize>(page.size()));
         std::printf("%.4f\n", took.count());
         return 0;
     }

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Times the HTML pass (OptimizeDocument) against HTML Tidy (tidy -asxhtml -q) on the same
-# generated 16 MB old-HTML book, in the same run. Each side runs as a process of its own
+# books, in the same run: bench_convert's generated old-HTML book and the old
+# word-processor book of bench/old-html-book.py (FONT around every run, nested layout
+# tables, many attributes per tag, upper-case tags, long paragraphs), both 16 MB. Each side runs as a process of its own
 # (read the file, convert, write the page), several times in turn; the medians of wall
 # time, CPU time (user + system) and peak memory are printed with the ratios.
 #
@@ -29,9 +31,8 @@ fi
 
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
-book="$tmp/book.htm"
-"$bench" --write-html "$book" "$megabytes"
-echo "book: $(( $(stat -c %s "$book") / 1024 )) KB of generated old HTML"
+"$bench" --write-html "$tmp/generated.htm" "$megabytes"
+python3 "$root/bench/old-html-book.py" "$tmp/word-processor.htm" "$megabytes"
 
 # Runs a command once, its output to a file; prints "wall cpu peak_kb".
 measure() {
@@ -43,27 +44,34 @@ measure() {
 
 median() { sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
 
-ours_w=() ours_c=() ours_m=() ours_in=() tidy_w=() tidy_c=() tidy_m=()
-# One untimed run of each, so both start with the book in the page cache.
-"$bench" --convert-html "$book" "$tmp/ours.xhtml" >/dev/null
-tidy -asxhtml -q "$book" >"$tmp/tidy.xhtml" 2>/dev/null || true
-for ((i = 0; i < runs; i++)); do
-    read -r w c m < <(measure "$bench" --convert-html "$book" "$tmp/ours.xhtml")
-    ours_w+=("$w") ours_c+=("$c") ours_m+=("$m") ours_in+=("$(cat "$tmp/out")")
-    read -r w c m < <(measure tidy -asxhtml -q "$book")
-    tidy_w+=("$w") tidy_c+=("$c") tidy_m+=("$m")
-done
+compare() {
+    local book="$1"
+    echo "book: $(basename "$book"), $(( $(stat -c %s "$book") / 1024 )) KB"
+    ours_w=() ours_c=() ours_m=() ours_in=() tidy_w=() tidy_c=() tidy_m=()
+    # One untimed run of each, so both start with the book in the page cache.
+    "$bench" --convert-html "$book" "$tmp/ours.xhtml" >/dev/null
+    tidy -asxhtml -q "$book" >"$tmp/tidy.xhtml" 2>/dev/null || true
+    for ((i = 0; i < runs; i++)); do
+        read -r w c m < <(measure "$bench" --convert-html "$book" "$tmp/ours.xhtml")
+        ours_w+=("$w") ours_c+=("$c") ours_m+=("$m") ours_in+=("$(cat "$tmp/out")")
+        read -r w c m < <(measure tidy -asxhtml -q "$book")
+        tidy_w+=("$w") tidy_c+=("$c") tidy_m+=("$m")
+    done
 
-ow=$(printf '%s\n' "${ours_w[@]}" | median)
-oc=$(printf '%s\n' "${ours_c[@]}" | median)
-om=$(printf '%s\n' "${ours_m[@]}" | median)
-oi=$(printf '%s\n' "${ours_in[@]}" | median)
-tw=$(printf '%s\n' "${tidy_w[@]}" | median)
-tc=$(printf '%s\n' "${tidy_c[@]}" | median)
-tm=$(printf '%s\n' "${tidy_m[@]}" | median)
+    ow=$(printf '%s\n' "${ours_w[@]}" | median)
+    oc=$(printf '%s\n' "${ours_c[@]}" | median)
+    om=$(printf '%s\n' "${ours_m[@]}" | median)
+    oi=$(printf '%s\n' "${ours_in[@]}" | median)
+    tw=$(printf '%s\n' "${tidy_w[@]}" | median)
+    tc=$(printf '%s\n' "${tidy_c[@]}" | median)
+    tm=$(printf '%s\n' "${tidy_m[@]}" | median)
 
-printf 'OptimizeDocument : wall %.3f s, cpu %.3f s, peak %.1f MB (conversion alone %.3f s)\n' \
-    "$ow" "$oc" "$(echo "$om / 1024" | bc -l)" "$oi"
-printf 'tidy -asxhtml -q : wall %.3f s, cpu %.3f s, peak %.1f MB\n' "$tw" "$tc" "$(echo "$tm / 1024" | bc -l)"
-printf 'ratio (tidy / OptimizeDocument): wall %.1fx, cpu %.1fx, memory %.2fx\n' \
-    "$(echo "$tw / $ow" | bc -l)" "$(echo "$tc / $oc" | bc -l)" "$(echo "$tm / $om" | bc -l)"
+    printf 'OptimizeDocument : wall %.3f s, cpu %.3f s, peak %.1f MB (conversion alone %.3f s)\n' \
+        "$ow" "$oc" "$(echo "$om / 1024" | bc -l)" "$oi"
+    printf 'tidy -asxhtml -q : wall %.3f s, cpu %.3f s, peak %.1f MB\n' "$tw" "$tc" "$(echo "$tm / 1024" | bc -l)"
+    printf 'ratio (tidy / OptimizeDocument): wall %.1fx, cpu %.1fx, memory %.2fx\n' \
+        "$(echo "$tw / $ow" | bc -l)" "$(echo "$tc / $oc" | bc -l)" "$(echo "$tm / $om" | bc -l)"
+}
+
+compare "$tmp/generated.htm"
+compare "$tmp/word-processor.htm"

@@ -26,21 +26,7 @@ export TMPDIR="$tmp/work"
 mkdir -p "$TMPDIR" "$tmp/Documents"
 
 # The shelf: books/NNN/{one.htm,two.txt}.
-paragraph="The ferry left the harbour at dawn, and the gulls followed it out past the breakwater."
-for ((n = 1; n <= books; n++)); do
-    dir=$(printf '%s/books/%03d' "$tmp" "$n")
-    mkdir -p "$dir"
-    {
-        echo "<html><head><title>One</title></head><body><h1>Chapter one of book $n</h1>"
-        for ((p = 0; p < 30; p++)); do echo "<p>$paragraph</p>"; done
-        echo "</body></html>"
-    } >"$dir/one.htm"
-    {
-        echo "Chapter two of book $n"
-        echo
-        for ((p = 0; p < 30; p++)); do echo "$paragraph"; echo; done
-    } >"$dir/two.txt"
-done
+"$root/bench/write-shelf.sh" "$tmp/books" "$books"
 
 now() { date +%s.%N; }
 

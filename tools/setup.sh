@@ -9,7 +9,7 @@ QUILLORY_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2
   calibre unzip cabextract
-  python3 libzip-dev epubcheck parallel
+  python3 libzip-dev libdeflate-dev epubcheck parallel
   clang
 )
 

@@ -1,6 +1,7 @@
 #include "cli/CommandLine.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "book/Metadata.h"
 #include "book/Vocabularies.h"
@@ -135,6 +136,28 @@ std::string ListText(const std::string& what) {
     std::string text;
     for (const std::string& item : items) text += AnsiToUtf8(item) + "\n";
     return text;
+}
+
+bool AnswerQuestion(const PublishRequest& request, int& status) {
+    status = 0;
+    if (request.Help) {
+        std::fputs(HelpText().c_str(), stdout);
+        return true;
+    }
+    if (request.Version) {
+        std::printf("quillory-publish %s\n", QUILLORY_VERSION);
+        return true;
+    }
+    if (request.List.empty()) return false;
+    const std::string list = ListText(request.List);
+    if (list.empty()) {
+        std::fprintf(stderr, "quillory-publish: no list \"%s\": --list takes languages, subjects, types or schemes.\n",
+                     request.List.c_str());
+        status = 2;
+        return true;
+    }
+    std::fputs(list.c_str(), stdout);
+    return true;
 }
 
 std::string HelpText() {

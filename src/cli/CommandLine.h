@@ -40,6 +40,10 @@ std::string ParseCommandLine(const std::vector<std::string>& args, PublishReques
 // The text of --help.
 std::string HelpText();
 
+// Answers --help, --version and --list WHAT on standard output (a list that does not exist
+// on standard error); true when the request was one of them, with the exit status.
+bool AnswerQuestion(const PublishRequest& request, int& status);
+
 // The text of --list WHAT (languages, subjects, types or schemes): one valid value a line,
 // in the order the wizard offers them. Empty when WHAT names no list.
 std::string ListText(const std::string& what);

@@ -1,4 +1,5 @@
-// quillory-publish: the wizard's publication from the command line. It fills the record
+// quillory-publish-run: the wizard's publication from the command line, started by
+// quillory-publish (Launcher.cpp) for everything but its questions. It fills the record
 // and the globals as the pages would, with the pages' rules and defaults, runs the same
 // assembly and publication, and reports on standard error. Exit status: 0 the e-book is
 // in the book folder, 1 the publication failed, 2 bad arguments or documents.
@@ -492,27 +493,10 @@ int main(int argc, char** argv) {
         report.Message = problem;
         return Finish(request, report, kExitBadArguments, started);
     }
-    if (request.Help) {
-        std::fputs(HelpText().c_str(), stdout);
-        return 0;
-    }
-    if (request.Version) {
-        std::printf("quillory-publish %s\n", QUILLORY_VERSION);
-        return 0;
-    }
     // A refusal still names the book it was asked to make, as typed.
     report.Title = Trim(request.Title);
     report.Author = Trim(Trim(request.FirstName) + " " + Trim(request.LastName));
-    if (!request.List.empty()) {
-        const std::string list = ListText(request.List);
-        if (list.empty()) {
-            std::fprintf(stderr, "quillory-publish: no list \"%s\": --list takes languages, subjects, types or schemes.\n",
-                         request.List.c_str());
-            return kExitBadArguments;
-        }
-        std::fputs(list.c_str(), stdout);
-        return 0;
-    }
+    if (int status = 0; AnswerQuestion(request, status)) return status;
     if (request.Package.empty() && request.Documents.empty()) {
         std::fprintf(stderr, "quillory-publish: no document to publish: name documents, or --package.\nTry 'quillory-publish --help'.\n");
         report.Message = "no document to publish: name documents, or --package.";

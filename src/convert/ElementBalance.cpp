@@ -1,5 +1,6 @@
 #include "convert/ElementBalance.h"
 
+#include <string_view>
 #include <vector>
 
 #include "text/TextUtils.h"
@@ -15,19 +16,19 @@ inline bool IsNameChar(char c) {
 inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 inline char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
-bool IsOneOf(const std::string& name, std::initializer_list<const char*> names) {
-    for (const char* n : names)
+bool IsOneOf(std::string_view name, std::initializer_list<std::string_view> names) {
+    for (const std::string_view n : names)
         if (name == n) return true;
     return false;
 }
 
-bool IsEmptyElementName(const std::string& name) {
+bool IsEmptyElementName(std::string_view name) {
     return IsOneOf(name, {"area", "base", "basefont", "br", "col", "frame", "hr", "img", "input", "isindex", "link",
                           "meta", "param", "wbr"});
 }
 
 // Does a start tag of `opening` end the element `open` that HTML leaves open?
-bool EndsOpenElement(const std::string& opening, const std::string& open) {
+bool EndsOpenElement(std::string_view opening, std::string_view open) {
     if (open == "p")
         return IsOneOf(opening, {"address", "blockquote", "center", "dd", "dir", "div", "dl", "dt", "fieldset",
                                  "form", "h1", "h2", "h3", "h4", "h5", "h6", "hr", "li", "listing", "menu", "ol",
@@ -46,14 +47,16 @@ std::size_t FindFolded(const std::string& text, const char* needle, std::size_t 
     return at > 0 ? static_cast<std::size_t>(at - 1) : std::string::npos;
 }
 
+// One attribute of a start tag, as views into the tag.
+struct Attribute {
+    std::string_view name, value;
+};
+
 // The attributes of a start tag (the text between its name and its ">" or "/>") written
 // as XML wants them: names in lower case, every value in double quotes, a name without value given its own
 // name as value, a repeated name left out. Answers false when they are fine as written.
-bool RewriteAttributes(const std::string& text, std::string& out) {
-    struct Attribute {
-        std::string name, value;
-    };
-    std::vector<Attribute> attributes;
+bool RewriteAttributes(std::string_view text, std::string& out, std::vector<Attribute>& attributes) {
+    attributes.clear();
     bool changed = false;
     std::size_t i = 0;
     const std::size_t n = text.size();
@@ -73,10 +76,10 @@ bool RewriteAttributes(const std::string& text, std::string& out) {
             if (j < n && (text[j] == '"' || text[j] == '\'')) {
                 const char quote = text[j];
                 const std::size_t close = text.find(quote, j + 1);
-                const std::size_t end = close == std::string::npos ? n : close;
+                const std::size_t end = close == std::string_view::npos ? n : close;
                 a.value = text.substr(j + 1, end - j - 1);
-                if (quote != '"' || close == std::string::npos) changed = true;
-                i = close == std::string::npos ? n : close + 1;
+                if (quote != '"' || close == std::string_view::npos) changed = true;
+                i = close == std::string_view::npos ? n : close + 1;
             } else {
                 std::size_t e = j;
                 while (e < n && !IsBlank(text[e])) ++e;
@@ -121,11 +124,18 @@ bool RewriteAttributes(const std::string& text, std::string& out) {
 }  // namespace
 
 void BalanceElements(std::string& page, std::size_t from) {
+    std::string scratch;
+    BalanceElements(page, from, scratch);
+}
+
+void BalanceElements(std::string& page, std::size_t from, std::string& scratch) {
     if (from >= page.size()) return;
-    std::string out;
+    std::string& out = scratch;
+    out.clear();
     out.reserve(page.size() + page.size() / 16 + 64);
     out.append(page, 0, from);
     std::vector<std::string> open;
+    std::vector<Attribute> attributeList;  // reused from tag to tag
     const auto closeTop = [&] {
         out += "</";
         out += open.back();
@@ -134,6 +144,18 @@ void BalanceElements(std::string& page, std::size_t from) {
     };
 
     const std::size_t n = page.size();
+    // The first ">" at or after a position. The positions asked for only grow, so the last
+    // answer serves while it lies ahead: a page of "<" without ">" costs one search, not
+    // one per "<".
+    std::size_t knownGt = 0;
+    bool gtKnown = false;
+    const auto nextGt = [&](std::size_t at) {
+        if (!gtKnown || (knownGt != std::string::npos && knownGt < at)) {
+            knownGt = page.find('>', at);
+            gtKnown = true;
+        }
+        return knownGt;
+    };
     std::size_t i = from;
     while (i < n) {
         const std::size_t lt = page.find('<', i);
@@ -149,7 +171,7 @@ void BalanceElements(std::string& page, std::size_t from) {
             if (page.compare(lt, 4, "<!--") == 0) {
                 // A comment goes whole; one that never ends goes to the next ">".
                 const std::size_t close = page.find("-->", lt + 4);
-                const std::size_t gt = close == std::string::npos ? page.find('>', lt) : std::string::npos;
+                const std::size_t gt = close == std::string::npos ? nextGt(lt) : std::string::npos;
                 i = close != std::string::npos ? close + 3 : (gt == std::string::npos ? n : gt + 1);
                 continue;
             }
@@ -162,7 +184,7 @@ void BalanceElements(std::string& page, std::size_t from) {
                 }
             }
             // A declaration (a second DOCTYPE) has no place inside the page.
-            const std::size_t gt = page.find('>', lt);
+            const std::size_t gt = nextGt(lt);
             if (gt == std::string::npos) {
                 out += "&lt;";
                 ++i;
@@ -172,7 +194,7 @@ void BalanceElements(std::string& page, std::size_t from) {
             continue;
         }
         if (next == '?') {
-            const std::size_t gt = page.find('>', lt);
+            const std::size_t gt = nextGt(lt);
             if (gt == std::string::npos) {
                 out += "&lt;";
                 ++i;
@@ -187,7 +209,7 @@ void BalanceElements(std::string& page, std::size_t from) {
 
         const bool endTag = next == '/';
         const std::size_t nameAt = lt + (endTag ? 2 : 1);
-        const std::size_t gt = page.find('>', lt);
+        const std::size_t gt = nextGt(lt);
         if (nameAt >= n || !IsLetter(page[nameAt]) || gt == std::string::npos) {
             out += "&lt;";  // a "<" that starts no tag is a character of the text
             ++i;
@@ -211,9 +233,9 @@ void BalanceElements(std::string& page, std::size_t from) {
         const bool selfClosed = page[gt - 1] == '/' && gt - 1 >= nameEnd;
         const std::size_t attributesEnd = selfClosed ? gt - 1 : gt;
         while (!open.empty() && EndsOpenElement(name, open.back())) closeTop();
-        const std::string attributeText = page.substr(nameEnd, attributesEnd - nameEnd);
+        const std::string_view attributeText(page.data() + nameEnd, attributesEnd - nameEnd);
         std::string attributes;
-        const bool rewritten = RewriteAttributes(attributeText, attributes);
+        const bool rewritten = RewriteAttributes(attributeText, attributes, attributeList);
         const bool empty = selfClosed || IsEmptyElementName(name);
         out += '<';
         out += name;

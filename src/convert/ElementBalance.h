@@ -16,5 +16,8 @@ namespace quillory {
 //   pass untouched.
 // Works on the tags the HTML pass writes: each one from "<" to its first ">".
 void BalanceElements(std::string& page, std::size_t from);
+// The same, building the page in scratch (whose memory is reused; it is left holding the
+// page's old text).
+void BalanceElements(std::string& page, std::size_t from, std::string& scratch);
 
 }  // namespace quillory

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <string_view>
+#include <unordered_map>
 
 #include "convert/ElementBalance.h"
 #include "convert/PageText.h"
@@ -223,8 +226,8 @@ namespace {
 
 // Is the tag text (what stood between "<" and ">") the start tag of a style element with
 // content ("style" or "style ...", not "style/")?
-bool IsStyleStartTag(const std::string& tag) {
-    if (tag.size() < 5 || !SameText(std::string_view(tag).substr(0, 5), "style")) return false;
+bool IsStyleStartTag(std::string_view tag) {
+    if (tag.size() < 5 || !SameText(tag.substr(0, 5), "style")) return false;
     if (tag.size() > 5 && static_cast<unsigned char>(tag[5]) > 32 && tag[5] != '/') return false;
     return tag.back() != '/';
 }
@@ -301,6 +304,43 @@ void SetTitle(std::string& page, const std::string& title, std::size_t start) {
     page.insert(htmlEnd, "<head>\r\n<title>" + title + "</title>\r\n</head>");
 }
 
+// A tag as the page gets it: RewriteTag's text, and whether anything of it stays.
+struct RewrittenTag {
+    std::string text;
+    bool kept = false;
+};
+
+// RewriteTag depends on the tag text alone, and old documents repeat the same few tags
+// thousands of times (every paragraph's <P ALIGN=... CLASS=... STYLE=...>, every run's
+// <FONT FACE=... SIZE=...>): each distinct tag of ordinary length is rewritten once.
+class RewrittenTags {
+public:
+    const RewrittenTag& Of(std::string_view tag) {
+        if (tag.size() > kLongestRemembered) {
+            once_ = Rewrite(std::string(tag));
+            return once_;
+        }
+        const auto it = known_.find(tag);
+        if (it != known_.end()) return it->second;
+        if (known_.size() >= kMostRemembered) known_.clear();
+        std::string key(tag);
+        RewrittenTag r = Rewrite(key);
+        return known_.emplace(std::move(key), std::move(r)).first->second;
+    }
+
+private:
+    static RewrittenTag Rewrite(const std::string& tag) {
+        RewrittenTag r{RewriteTag(tag), false};
+        r.kept = !Trim(r.text).empty();
+        return r;
+    }
+
+    static constexpr std::size_t kLongestRemembered = 512;
+    static constexpr std::size_t kMostRemembered = 4096;
+    std::unordered_map<std::string, RewrittenTag, StringViewHash, std::equal_to<>> known_;
+    RewrittenTag once_;
+};
+
 }  // namespace
 
 void OptimizeDocument(const std::string& text, const std::string& title, std::string& output) {
@@ -319,7 +359,10 @@ void OptimizeDocument(const std::string& text, const std::string& title, std::st
             from = s > 0 ? static_cast<std::size_t>(s - 1) : 0;
             count = std::min(count - from, static_cast<std::size_t>(e - s + 7));
         }
-        w.reserve(count + 5);
+        // w later holds the page while its elements are balanced: room for that too, so
+        // that the memory touched once serves both.
+        const std::size_t pageRoom = (count + 5) + (count + 5) / 4 + 256;
+        w.reserve(std::max(count + 5, pageRoom + pageRoom / 16 + 64));
         w.append(text, from, count);
     }
     BlankElements(w, "<script", "</script>");
@@ -342,6 +385,7 @@ void OptimizeDocument(const std::string& text, const std::string& title, std::st
     out.reserve(n + n / 4 + 256);
     out += kDoctype;
     const std::size_t prefix = out.size();
+    RewrittenTags rewritten;
     std::size_t tagStart = 0, tagOut = 0;  // one-based position of the pending "<"
     std::size_t entStart = 0, entOut = 0;  // one-based position of the pending "&"
 
@@ -381,12 +425,12 @@ void OptimizeDocument(const std::string& text, const std::string& title, std::st
                 break;
             case '>':
                 if (next != '>' && tagStart > 0) {
-                    const std::string tag = w.substr(tagStart, p - tagStart - 1);
-                    const std::string r = RewriteTag(tag);
+                    const std::string_view tag(w.data() + tagStart, p - tagStart - 1);
+                    const RewrittenTag& r = rewritten.Of(tag);
                     if (out.size() > tagOut) out.resize(tagOut);
-                    if (!Trim(r).empty()) {
+                    if (r.kept) {
                         out += '<';
-                        out += r;
+                        out += r.text;
                         out += '>';
                     }
                     tagStart = 0;
@@ -431,10 +475,9 @@ void OptimizeDocument(const std::string& text, const std::string& title, std::st
         }
         ++p;
     }
-    std::string().swap(w);
-
     SetTitle(out, pageTitle, prefix);
-    BalanceElements(out, prefix);
+    BalanceElements(out, prefix, w);
+    std::string().swap(w);
     // Blanks shrunk and blank lines dropped behind the DOCTYPE line.
     FinishLines(out, prefix, true);
     output.swap(out);

@@ -1,17 +1,23 @@
 #include "epub/EpubWriter.h"
 
+#include <libdeflate.h>
 #include <libxml/parser.h>
 #include <libxml/xmlwriter.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <regex>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "epub/PageRepair.h"
@@ -519,39 +525,189 @@ constexpr const char* kContainer =
     "  </rootfiles>\n"
     "</container>\n";
 
-// A zip archive built in memory with libzip.
+// A zip archive built in memory with libzip. Entries to be packed are deflated with
+// libdeflate, a whole buffer at a time, on a thread of their own while the book's next
+// pages are repaired, and handed to libzip already compressed (with their CRC and
+// sizes), so that libzip only lays out the archive around them.
 class ZipInMemory {
 public:
-    ZipInMemory() {
-        zip_error_t error;
-        zip_error_init(&error);
-        source_ = zip_source_buffer_create(nullptr, 0, 0, &error);
-        if (source_) {
-            zip_source_keep(source_);
-            archive_ = zip_open_from_source(source_, ZIP_TRUNCATE, &error);
-        }
-        zip_error_fini(&error);
-        if (!archive_) throw PlatformError("The EPUB archive could not be started.");
-    }
+    ZipInMemory() = default;
     ~ZipInMemory() {
-        if (archive_) zip_discard(archive_);
-        if (source_) zip_source_free(source_);
+        StopDeflating(true);
+        if (compressor_) libdeflate_free_compressor(compressor_);
     }
     ZipInMemory(const ZipInMemory&) = delete;
     ZipInMemory& operator=(const ZipInMemory&) = delete;
 
     void Add(const std::string& name, std::string bytes, bool compress) {
-        const std::string& kept = data_.emplace_back(std::move(bytes));
-        zip_source_t* source = zip_source_buffer(archive_, kept.data(), kept.size(), 0);
-        if (!source) Fail(name);
-        const zip_int64_t index = zip_file_add(archive_, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+        Entry& entry = entries_.emplace_back();
+        entry.name = name;
+        entry.compress = compress;
+        zip_error_init(&entry.error);
+        if (!compress) {
+            entry.data = std::move(bytes);
+            return;
+        }
+        if (!deflater_.joinable()) {
+            compressor_ = libdeflate_alloc_compressor(kDeflateLevel);
+            if (!compressor_) throw PlatformError("The EPUB archive could not be started.");
+            deflater_ = std::thread([this] { DeflateQueued(); });
+        }
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            queue_.push_back({&entry, std::move(bytes)});
+        }
+        wake_.notify_one();
+    }
+
+    std::string Finish() {
+        StopDeflating(false);
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+        zip_t* archive = nullptr;
+        if (buffer) {
+            zip_source_keep(buffer);
+            archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+        }
+        zip_error_fini(&error);
+        const std::unique_ptr<zip_source_t, decltype(&zip_source_free)> bufferOwner(buffer, &zip_source_free);
+        if (!archive) throw PlatformError("The EPUB archive could not be started.");
+        try {
+            for (Entry& entry : entries_) AddToArchive(archive, entry);
+        } catch (...) {
+            zip_discard(archive);
+            throw;
+        }
+        if (zip_close(archive) < 0) {
+            const std::string reason = zip_strerror(archive);
+            zip_discard(archive);
+            throw PlatformError("The EPUB archive could not be written: " + reason + ".");
+        }
+        zip_stat_t stat;
+        std::string bytes;
+        if (zip_source_open(buffer) < 0) throw PlatformError("The EPUB archive could not be read back.");
+        if (zip_source_stat(buffer, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE)) {
+            bytes.resize(stat.size);
+            const zip_int64_t got = zip_source_read(buffer, bytes.data(), stat.size);
+            if (got < 0 || static_cast<zip_uint64_t>(got) != stat.size) bytes.clear();
+        }
+        zip_source_close(buffer);
+        if (bytes.empty()) throw PlatformError("The EPUB archive could not be read back.");
+        return bytes;
+    }
+
+private:
+    // One file of the archive: stored as it is, or its raw deflate stream, served to
+    // libzip as data already compressed.
+    struct Entry {
+        std::string name;
+        bool compress = false;
+        std::string data;
+        std::uint64_t size = 0;  // before compression
+        std::uint32_t crc = 0;
+        bool deflated = false;
+        std::uint64_t offset = 0;
+        zip_error_t error{};
+
+        static zip_int64_t Callback(void* state, void* out, zip_uint64_t length, zip_source_cmd_t command) {
+            Entry& self = *static_cast<Entry*>(state);
+            switch (command) {
+            case ZIP_SOURCE_OPEN:
+                self.offset = 0;
+                return 0;
+            case ZIP_SOURCE_READ: {
+                const std::uint64_t n = std::min<std::uint64_t>(length, self.data.size() - self.offset);
+                std::memcpy(out, self.data.data() + self.offset, n);
+                self.offset += n;
+                return static_cast<zip_int64_t>(n);
+            }
+            case ZIP_SOURCE_CLOSE:
+            case ZIP_SOURCE_FREE:
+                return 0;
+            case ZIP_SOURCE_STAT: {
+                if (length < sizeof(zip_stat_t)) return -1;
+                zip_stat_t* stat = static_cast<zip_stat_t*>(out);
+                zip_stat_init(stat);
+                stat->size = self.size;
+                stat->comp_size = self.data.size();
+                stat->crc = self.crc;
+                stat->comp_method = ZIP_CM_DEFLATE;
+                stat->encryption_method = ZIP_EM_NONE;
+                stat->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD |
+                              ZIP_STAT_ENCRYPTION_METHOD;
+                return sizeof(zip_stat_t);
+            }
+            case ZIP_SOURCE_ERROR:
+                return zip_error_to_data(&self.error, out, length);
+            case ZIP_SOURCE_SUPPORTS:
+                return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                                      ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+            default:
+                zip_error_set(&self.error, ZIP_ER_OPNOTSUPP, 0);
+                return -1;
+            }
+        }
+    };
+
+    struct Job {
+        Entry* entry;
+        std::string bytes;
+    };
+
+    // The deflating thread: each queued file in turn, until the queue is closed and empty.
+    void DeflateQueued() {
+        std::string out;
+        while (true) {
+            Job job;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [this] { return !queue_.empty() || closed_; });
+                if (queue_.empty()) return;
+                job = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            Entry& entry = *job.entry;
+            entry.size = job.bytes.size();
+            entry.crc = libdeflate_crc32(0, job.bytes.data(), job.bytes.size());
+            out.resize(libdeflate_deflate_compress_bound(compressor_, job.bytes.size()));
+            const std::size_t n =
+                libdeflate_deflate_compress(compressor_, job.bytes.data(), job.bytes.size(), out.data(), out.size());
+            entry.data.assign(out, 0, n);
+            entry.deflated = n > 0;
+        }
+    }
+
+    // Waits for the thread; with discard (a run stopped or failed), files still queued
+    // are not deflated.
+    void StopDeflating(bool discard) {
+        if (!deflater_.joinable()) return;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (discard) queue_.clear();
+            closed_ = true;
+        }
+        wake_.notify_one();
+        deflater_.join();
+    }
+
+    void AddToArchive(zip_t* archive, Entry& entry) {
+        const auto fail = [&] {
+            throw PlatformError("The file \"" + entry.name + "\" could not be added to the EPUB archive: " +
+                                zip_strerror(archive) + ".");
+        };
+        if (entry.compress && !entry.deflated)
+            throw PlatformError("The file \"" + entry.name + "\" could not be added to the EPUB archive: it could not be compressed.");
+        zip_source_t* source = entry.compress ? zip_source_function(archive, &Entry::Callback, &entry)
+                                              : zip_source_buffer(archive, entry.data.data(), entry.data.size(), 0);
+        if (!source) fail();
+        const zip_int64_t index = zip_file_add(archive, entry.name.c_str(), source, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
             zip_source_free(source);
-            Fail(name);
+            fail();
         }
-        if (zip_set_file_compression(archive_, static_cast<zip_uint64_t>(index), compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE,
-                                     0) < 0)
-            Fail(name);
+        const auto at = static_cast<zip_uint64_t>(index);
+        if (zip_set_file_compression(archive, at, entry.compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0) < 0) fail();
         // With SOURCE_DATE_EPOCH every entry carries its time (the zip format's local time,
         // written as UTC, within 1980 to 2107); otherwise libzip stamps the time of writing.
         if (const auto fixed = SourceDateEpoch()) {
@@ -561,42 +717,23 @@ public:
             const auto dosTime = static_cast<zip_uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
             const auto dosDate =
                 static_cast<zip_uint16_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
-            if (zip_file_set_dostime(archive_, static_cast<zip_uint64_t>(index), dosTime, dosDate, 0) < 0) Fail(name);
+            if (zip_file_set_dostime(archive, at, dosTime, dosDate, 0) < 0) fail();
         }
         // No extra fields: the mimetype entry must have none.
-        zip_file_extra_field_delete(archive_, static_cast<zip_uint64_t>(index), ZIP_EXTRA_FIELD_ALL, ZIP_FL_LOCAL | ZIP_FL_CENTRAL);
+        zip_file_extra_field_delete(archive, at, ZIP_EXTRA_FIELD_ALL, ZIP_FL_LOCAL | ZIP_FL_CENTRAL);
     }
 
-    std::string Finish() {
-        if (zip_close(archive_) < 0) {
-            const std::string reason = zip_strerror(archive_);
-            zip_discard(archive_);
-            archive_ = nullptr;
-            throw PlatformError("The EPUB archive could not be written: " + reason + ".");
-        }
-        archive_ = nullptr;
-        zip_stat_t stat;
-        std::string bytes;
-        if (zip_source_open(source_) < 0) throw PlatformError("The EPUB archive could not be read back.");
-        if (zip_source_stat(source_, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE)) {
-            bytes.resize(stat.size);
-            const zip_int64_t got = zip_source_read(source_, bytes.data(), stat.size);
-            if (got < 0 || static_cast<zip_uint64_t>(got) != stat.size) bytes.clear();
-        }
-        zip_source_close(source_);
-        if (bytes.empty()) throw PlatformError("The EPUB archive could not be read back.");
-        return bytes;
-    }
+    // libdeflate's level 8 packs a book's pages a little tighter than zlib's level 9,
+    // which libzip uses by default; level 7 would be twice as fast but not as tight.
+    static constexpr int kDeflateLevel = 8;
 
-private:
-    [[noreturn]] void Fail(const std::string& name) {
-        throw PlatformError("The file \"" + name + "\" could not be added to the EPUB archive: " +
-                            zip_strerror(archive_) + ".");
-    }
-
-    zip_source_t* source_ = nullptr;
-    zip_t* archive_ = nullptr;
-    std::deque<std::string> data_;
+    std::deque<Entry> entries_;  // in archive order; a deque, so that entries never move
+    libdeflate_compressor* compressor_ = nullptr;
+    std::thread deflater_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Job> queue_;
+    bool closed_ = false;
 };
 
 }  // namespace

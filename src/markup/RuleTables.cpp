@@ -143,13 +143,39 @@ std::string Folded(std::string_view s) {
     return out;
 }
 
+// Looked up by std::string_view: a look-up allocates nothing.
+using NameSet = std::unordered_set<std::string, StringViewHash, std::equal_to<>>;
+using NameMap = std::unordered_map<std::string, std::string, StringViewHash, std::equal_to<>>;
+
+// A name folded to lower case in a buffer of its own: names of tags and entities are
+// short and stay on the stack; a longer one (never in a table) goes to the heap.
+class FoldedName {
+public:
+    explicit FoldedName(std::string_view s) {
+        char* out = s.size() <= sizeof small_ ? small_ : (large_.resize(s.size()), large_.data());
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            const char c = s[i];
+            out[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+        }
+        view_ = std::string_view(out, s.size());
+    }
+    FoldedName(const FoldedName&) = delete;
+    FoldedName& operator=(const FoldedName&) = delete;
+    std::string_view View() const { return view_; }
+
+private:
+    char small_[32];
+    std::string large_;
+    std::string_view view_;
+};
+
 // Indexes over the lists, keyed by the folded name; the first row of a name wins, as in
 // a search in table order.
 struct Indexes {
     ConversionRules rules;
-    std::unordered_set<std::string> verbatim, dropped, empty;
-    std::unordered_map<std::string, std::string> replacements, allowed;
-    std::unordered_map<std::string, std::string> entityExact, entityFolded;
+    NameSet verbatim, dropped, empty;
+    NameMap replacements, allowed;
+    NameMap entityExact, entityFolded;
 
     Indexes() {
         rules.allowedAttributes.SetText(kAllowedAttributes);
@@ -174,7 +200,7 @@ struct Indexes {
         }
     }
 
-    static void AddPairs(const StringList& list, std::unordered_map<std::string, std::string>& map) {
+    static void AddPairs(const StringList& list, NameMap& map) {
         for (const auto& l : list) {
             const std::size_t eq = l.find('=');
             map.emplace(Folded(l.substr(0, eq)), l.substr(eq + 1));
@@ -200,27 +226,27 @@ constexpr std::size_t kMaxReferenceText = 10;
 
 const ConversionRules& Rules() { return Index().rules; }
 
-bool IsVerbatimTag(std::string_view name) { return Index().verbatim.count(Folded(name)) > 0; }
-bool IsDroppedTag(std::string_view name) { return Index().dropped.count(Folded(name)) > 0; }
-bool IsEmptyElement(std::string_view name) { return Index().empty.count(Folded(name)) > 0; }
+bool IsVerbatimTag(std::string_view name) { return Index().verbatim.count(FoldedName(name).View()) > 0; }
+bool IsDroppedTag(std::string_view name) { return Index().dropped.count(FoldedName(name).View()) > 0; }
+bool IsEmptyElement(std::string_view name) { return Index().empty.count(FoldedName(name).View()) > 0; }
 
 const std::string* TagReplacement(std::string_view name) {
     const auto& map = Index().replacements;
-    const auto it = map.find(Folded(name));
+    const auto it = map.find(FoldedName(name).View());
     return it == map.end() ? nullptr : &it->second;
 }
 
 std::string_view AllowedAttributeNames(std::string_view tagName) {
     const auto& map = Index().allowed;
-    const auto it = map.find(Folded(tagName));
+    const auto it = map.find(FoldedName(tagName).View());
     return it == map.end() ? std::string_view() : std::string_view(it->second);
 }
 
 std::string_view EntityNumber(std::string_view name) {
     const Indexes& index = Index();
-    const auto exact = index.entityExact.find(std::string(name));
+    const auto exact = index.entityExact.find(name);
     if (exact != index.entityExact.end()) return exact->second;
-    const auto folded = index.entityFolded.find(Folded(name));
+    const auto folded = index.entityFolded.find(FoldedName(name).View());
     if (folded != index.entityFolded.end()) return folded->second;
     return {};
 }

@@ -1,12 +1,20 @@
 #pragma once
 // The markup vocabulary, shared by the conversion, the package file and the generated
 // pages: the tag and entity tables and the reference and escaping helpers built on them.
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "text/StringList.h"
 
 namespace quillory {
+
+// Hashes std::string keys and std::string_view probes alike, so that a map keyed by
+// std::string (with std::equal_to<>) is searched without making a string.
+struct StringViewHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+};
 
 // The six rule tables of the HTML pass, built once from their constant texts and kept,
 // immutable, for the life of the program. Lines are searched in table order; names are

@@ -46,11 +46,14 @@ print('\n'.join(sorted(LitFile(open(sys.argv[-1], 'rb'), default_log).paths)))
 }
 
 case_linking() {
-  # The command links the core only: no widget library.
+  # The command links the core only: no widget library. It answers its questions
+  # without Qt; the publication program beside it links the core.
   local libs
   libs=$(ldd "$program") || fail "ldd failed"
+  [[ "$libs" != *Qt6* ]] || fail "quillory-publish loads Qt to answer --help: $libs"
+  libs=$(ldd "$(dirname "$program")/quillory-publish-run") || fail "ldd quillory-publish-run failed"
   expect_contains "ldd" "$libs" "libQt6Core"
-  [[ "$libs" != *Qt6Widgets* && "$libs" != *Qt6Gui* ]] || fail "quillory-publish links widget code: $libs"
+  [[ "$libs" != *Qt6Widgets* && "$libs" != *Qt6Gui* ]] || fail "quillory-publish-run links widget code: $libs"
   local help
   help=$("$program" --help) || fail "--help exits with $?"
   expect_contains "--help" "$help" "SYNOPSIS"
@@ -60,6 +63,23 @@ case_linking() {
   for item in "Correspondence.Letter" "zh-tw" "ISTC" "Foreign language"; do
     expect_contains "--help" "$help" "$item"
   done
+
+  # Reached through a link, the program finds the publication program beside its real
+  # file; copied alone, it still answers --help and says plainly what is missing.
+  mkdir -p "$work/onpath" "$work/alone"
+  ln -s "$program" "$work/onpath/quillory-publish"
+  "$work/onpath/quillory-publish" --list types >/dev/null || fail "--list through a link exits with $?"
+  local err status
+  err=$("$work/onpath/quillory-publish" --no-such-option 2>&1 >/dev/null)
+  status=$?
+  [[ $status == 2 ]] || fail "a bad option through a link: exit $status, not 2: $err"
+  expect_contains "bad option through a link" "$err" "unknown option"
+  cp "$program" "$work/alone/quillory-publish"
+  "$work/alone/quillory-publish" --help >/dev/null || fail "--help without quillory-publish-run exits with $?"
+  err=$("$work/alone/quillory-publish" --package "$work/none.opf" 2>&1 >/dev/null)
+  status=$?
+  [[ $status == 1 ]] || fail "without quillory-publish-run: exit $status, not 1"
+  expect_contains "without quillory-publish-run" "$err" "quillory-publish-run could not be started: No such file or directory"
 }
 
 case_new_book() {
@@ -629,7 +649,7 @@ case_word_proof() {
   # --quiet; the log lists them.
   local bin="$work/bin" out status err log
   mkdir -p "$bin"
-  cp "$program" "$bin/quillory-publish"
+  cp "$program" "$(dirname "$program")/quillory-publish-run" "$bin/"
   # It compiles a copy of the package, so the pages the publication reads stay as they were.
   cat >"$bin/Kestrune" <<EOF
 #!/bin/sh
