@@ -386,6 +386,55 @@ TEST(EpubCopy, KeepsTheMetadataOfThePackage) {
     EXPECT_NE(TempDir::read(unpacked.content + "toc.ncx").find("content=\"9780306406157\""), std::string::npos);
 }
 
+// A book that holds a picture or style that may move or flash does not state that it
+// has no hazard; still pictures and plain styles do.
+TEST(EpubCopy, StatesAHazardOnlyWhenNothingMoves) {
+    using namespace std::string_literals;
+    // A GIF of the given number of 1x1 images (the second one also after an extension).
+    const auto gif = [](int images) {
+        std::string bytes("GIF89a\x01\x00\x01\x00\x00\x00\x00", 13);
+        for (int i = 0; i < images; ++i) {
+            if (i > 0) bytes += std::string("\x21\xF9\x04\x00\x0A\x00\x00\x00", 8);
+            bytes += std::string("\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00", 15);
+        }
+        return bytes + "\x3B";
+    };
+    const std::string png("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16);
+    const struct {
+        const char* what;
+        std::string picture;  // "pic" with the extension of its kind
+        const char* extension;
+        const char* style;
+        const char* hazard;
+    } cases[] = {
+        {"a still GIF", gif(1), ".gif", "p { color: black }", "none"},
+        {"an animated GIF", gif(2), ".gif", "p { color: black }", "unknown"},
+        {"a still PNG", png + "\0\0\0\0IDAT"s, ".png", "p { color: black }", "none"},
+        {"an animated PNG", png + "\0\0\0\x08" "acTL\0\0\0\0IDAT"s, ".png", "p { color: black }", "unknown"},
+        {"an SVG with animation", "<svg xmlns=\"http://www.w3.org/2000/svg\"><animate/></svg>", ".svg", "", "unknown"},
+        {"a style with keyframes", gif(1), ".gif", "@keyframes blink { from { opacity: 0 } }", "unknown"},
+    };
+    for (const auto& c : cases) {
+        TempDir book;
+        const std::string picture = std::string("pic") + c.extension;
+        WriteText(book.path() + picture, c.picture);
+        WriteText(book.path() + "look.css", c.style);
+        WriteText(book.path() + "page.xhtml", "<html><head><title>P</title><link rel=\"stylesheet\" href=\"look.css\"/></head>"
+                                              "<body><p><img src=\"" + picture + "\" alt=\"A spinning top\"/></p></body></html>");
+        WriteText(book.path() + "book.opf",
+                  "<?xml version=\"1.0\"?><package unique-identifier=\"id\"><metadata><dc-metadata>"
+                  "<dc:Title>T</dc:Title><dc:Identifier id=\"id\">1</dc:Identifier><dc:Language>en</dc:Language>"
+                  "</dc-metadata></metadata><manifest><item id=\"p\" href=\"page.xhtml\" media-type=\"text/x-oeb1-document\"/>"
+                  "<item id=\"s\" href=\"look.css\" media-type=\"text/x-oeb1-css\"/><item id=\"i\" href=\"" + picture +
+                  "\"/></manifest><spine><itemref idref=\"p\"/></spine></package>");
+        WriteFileReplacing(book.path() + "book.epub", MakeEpub(book.path() + "book.opf"));
+        UnpackedEpub unpacked(book.path() + "book.epub");
+        const std::string stated = StatedAccessibility(unpacked.content + "content.opf").first;
+        EXPECT_NE(stated.find(std::string("accessibilityHazard=") + c.hazard), std::string::npos) << c.what << ": " << stated;
+        EXPECT_NE(stated.find("accessibilityFeature=alternativeText"), std::string::npos) << c.what << ": " << stated;
+    }
+}
+
 // A stop requested (Ctrl-C on the command line) ends the copy at its next file.
 TEST(EpubCopy, EndsWhenAStopIsRequested) {
     RequestStop(15);
