@@ -298,10 +298,10 @@ bool MayMove(const std::string& bytes, const ManifestItem& item) {
         const std::size_t control = bytes.find("acTL"), data = bytes.find("IDAT");
         return control != std::string::npos && control < data;
     }
+    const bool svg = type == "image/svg+xml";
+    if (!svg && !item.styleSheet && !item.page) return false;
     const std::string lower = Lower(bytes);
-    if (type == "image/svg+xml") return lower.find("<animate") != std::string::npos || lower.find("@keyframes") != std::string::npos;
-    if (item.styleSheet || item.page) return lower.find("@keyframes") != std::string::npos;
-    return false;
+    return lower.find("@keyframes") != std::string::npos || (svg && lower.find("<animate") != std::string::npos);
 }
 
 // The accessibility the book states in its package document, each value as it holds for
