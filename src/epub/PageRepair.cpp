@@ -851,7 +851,9 @@ private:
         }
         xmlNode* out = xmlNewDocNode(out_, nullptr, X("img"), nullptr);
         xmlNewProp(out, X("src"), X(target));
-        xmlNewProp(out, X("alt"), X(alt));
+        // The author's alt, an empty one too (a picture marked as decoration); a picture
+        // without one is named to the author after publishing, never given one here.
+        if (HasAttribute(in, "alt")) xmlNewProp(out, X("alt"), X(alt));
         std::string id = NewId(Attribute(in, "id"));
         if (!id.empty()) xmlNewProp(out, X("id"), X(id));
         for (const char* dimension : {"width", "height"}) {

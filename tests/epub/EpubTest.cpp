@@ -163,12 +163,17 @@ std::pair<std::string, std::string> StatedAccessibility(const std::string& opfPa
 }
 
 // What Ace by DAISY (installed into the build by tools/setup.sh, run with Debian's
-// chromium) finds wrong in an EPUB: every rule it reports broken, as "file | rule:
-// what", none when the book passes.
-std::vector<std::string> AceViolations(const std::string& epub) {
+// chromium) finds wrong in an EPUB: every rule it reports broken, as "file | rule", with
+// what it says of it.
+struct AceFinding {
+    std::string where;
+    std::string description;
+};
+
+std::vector<AceFinding> AceFindings(const std::string& epub) {
     if (!fs::exists(ACE_CLI)) {
         ADD_FAILURE() << ACE_CLI << " is not installed: run tools/setup.sh";
-        return {"(Ace is not installed)"};
+        return {{"(Ace is not installed)", ""}};
     }
     TempDir work;
     const ToolRun ace = RunTool(std::string("PUPPETEER_EXECUTABLE_PATH=") + Shell(CHROMIUM) +
@@ -178,22 +183,21 @@ std::vector<std::string> AceViolations(const std::string& epub) {
     EXPECT_EQ(ace.exitCode, 0) << ace.output;
     const std::string report = TempDir::read(work.path() + "report/report.json");
     const QJsonDocument json = QJsonDocument::fromJson(QByteArray::fromStdString(report));
-    if (!json.isObject()) return {"(Ace wrote no report) " + ace.output};
-    std::vector<std::string> violations;
+    if (!json.isObject()) return {{"(Ace wrote no report)", ace.output}};
+    std::vector<AceFinding> findings;
     for (const QJsonValue document : json.object().value("assertions").toArray()) {
         const QString file = document.toObject().value("earl:testSubject").toObject().value("url").toString();
         for (const QJsonValue rule : document.toObject().value("assertions").toArray()) {
             const QJsonObject r = rule.toObject();
             const QJsonObject result = r.value("earl:result").toObject();
             if (result.value("earl:outcome").toString() == "pass") continue;
-            violations.push_back((file + " | " + r.value("earl:test").toObject().value("dct:title").toString() + ": " +
-                                  result.value("dct:description").toString())
-                                     .toStdString());
+            findings.push_back({(file + " | " + r.value("earl:test").toObject().value("dct:title").toString()).toStdString(),
+                                result.value("dct:description").toString().toStdString()});
         }
     }
-    if (json.object().value("earl:result").toObject().value("earl:outcome").toString() != "pass" && violations.empty())
-        violations.push_back("(Ace failed the book without naming a rule)");
-    return violations;
+    if (json.object().value("earl:result").toObject().value("earl:outcome").toString() != "pass" && findings.empty())
+        findings.push_back({"(Ace failed the book without naming a rule)", ""});
+    return findings;
 }
 
 struct BookCase {
@@ -203,6 +207,7 @@ struct BookCase {
     bool nestedLists;
     bool nonLinearPages;  // pagelets outside the reading order
     std::vector<std::string> withoutAlt;  // the pictures the notes name ("page: picture")
+    std::vector<std::string> aceFindings; // all Ace may find: the pages of those pictures ("file | image-alt")
     const char* accessibility;            // what the package document states, as StatedAccessibility
     const char* picturesSentence;         // what the summary says of the pictures
 };
@@ -238,8 +243,8 @@ struct NewBook {
 };
 
 const NewBook OldHtmlBook{"epub/oldhtml/", "Daniel", "Warp", "The Loom Library", "en", {"index.html", "tutorial.html"}};
-// Pictures (one described, one marked as decoration, one without alt), tables with
-// header cells and headings, from an HTML and an XHTML document.
+// Pictures (described, and one marked as decoration), tables with header cells and
+// headings, from an HTML and an XHTML document.
 const NewBook PicturesBook{"epub/pictures/", "Morwenna", "Trevail", "The Harbour Book", "en-gb",
                            {"harbour.html", "quay.xhtml"}};
 
@@ -309,8 +314,15 @@ TEST_P(EpubCopy, IsCleanAndReadsLikeTheLitBook) {
         if (!GetParam().nestedLists) EXPECT_EQ(sortedEpubWords, sortedLitWords);
     }
 
-    // Ace by DAISY finds nothing either.
-    EXPECT_EQ(AceViolations(ReferencesToUtf8(epub)), std::vector<std::string>{});
+    // Ace by DAISY finds nothing either, but the pictures without alternative text that
+    // the notes name to the author: the copy gives them none.
+    std::vector<std::string> found;
+    std::string described;
+    for (const AceFinding& finding : AceFindings(ReferencesToUtf8(epub))) {
+        found.push_back(finding.where);
+        described += finding.where + ": " + finding.description + "\n";
+    }
+    EXPECT_EQ(found, GetParam().aceFindings) << described;
 
     UnpackedEpub unpacked(ReferencesToUtf8(epub));
     EXPECT_EQ(unpacked.BrokenLinks(), std::vector<std::string>{});
@@ -341,27 +353,30 @@ TEST_P(EpubCopy, IsCleanAndReadsLikeTheLitBook) {
 
 INSTANTIATE_TEST_SUITE_P(Books, EpubCopy,
                          testing::Values(
-                             BookCase{"FixtureBook", FixtureBookWithBothCovers, 2, false, true, {},
+                             BookCase{"FixtureBook", FixtureBookWithBothCovers, 2, false, true, {}, {},
                                       "accessMode=textual accessMode=visual accessModeSufficient=textual "
                                       "accessModeSufficient=textual,visual accessibilityFeature=tableOfContents "
                                       "accessibilityFeature=readingOrder accessibilityFeature=structuralNavigation "
                                       "accessibilityFeature=alternativeText accessibilityHazard=none",
                                       "Every picture has a text alternative."},
                              BookCase{"OldHtml", OldHtmlBook, 0, true, false, {"tutorial.html.xhtml: logo.jpg"},
+                                      {"tutorial.html.xhtml | image-alt"},
                                       "accessMode=textual accessMode=visual accessModeSufficient=textual,visual "
                                       "accessibilityFeature=tableOfContents accessibilityFeature=readingOrder "
                                       "accessibilityFeature=structuralNavigation accessibilityHazard=none",
                                       "1 of its 2 pictures has no text alternative"},
                              BookCase{"ImportedPackage", ImportedPackage, 2, false, false, {"appendix.xml: paper texture.jpg"},
+                                      {"appendix.xml.xhtml | image-alt"},
                                       "accessMode=textual accessMode=visual accessModeSufficient=textual,visual "
                                       "accessibilityFeature=tableOfContents accessibilityFeature=readingOrder "
                                       "accessibilityFeature=structuralNavigation accessibilityHazard=none",
                                       "Its picture has no text alternative, so readers who cannot see it miss what it shows."},
-                             BookCase{"PicturesBook", PicturesBook, 0, false, false, {"harbour.html.xhtml: tides.jpg"},
-                                      "accessMode=textual accessMode=visual accessModeSufficient=textual,visual "
-                                      "accessibilityFeature=tableOfContents accessibilityFeature=readingOrder "
-                                      "accessibilityFeature=structuralNavigation accessibilityHazard=none",
-                                      "1 of its 4 pictures has no text alternative"}),
+                             BookCase{"PicturesBook", PicturesBook, 0, false, false, {}, {},
+                                      "accessMode=textual accessMode=visual accessModeSufficient=textual "
+                                      "accessModeSufficient=textual,visual accessibilityFeature=tableOfContents "
+                                      "accessibilityFeature=readingOrder accessibilityFeature=structuralNavigation "
+                                      "accessibilityFeature=alternativeText accessibilityHazard=none",
+                                      "Every picture has a text alternative or is marked as decoration."}),
                          [](const testing::TestParamInfo<BookCase>& info) { return info.param.name; });
 
 // The package's metadata arrives with the same values in the EPUB's package document.

@@ -100,10 +100,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "<tr><th scope=\"row\">r</th><td>v</td></tr></table></body></html>",
                    {"<th colspan=\"2\" scope=\"col\">both</th>", "<th scope=\"row\">r</th><td>v</td>"},
                    {}},
-        RepairCase{"pictures get alt text and their EPUB names; pictures the book lacks keep their words",
+        RepairCase{"pictures get their EPUB names and the author's alt, an empty one too, never one of ours; "
+                   "pictures the book lacks keep their words",
                    "<html><body><img src=\"pic%20one.jpg\" width=\"50%\" align=\"left\" hspace=\"4\">"
+                   "<img src=\"pic%20one.jpg\" alt=\"\" id=\"deco\"><img src=\"pic%20one.jpg\" alt=\"A pier\" id=\"pier\">"
                    "<img src=\"http://example.com/p.jpg\" alt=\"a far picture\"></body></html>",
-                   {"<img src=\"pic_one.jpg\" alt=\"\" style=\"width:50%;float:left;margin-left:4px;margin-right:4px;\"/>",
+                   {"<img src=\"pic_one.jpg\" style=\"width:50%;float:left;margin-left:4px;margin-right:4px;\"/>",
+                    "<img src=\"pic_one.jpg\" alt=\"\" id=\"deco\"/>", "<img src=\"pic_one.jpg\" alt=\"A pier\" id=\"pier\"/>",
                     "a far picture"},
                    {"example.com", "align="}},
         RepairCase{"scripts and forms go, their words stay; style sheets move to the head",
