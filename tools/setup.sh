@@ -5,7 +5,7 @@ set -euo pipefail
 
 QUILLORY_PACKAGES=(
   cmake ninja-build pkg-config g++
-  qt6-base-dev libjpeg62-turbo-dev libxml2-dev
+  qt6-base-dev libjpeg62-turbo-dev libpng-dev libxml2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2
   calibre unzip cabextract

@@ -13,9 +13,13 @@ void TForm1::ConnectDescriptionPage() {
 void TForm1::EnterDescriptionPage() {
     CaptureContentPage();
     ShowWizardSheet(tsDescription, "Description", sbiAuthorContentDescription);
-    // On entry the texts are tested as they are; a change tests them trimmed.
-    SetButtons(true, !ebDescription->text().isEmpty() && !ebCoverage->text().isEmpty(), true);
+    // Next follows the core's rule (both texts, or neither), which the page's note tells.
+    SetButtons(true, DescriptionNextAllowed(), true);
     lbSubjects->setFocus();
+}
+
+bool TForm1::DescriptionNextAllowed() const {
+    return CheckDescription(FromQString(ebDescription->text()), FromQString(ebCoverage->text())).Accepted;
 }
 
 void TForm1::CaptureDescriptionPage() {
@@ -28,9 +32,6 @@ void TForm1::CaptureDescriptionPage() {
     Record.Coverage = FromQString(ebCoverage->text());
 }
 
-void TForm1::ebDescriptionChange() {
-    btnNext->setEnabled(
-        CheckDescription(FromQString(ebDescription->text()), FromQString(ebCoverage->text())).Accepted);
-}
+void TForm1::ebDescriptionChange() { btnNext->setEnabled(DescriptionNextAllowed()); }
 
 }  // namespace quillory

@@ -13,15 +13,15 @@ namespace quillory {
 
 namespace {
 
-// "Pages (htm, html, txt, xhtml, xml)|*.htm;*.html;*.txt;*.xhtml;*.xml": the documents a
-// new e-book takes.
+// "Pages (htm, html, txt, xhtml, xml)|*.htm;*.html;*.txt;*.xhtml;*.xml|All files (*)|*": the
+// documents a new e-book takes, and every file (a plain text without an extension).
 std::string DocumentFilter() {
     std::string kinds, patterns;
     for (const std::string ending : kDocumentEndings) {
         kinds += (kinds.empty() ? "" : ", ") + ending.substr(1);
         patterns += (patterns.empty() ? "*" : ";*") + ending;
     }
-    return "Pages (" + kinds + ")|" + patterns;
+    return "Pages (" + kinds + ")|" + patterns + "|All files (*)|*";
 }
 
 }  // namespace
@@ -66,7 +66,7 @@ void TForm1::UpdateDocumentButtons() {
 void TForm1::hbAddDocsAddClick() {
     TOpenFileDialog& dialog = OpenDialogSettings;
     dialog.MultiSelect = 1;
-    dialog.DefaultExt = "xhtml";
+    dialog.DefaultExt.clear();  // a typed name is taken as it is
     dialog.Filter = DocumentFilter();
     dialog.FilterIndex = 0;
     dialog.InitialDir = Global.SourceFolder;
@@ -86,10 +86,11 @@ void TForm1::hbAddDocsAddClick() {
     chosen.SetText(dialog.Files);
     const DocumentIntake intake =
         TakeDocuments(DocumentList(), std::vector<std::string>(chosen.begin(), chosen.end()));
-    if (!intake.Encodings.Accepted) {
-        ShowMessage(MessageKind::Warning, intake.Encodings.Reason);
-        return;
-    }
+    for (const Verdict* verdict : {&intake.Kinds, &intake.Encodings})
+        if (!verdict->Accepted) {
+            ShowMessage(MessageKind::Warning, verdict->Reason);
+            return;
+        }
 
     // Every document is read from the one source folder: those listed from another
     // folder will not be found there any more. The user may still go on.
@@ -108,7 +109,6 @@ void TForm1::hbAddDocsAddClick() {
     }
 
     for (const std::string& name : intake.Added) lbAddDocs->addItem(ToQString(name));
-    if (!intake.CaseTwins.Accepted) ShowMessage(MessageKind::Warning, intake.CaseTwins.Reason);
     UpdateDocumentButtons();
     // Off Add: Enter goes on, arrows walk the list.
     lbAddDocs->setFocus();

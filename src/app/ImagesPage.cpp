@@ -7,10 +7,12 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
 
 #include <algorithm>
+#include <cstring>
 
 #include "app/TForm1.h"
 #include "platform/FileSystem.h"
@@ -96,6 +98,37 @@ CoverLettering WindowCoverLettering() {
     };
 }
 
+PictureDecoder WindowPictureDecoder() {
+    return [](const std::string& path, const std::string& displayName, RgbColor background) {
+        const std::string name = displayName.empty() ? path : displayName;
+        QImageReader reader(QString::fromStdString(ToNativePath(path)));
+        reader.setAutoTransform(true);
+        const auto readError = [&name, &reader] {
+            return PlatformError("The file \"" + name + "\" could not be read as a picture (" +
+                                 reader.errorString().toStdString() + ").");
+        };
+        if (!reader.canRead()) throw readError();
+        // Held to the bounds of the core's own readers before anything large is made.
+        const QSize size = reader.size();
+        const long long pixels = static_cast<long long>(size.width()) * size.height();
+        if (size.isValid() && (pixels > kMaxJpegPixels || pixels * 4 > kJpegMemoryBudget))
+            throw PlatformError("The file \"" + name + "\" claims to hold a picture of " +
+                                std::to_string(size.width()) + " x " + std::to_string(size.height()) +
+                                " pixels, more than Quillory decodes. Choose a smaller picture.");
+        const QImage image = reader.read();
+        if (image.isNull()) throw readError();
+        // Transparent parts lie on the background, as on the cover.
+        QImage opaque(image.size(), QImage::Format_RGB888);
+        opaque.fill(QColor(background.Red, background.Green, background.Blue));
+        QPainter painter(&opaque);
+        painter.drawImage(0, 0, image);
+        painter.end();
+        Bitmap24 bitmap(opaque.width(), opaque.height());
+        for (int y = 0; y < opaque.height(); ++y) std::memcpy(bitmap.Row(y), opaque.constScanLine(y), bitmap.Stride());
+        return bitmap;
+    };
+}
+
 namespace {
 
 // The preview of a cover that was not chosen: the cover the assembly run will make, with
@@ -107,11 +140,26 @@ QPixmap TitleCoverPixmap(const TPackageFileInfo& record, const Globals& globals,
                                    picture.Height, ToRgb(SwatchColour(swatch)), globals.JpegQuality,
                                    WindowCoverLettering()));
 }
-constexpr const char* kImageFilter = "Images (*.jpeg, *.jpg)|*.jpg;*.jpeg";
+// The pictures Browse offers: JPEG and PNG first, then every other kind Qt reads here.
+std::string ImageFilter() {
+    std::vector<std::string> endings{"jpg", "jpeg", "png"};
+    for (const QByteArray& format : QImageReader::supportedImageFormats()) {
+        const std::string ending = format.toLower().toStdString();
+        if (std::find(endings.begin(), endings.end(), ending) == endings.end()) endings.push_back(ending);
+    }
+    std::string shown, patterns;
+    for (const std::string& ending : endings) {
+        shown += (shown.empty() ? "*." : ", *.") + ending;
+        patterns += (patterns.empty() ? "*." : ";*.") + ending;
+    }
+    return "Images (" + shown + ")|" + patterns;
+}
 
 }  // namespace
 
 void TForm1::ConnectImagesPage() {
+    // Browse takes every picture Qt reads; the core decodes JPEG and PNG itself.
+    SetPictureDecoder(WindowPictureDecoder());
     connect(hbImagesDesktopBrowse, &QPushButton::clicked, this, &TForm1::hbImagesDesktopBrowseClick);
     connect(hbImagesPocketPCBrowse, &QPushButton::clicked, this, &TForm1::hbImagesPocketPCBrowseClick);
     connect(hbImagesExLibrisBrowse, &QPushButton::clicked, this, &TForm1::hbImagesExLibrisBrowseClick);
@@ -205,7 +253,7 @@ void TForm1::BrowsePicture(PictureKind kind) {
     dialog.MultiSelect = 0;
     dialog.DefaultExt = "jpg";
     dialog.FileName.clear();
-    dialog.Filter = kImageFilter;
+    dialog.Filter = ImageFilter();
     dialog.FilterIndex = 0;
     dialog.InitialDir = Global.ImageFolder;
     dialog.DialogTitle = "Open Image";

@@ -2,7 +2,6 @@
 // missing.
 #include "book/Config.h"
 #include "app/TForm1.h"
-#include "platform/Shell.h"
 #include "widgets/EventHooks.h"
 
 namespace quillory {
@@ -17,6 +16,6 @@ void TForm1::EnterIntroPage() {
     btnNext->setFocus();
 }
 
-void TForm1::lblDownloadReaderURLClick() { CurrentShell().OpenAddress(ReaderDownloadAddress); }
+void TForm1::lblDownloadReaderURLClick() { OpenWebAddress(ReaderDownloadAddress); }
 
 }  // namespace quillory

@@ -8,6 +8,7 @@
 
 #include "package/DocumentIntake.h"
 #include "platform/MessageBoxes.h"
+#include "platform/Shell.h"
 
 namespace quillory {
 
@@ -88,7 +89,13 @@ void TForm1::btnBackClick() {
     ShowCurrentPage();
 }
 
-void TForm1::btnCancelClick() { close(); }
+void TForm1::btnCancelClick() {
+    if (running_) {
+        CancelPublishing();  // the run stops and the wizard goes back to Ready To Publish
+        return;
+    }
+    close();
+}
 
 namespace {
 
@@ -147,6 +154,14 @@ void TForm1::ShowWizardSheet(QWidget* sheet, const char* title, QLabel* sidebarP
     PageControl2->setCurrentWidget(sheet);
     if (title) lblPageTitle->setText(QString::fromLatin1(title));
     if (sidebarPicture) ImageSidebar->setPixmap(sidebarPicture->pixmap());
+}
+
+void TForm1::OpenWebAddress(const char* address) {
+    // Without a web browser the user still learns where to go.
+    if (!CurrentShell().OpenAddress(address))
+        ShowMessage(MessageKind::Warning, std::string("The desktop could not open the web address:\r\n") + address +
+                                              "\r\n\r\nNo web browser is set to open it, or it could not start. "
+                                              "Please open the address in your web browser.");
 }
 
 void TForm1::SetButtons(bool back, bool next, bool cancel) {

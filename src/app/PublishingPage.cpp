@@ -1,60 +1,37 @@
 // The Publishing page: entering it publishes the e-book. A new e-book is assembled in
 // the work folder first; then the compiler runs and the page gives way to the Finished
-// page. While the run works the window repaints but takes no input.
-#include <QApplication>
-#include <QEvent>
+// page. The run works on a thread of its own while the window stays live: the page names
+// each step as it begins, and Cancel (or closing the window) stops the run after a
+// question. A stopped run saves nothing, leaves the work folder as it was before, and
+// returns to Ready To Publish with everything entered; a failed one leaves the work
+// folder as it was before too, so that the next run starts from what the pages hold.
+#include <QEventLoop>
+#include <QFontMetrics>
+
+#include <atomic>
+#include <exception>
+#include <optional>
+#include <thread>
 
 #include "app/TForm1.h"
 #include "package/Assembly.h"
 #include "platform/MessageBoxes.h"
 #include "platform/PlatformError.h"
-#include "platform/TextFiles.h"
+#include "platform/QtText.h"
+#include "platform/StopRequest.h"
+#include "publish/WordProof.h"
 
 namespace quillory {
 
 namespace {
 
-// For the length of the run: the window draws itself, while mouse, keys and requests to
-// close it are dropped (not kept for later, so nothing typed during the run lands on the
-// Finished page). File waits process events too.
-class RunGuard : public QObject {
-public:
-    explicit RunGuard(QWidget* window) : window_(window) {
-        qApp->installEventFilter(this);
-        SetWaitHook([] { QApplication::processEvents(); });
-    }
-    ~RunGuard() override {
-        SetWaitHook(nullptr);
-        qApp->removeEventFilter(this);
-    }
+// The reason a stop from the window is noted with (no signal).
+constexpr int kStoppedInTheWindow = -1;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        switch (event->type()) {
-            case QEvent::MouseButtonPress:
-            case QEvent::MouseButtonRelease:
-            case QEvent::MouseButtonDblClick:
-            case QEvent::Wheel:
-            case QEvent::KeyPress:
-            case QEvent::KeyRelease:
-            case QEvent::Shortcut:
-            case QEvent::ShortcutOverride:
-            case QEvent::ContextMenu:
-                return true;
-            case QEvent::Close:
-                if (watched == window_) {
-                    event->ignore();
-                    return true;
-                }
-                return false;
-            default:
-                return false;
-        }
-    }
-
-private:
-    QWidget* window_;
-};
+// Cancel while the run works.
+constexpr const char* kStopQuestion =
+    "Stop the publication? Nothing will be saved, and the wizard goes back to Ready To Publish with "
+    "everything you entered.";
 
 // The Finished page's outcome when the assembly run ended with an error: nothing was
 // compiled or saved, and the page says so.
@@ -69,6 +46,13 @@ PublishOutcome AssemblyFailedOutcome(const std::string& error) {
     outcome.ShowReaderImage = false;
     return outcome;
 }
+
+// What the run's thread hands back.
+struct RunResult {
+    PublishOutcome Outcome;
+    bool Stopped = false;   // it ended on a stop request
+    std::string Error;      // it ended on an error (nothing compiled or saved)
+};
 
 }  // namespace
 
@@ -97,45 +81,162 @@ AssemblyInput TForm1::AssemblyFromPages() const {
     return input;
 }
 
+void TForm1::ShowPublishingStep(const RunStep& step) {
+    if (!running_ || stopAsked_) return;  // the run has ended, or is stopping
+    const QString text = ToQString(step.Text);
+    // One line: a long document name gives way in its middle; the whole text is the tip.
+    const QString shown = lblPublishingStep->fontMetrics().elidedText(text, Qt::ElideMiddle,
+                                                                      lblPublishingStep->width());
+    lblPublishingStep->setText(shown);
+    lblPublishingStep->setToolTip(shown == text ? QString() : text);
+    if (step.Count > 0) {
+        pbPublishing->setRange(0, step.Count);
+        pbPublishing->setValue(step.Number);
+    } else {
+        pbPublishing->setRange(0, 0);  // busy
+    }
+    // Once the book lies in the book folder there is nothing left to stop.
+    if (step.BookSaved) btnCancel->setEnabled(false);
+}
+
+bool TForm1::AskToStopPublishing(const char* question) {
+    if (stopAsked_) return true;  // asked and answered already: the run is stopping
+    if (ShowMessage(MessageKind::Confirmation, question, MessageButtons::YesNo) != MessageAnswer::Yes) return false;
+    // The answer may come after the run has ended; how it ended decides then (Publish).
+    stopAsked_ = true;
+    RequestStop(kStoppedInTheWindow);
+    btnCancel->setEnabled(false);
+    lblPublishingStep->setText("Stopping...");
+    lblPublishingStep->setToolTip(QString());
+    return true;
+}
+
+void TForm1::CancelPublishing() { (void)AskToStopPublishing(kStopQuestion); }
+
 void TForm1::Publish() {
     PublishOptions options;
     options.SourceNew = rbSourceNew->isChecked();
     options.ReaderInstalled = lblReaderNotInstalled->isHidden();
     options.SaveEpub = Global.SaveEpubCopy;
-    options.ProcessMessages = [] { QApplication::processEvents(); };
-    options.Repaint = [] { QApplication::processEvents(); };
-    std::string assemblyError;
-    // The run fills and renames the record's lists; a failed run leaves them as the pages
-    // made them, so that Back and Next publish again from the same state.
-    const TPackageFileInfo recordBefore = Record;
-    {
-        RunGuard guard(this);
-        QApplication::processEvents();  // the Publishing page is drawn before the run starts
-        try {
-            Outcome = RunPublishing(Record, Global, AssemblyFromPages(), options);
-        } catch (const PlatformError& e) {
-            // The assembly ended and no compiler ran.
-            assemblyError = e.what();
-            Outcome = AssemblyFailedOutcome(assemblyError);
-        } catch (const std::exception& e) {
-            // Anything else that stops the run is told the same way: the user is never
-            // left on a page whose buttons are all disabled.
-            assemblyError = e.what();
-            Outcome = AssemblyFailedOutcome(assemblyError);
+    // The steps cross to the window's thread; the page shows each as it arrives.
+    options.Step = [this](const RunStep& step) {
+        QMetaObject::invokeMethod(this, [this, step] { ShowPublishingStep(step); }, Qt::QueuedConnection);
+    };
+
+    // The run works on copies of the record and the globals: the window's stay as they
+    // are while it works, and a stopped or failed run leaves the record as the pages made
+    // it, so that Back and Next publish again from the same state.
+    TPackageFileInfo record = Record;
+    Globals globals = Global;
+    const AssemblyInput input = AssemblyFromPages();
+    RunResult result;
+    std::optional<WorkFolderBeforeRun> workFolderBefore;
+    try {
+        workFolderBefore.emplace(Global, options.SourceNew);
+    } catch (const PlatformError& e) {
+        result.Error = e.what();
+    }
+
+    if (result.Error.empty()) {
+        ClearStopRequest();
+        PrepareWordProof();  // the XML parser is readied on this thread, before any other uses it
+        stopAsked_ = false;
+        running_ = true;
+        lblPublishingStep->clear();
+        lblPublishingStep->setToolTip(QString());
+        pbPublishing->setRange(0, 0);
+        btnCancel->setEnabled(true);
+        // The keys go to the window: Escape is Cancel, Enter finds Next disabled.
+        setFocus();
+
+        QEventLoop loop;
+        std::atomic<bool> ended{false};
+        std::thread run([&] {
+            try {
+                result.Outcome = RunPublishing(record, globals, input, options);
+            } catch (const RunStopped&) {
+                result.Stopped = true;
+            } catch (const std::exception& e) {
+                // A PlatformError ends the assembly, and no compiler ran. Anything else that
+                // stops the run is told the same way: the user is never left on a page
+                // whose buttons are all disabled.
+                result.Error = e.what();
+            } catch (...) {
+                result.Error = "The publication ended unexpectedly.";
+            }
+            ended = true;
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        // Events flow while the run works: the page draws its steps, Cancel asks.
+        loop.exec();
+        if (!ended) {
+            // The application is ending under the run: it stops, and nothing is saved.
+            stopAsked_ = true;
+            RequestStop(kStoppedInTheWindow);
         }
+        run.join();
+        running_ = false;
+        ClearStopRequest();
+    }
+
+    // A stop asked for counts unless the book was saved before it could take hold.
+    const bool stopped = result.Stopped || (stopAsked_ && !result.Outcome.Completed);
+    stopAsked_ = false;
+    if (stopped) {
+        // Nothing was saved; the work folder holds again what it held before the run.
+        try {
+            if (workFolderBefore) workFolderBefore->Restore();
+        } catch (const PlatformError& e) {
+            ShowMessage(MessageKind::Error, e.what());
+        }
+        if (closeAfterRun_) {
+            CloseAfterRun();
+            return;
+        }
+        Record.PublicationDate = record.PublicationDate;  // the date of the try stays
+        CurrentPage = "publish";
+        ShowCurrentPage();
+        return;
+    }
+
+    if (!result.Error.empty()) {
+        Outcome = AssemblyFailedOutcome(result.Error);
+    } else {
+        Outcome = result.Outcome;
     }
     publicationFailed_ = !Outcome.Completed;
-    if (publicationFailed_) {
-        const std::string date = Record.PublicationDate;  // the date of the try stays
-        Record = recordBefore;
-        Record.PublicationDate = date;
+    // A failed run leaves nothing for the next: the covers it made with the title, the
+    // pages it converted. Back and Next then publish from what the pages hold.
+    if (publicationFailed_ && workFolderBefore) {
+        try {
+            workFolderBefore->Restore();
+        } catch (const PlatformError& e) {
+            ShowMessage(MessageKind::Error, e.what());
+        }
+    }
+    Global = globals;
+    if (publicationFailed_)
+        Record.PublicationDate = record.PublicationDate;  // the date of the try stays
+    else
+        Record = record;
+    if (closeAfterRun_) {
+        // The book was saved before the stop could take hold: the window closes all the same.
+        CloseAfterRun();
+        return;
     }
     // The run ends on the Finished page, whatever its outcome.
     CurrentPage = "finished";
-    // Shown once the window takes input again; then the Finished page lets the user leave.
-    if (!assemblyError.empty()) ShowMessage(MessageKind::Error, assemblyError);
+    if (!result.Error.empty()) ShowMessage(MessageKind::Error, result.Error);
     ShowPublicationOutcome();
     ShowCurrentPage();
+}
+
+void TForm1::CloseAfterRun() {
+    // The close question was asked and answered when the window was asked to close.
+    closeAfterRun_ = false;
+    closed_ = true;
+    FormClose();
+    close();
 }
 
 }  // namespace quillory

@@ -92,6 +92,6 @@ void TForm1::lblSourceOPFblurbClick() {
     rbSourceOPF->setFocus();
 }
 
-void TForm1::lblGetLicense1Click() { CurrentShell().OpenAddress(PublisherLicenseAddress); }
+void TForm1::lblGetLicense1Click() { OpenWebAddress(PublisherLicenseAddress); }
 
 }  // namespace quillory

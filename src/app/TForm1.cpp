@@ -144,9 +144,7 @@ void TForm1::StartupError(const std::string& detail) {
 bool TForm1::FormCloseQuery() {
     const std::string& page = CurrentPage;
     if (page == "intro" || page == "source" || page == "finished") return true;
-    return ShowMessage(MessageKind::Confirmation,
-                       "The ebook has not been published. Cancel now and lose all data?",
-                       MessageButtons::YesNo) == MessageAnswer::Yes;
+    return ShowMessage(MessageKind::Confirmation, kCloseQuestion, MessageButtons::YesNo) == MessageAnswer::Yes;
 }
 
 void TForm1::FormClose() {
@@ -166,6 +164,12 @@ void TForm1::SaveSettings() {
 void TForm1::closeEvent(QCloseEvent* event) {
     if (closed_) {
         event->accept();
+        return;
+    }
+    if (running_) {
+        // The run cannot end at once: on Yes it stops, and the window closes when it has.
+        if (AskToStopPublishing(kCloseQuestion)) closeAfterRun_ = true;
+        event->ignore();
         return;
     }
     if (!FormCloseQuery()) {

@@ -34,6 +34,10 @@ namespace quillory {
 // font (the Images page's previews and the assembly run use it).
 CoverLettering WindowCoverLettering();
 
+// Decodes the pictures the core does not read itself (GIF, BMP, WebP and the other kinds
+// of Qt's image readers) for the Images page's Browse (SetPictureDecoder).
+PictureDecoder WindowPictureDecoder();
+
 // Prepares the application object for the wizard: its name, the Fusion style and the
 // window font, so the wizard looks the same on every desktop.
 void PrepareWizardApplication();
@@ -101,6 +105,7 @@ private slots:
 
 private:
     // ---- Start-up and close (TForm1.cpp) ----
+    static constexpr const char* kCloseQuestion = "The ebook has not been published. Cancel now and lose all data?";
     void FormCreate();
     bool FormCloseQuery();
     void FormClose();
@@ -114,6 +119,8 @@ private:
     // when given.
     void ShowWizardSheet(QWidget* sheet, const char* title, QLabel* sidebarPicture);
     void SetButtons(bool back, bool next, bool cancel);
+    // Opens a web address in the desktop's browser; tells the user when it cannot.
+    void OpenWebAddress(const char* address);
 
     // ---- Intro page (IntroPage.cpp) ----
     void ConnectIntroPage();
@@ -158,6 +165,8 @@ private:
     void EnterDescriptionPage();
     void CaptureDescriptionPage();
     void ebDescriptionChange();
+    // The description and the coverage: both given, or neither.
+    bool DescriptionNextAllowed() const;
 
     // ---- Documents page (DocumentsPage.cpp) ----
     void ConnectDocumentsPage();
@@ -235,9 +244,21 @@ private:
     void EnterPublishingPage();
     // What the assembly run of a new e-book reads from the pages.
     AssemblyInput AssemblyFromPages() const;
-    // The publication run (the assembly first for a new e-book); ends on the Finished
-    // page, whatever the outcome.
+    // The publication run (the assembly first for a new e-book) on a thread of its own;
+    // ends on the Finished page, whatever the outcome, or, when stopped, on Ready To
+    // Publish (or with the window closed, when closing stopped it).
     void Publish();
+    // Shows a step of the run on the page (the run's thread sends them).
+    void ShowPublishingStep(const RunStep& step);
+    // Cancel while the run works: asks, and stops it on Yes.
+    void CancelPublishing();
+    // Asks question; on Yes requests the stop. True when the run is to stop.
+    bool AskToStopPublishing(const char* question);
+    // Ends the window after a run that closing stopped.
+    void CloseAfterRun();
+    bool running_ = false;        // the publication run works: Cancel and closing stop it
+    bool stopAsked_ = false;      // the user confirmed a stop during this run
+    bool closeAfterRun_ = false;  // the window closes once the run has ended
 
     // ---- Finished page (FinishedPage.cpp) ----
     void ConnectFinishedPage();

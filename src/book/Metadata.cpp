@@ -83,10 +83,10 @@ BookIdentifier ChooseIdentifier(const std::string& scheme, const std::string& va
 }
 
 Verdict CheckDescription(const std::string& description, const std::string& coverage) {
-    if (!Trim(description).empty() && !Trim(coverage).empty()) return Verdict::Accept();
+    if (Trim(description).empty() == Trim(coverage).empty()) return Verdict::Accept();
     return Verdict::Refuse(
         "The description and the coverage go together: please give both, what the ebook is about and what "
-        "time and/or place it addresses.");
+        "time and/or place it addresses, or leave both empty.");
 }
 
 }  // namespace quillory

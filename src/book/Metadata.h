@@ -67,7 +67,8 @@ struct BookIdentifier {
 };
 BookIdentifier ChooseIdentifier(const std::string& scheme, const std::string& value);
 
-// The description and the coverage: accepted when both hold more than blanks.
+// The description and the coverage go together: accepted when both hold more than
+// blanks, or neither does (a book may go without both).
 Verdict CheckDescription(const std::string& description, const std::string& coverage);
 
 }  // namespace quillory

@@ -153,12 +153,12 @@ SYNOPSIS
     quillory-publish [OPTION]... --package BOOK.opf
 
 DESCRIPTION
-    Publishes the documents ()" + DocumentEndingsText() + R"(, in reading order, all from
-    one folder) as a new e-book, or an existing package, with the wizard's rules and
-    defaults. The book folder "FILE NAME/" is made in the documents folder and holds
-    the .lit book and its sources. The path of the book is printed on standard output
-    (with --epub, the path of the EPUB copy on a second line). Progress goes to
-    standard error.
+    Publishes the documents (in reading order, all from one folder) as a new e-book,
+    or an existing package, with the wizard's rules and defaults. The book folder
+    "FILE NAME/" is made in the documents folder and holds the .lit book and its
+    sources. The path of the book is printed on standard output (with --epub, the
+    path of the EPUB copy on a second line). Progress goes to standard error.
+    Documents: )" + DocumentKindsText() + R"(.
 
 BOOK
     --title TITLE            the title (needed for a new book)
@@ -181,11 +181,13 @@ TABLE OF CONTENTS
     --toc-exclude DOC[#ANCHOR]
                              leave an entry out; repeatable
 
-PICTURES
-    --cover-desktop JPG      the desktop cover (510 x 680)
-    --cover-pocketpc JPG     the Pocket PC cover (480 x 240)
-    --ex-libris-picture JPG  the Ex Libris picture (157 x 306)
-    --background #RRGGBB     the colour around a cover that does not fill it (white)
+PICTURES (JPEG or PNG; each becomes a JPEG picture of its size)
+    --cover-desktop PICTURE  the desktop cover (510 x 680)
+    --cover-pocketpc PICTURE the Pocket PC cover (480 x 240)
+    --ex-libris-picture PICTURE
+                             the Ex Libris picture (157 x 306)
+    --background #RRGGBB     the colour around a cover that does not fill it, and under
+                             its transparent parts (white)
     --quality )" + qualities + R"(
                              JPEG quality of pictures made anew (default highest)
 

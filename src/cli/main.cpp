@@ -35,6 +35,7 @@
 #include "publish/BookCounts.h"
 #include "publish/CompilerLog.h"
 #include "publish/Publication.h"
+#include "publish/PublicationSteps.h"
 #include "text/Encodings.h"
 #include "text/TextUtils.h"
 
@@ -192,8 +193,7 @@ StringList TakeDocuments(const PublishRequest& request, Globals& globals) {
         if (DirectoryExists(path))
             Refuse(kExitBadArguments, "The document " + path + " is a folder: name the documents in it.");
         if (!FileExists(path)) Refuse(kExitBadArguments, "The document " + path + " does not exist.");
-        if (!IsDocumentName(ExtractFileName(path)))
-            Refuse(kExitBadArguments, "The document " + path + " is not a page (" + DocumentEndingsText() + ").");
+        Check(CheckDocumentKind(path));
         if (globals.SourceFolder.empty()) globals.SourceFolder = ExtractFilePath(path);
         if (ExtractFilePath(path) != globals.SourceFolder)
             Refuse(kExitBadArguments, "The document " + path + " is not in the folder " + globals.SourceFolder +
@@ -201,8 +201,8 @@ StringList TakeDocuments(const PublishRequest& request, Globals& globals) {
         paths.push_back(path);
     }
     const DocumentIntake intake = quillory::TakeDocuments(StringList(), paths);
+    Check(intake.Kinds);
     Check(intake.Encodings);
-    Check(intake.CaseTwins);
     if (intake.Added.Empty()) Refuse(kExitBadArguments, "No document to publish: name at least one document, or --package.");
     return intake.Added;
 }
@@ -248,7 +248,7 @@ void FillContent(const PublishRequest& request, TPackageFileInfo& info) {
     info.Description = Utf8ToAnsi(request.Description);
     info.Coverage = Utf8ToAnsi(request.Coverage);
     // A book may go without both; one given asks for the other, as on the Description page.
-    if (request.HasDescription || request.HasCoverage) Check(CheckDescription(info.Description, info.Coverage));
+    Check(CheckDescription(info.Description, info.Coverage));
 }
 
 // "DOC[#ANCHOR]" as an entry of the table of contents.
@@ -333,7 +333,7 @@ int Run(const PublishRequest& request, const Progress& progress, std::string& ru
     options.SourceNew = newBook;
     options.SaveEpub = request.Epub;  // never from the wizard's setting: a script's output stays as it asked
     AssemblyInput input;
-    progress.Step("reading");
+    progress.Step(kReadingStep);
     if (newBook) {
         if (Trim(request.Title).empty()) Refuse(kExitBadArguments, "A new e-book needs --title.");
         if (Trim(request.FirstName).empty() || Trim(request.LastName).empty())
@@ -365,15 +365,11 @@ int Run(const PublishRequest& request, const Progress& progress, std::string& ru
         if (request.HasLocation) globals.ExLibrisLocation = Utf8ToAnsi(request.Location);
         if (request.HasDate) globals.ExLibrisDate = Utf8ToAnsi(request.Date);
         if (globals.PersonalizeEbook && !AddsExLibrisPage(globals)) progress.Step(kExLibrisNameMissingNote);
-        progress.Step("pictures");
+        progress.Step(kPicturesStep);
         input.ExLibrisImageJpeg = FillPictures(request, globals);
         RgbColor background = kWhite;
         if (ParseColour(request.Background, background))
             input.DesktopCoverBackground = input.PocketPCCoverBackground = background;
-        input.Converting = [&progress](int number, int count) {
-            StopIfInterrupted();
-            progress.Step("converting " + std::to_string(number) + " of " + std::to_string(count));
-        };
     } else {
         const std::string path = PathArgument(request.Package);
         if (DirectoryExists(path))
@@ -396,16 +392,10 @@ int Run(const PublishRequest& request, const Progress& progress, std::string& ru
         report.Package = ToNativePath(folder + info.PackageFileName);
     }
 
-    int calls = 0;
-    options.ProcessMessages = [&] {
-        // At the start of the publication run, then after the compiler.
-        if (++calls == 1) {
-            StopIfInterrupted();
-            progress.Step("compiling");
-        } else if (calls == 2) {
-            StopIfInterrupted();
-            progress.Step("saving");
-        }
+    // The run's steps as they begin; an interruption before the book is saved ends the run there.
+    options.Step = [&progress](const RunStep& step) {
+        if (!step.BookSaved) StopIfInterrupted();
+        progress.Step(ForTerminal(step.Text));
     };
     options.Repaint = StopIfInterrupted;  // while the compiler works
     PublishOutcome outcome;

@@ -75,7 +75,17 @@ void PrepareImageFile(const std::string& source, const std::string& target, int 
     WaitForFile(path);
     try {
         std::string encoded;
-        {
+        // A picture of another kind (PNG, and in the window any that Qt reads) becomes a
+        // JPEG picture of the size; without a reader for it the JPEG reader says why not.
+        Bitmap24 other;
+        const PictureFormat format = DetectPictureFormat(path);
+        if (format == PictureFormat::Png) other = LoadPngFile(path, colour, source);
+        const bool decoded = format == PictureFormat::Png ||
+                             (format == PictureFormat::Other && DecodeOtherPicture(path, source, colour, other));
+        if (decoded) {
+            FitBitmap(other, width, height, colour);
+            encoded = EncodeJpeg(other, jpegQuality);
+        } else {
             JpegReader reader(path, source);
             if (reader.Width() == width && reader.Height() == height) {
                 // Already the size: the copy stays byte for byte; the picture is still

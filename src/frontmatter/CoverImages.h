@@ -48,11 +48,13 @@ const PictureFile& PictureFileOf(PictureKind kind);
 // The global holding the full path of the file chosen for the picture.
 std::string& PictureSource(Globals& globals, PictureKind kind);
 
-// Makes workFolder + target from the JPEG file at source, at exactly width x height pixels.
-// Nothing happens when source is not an existing file or target is empty. Otherwise the
-// target is deleted, source is copied to it and the copy is decoded; a picture that
-// already has the size stays the exact copy, any other is scaled to fit with its
-// proportions kept, centred on colour (FitBitmap) and saved over the copy at jpegQuality.
+// Makes workFolder + target, a JPEG picture of exactly width x height pixels, from the
+// picture file at source: JPEG, PNG, or another kind the installed decoder reads
+// (SetPictureDecoder). Nothing happens when source is not an existing file or target is
+// empty. Otherwise the target is deleted, source is copied to it and the copy is decoded;
+// a JPEG picture that already has the size stays the exact copy, any other is scaled to
+// fit with its proportions kept, centred on colour (FitBitmap; transparent parts lie on
+// colour too) and saved over the copy at jpegQuality.
 // A file that cannot be copied, read as JPEG or saved throws PlatformError, and the target
 // is removed so that no half-made picture stays behind.
 void PrepareImageFile(const std::string& source, const std::string& target, int width, int height,

@@ -9,6 +9,7 @@
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jerror.h>
 #include <jpeglib.h>
+#include <png.h>
 
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
@@ -467,6 +468,70 @@ Bitmap24 ReadJpegFitted(JpegReader& reader, int width, int height, RgbColor colo
     }
     reader.Finish();
     return out;
+}
+
+// ---------------------------------------------------------------------------------------
+// Other formats
+
+PictureFormat DetectPictureFormat(const std::string& path) {
+    std::FILE* file = std::fopen(ToNativePath(path).c_str(), "rb");
+    if (!file) return PictureFormat::Other;
+    unsigned char head[8] = {};
+    const std::size_t got = std::fread(head, 1, sizeof head, file);
+    std::fclose(file);
+    if (got >= 2 && head[0] == 0xFF && head[1] == 0xD8) return PictureFormat::Jpeg;
+    if (got == 8 && png_sig_cmp(head, 0, 8) == 0) return PictureFormat::Png;
+    return PictureFormat::Other;
+}
+
+Bitmap24 LoadPngFile(const std::string& path, RgbColor background, const std::string& displayName) {
+    const std::string name = displayName.empty() ? path : displayName;
+    const auto readError = [&name](const std::string& reason) {
+        return "The file \"" + name + "\" could not be read as a PNG picture (" + reason + ").";
+    };
+    std::FILE* file = std::fopen(ToNativePath(path).c_str(), "rb");
+    if (!file) throw PlatformError(readError(std::strerror(errno)));
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    const auto fail = [&](const std::string& reason) {
+        png_image_free(&image);
+        std::fclose(file);
+        return PlatformError(readError(reason));
+    };
+    if (!png_image_begin_read_from_stdio(&image, file)) throw fail(image.message);
+    const long long w = image.width, h = image.height;
+    if (w * h > kMaxJpegPixels || w * h * 3 > kJpegMemoryBudget) {
+        png_image_free(&image);
+        std::fclose(file);
+        throw PlatformError(TooLargeError(name, w, h));
+    }
+    image.format = PNG_FORMAT_RGB;  // 8-bit sRGB, alpha laid on the background
+    Bitmap24 bitmap(static_cast<int>(w), static_cast<int>(h), background);
+    const png_color under{background.Red, background.Green, background.Blue};
+    if (!png_image_finish_read(&image, &under, bitmap.Row(0), static_cast<png_int_32>(bitmap.Stride()), nullptr))
+        throw fail(image.message);
+    png_image_free(&image);
+    std::fclose(file);
+    return bitmap;
+}
+
+namespace {
+
+PictureDecoder& InstalledDecoder() {
+    static PictureDecoder decoder;
+    return decoder;
+}
+
+}  // namespace
+
+void SetPictureDecoder(PictureDecoder decoder) { InstalledDecoder() = std::move(decoder); }
+
+bool DecodeOtherPicture(const std::string& path, const std::string& displayName, RgbColor background,
+                        Bitmap24& picture) {
+    const PictureDecoder& decoder = InstalledDecoder();
+    if (!decoder) return false;
+    picture = decoder(path, displayName, background);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -1,10 +1,11 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
-// The picture layer of the wizard: JPEG decoding and encoding on the IJG libjpeg API, a
-// 24-bit bitmap, and the scaling rule of the cover pictures. Every failure to read a
+// The picture layer of the wizard: JPEG decoding and encoding on the IJG libjpeg API, PNG
+// decoding on libpng, a 24-bit bitmap, and the scaling rule of the cover pictures. Every failure to read a
 // picture is thrown as PlatformError naming the file.
 
 namespace quillory {
@@ -129,6 +130,30 @@ void FitBitmap(Bitmap24& bitmap, int width, int height, RgbColor colour);
 Bitmap24 ReadJpegFitted(JpegReader& reader, int width, int height, RgbColor colour);
 Bitmap24 LoadJpegFileFitted(const std::string& path, int width, int height, RgbColor colour,
                             const std::string& displayName = {});
+
+// The kind of picture a file holds, told by its first bytes (not by its name).
+enum class PictureFormat { Jpeg, Png, Other };
+PictureFormat DetectPictureFormat(const std::string& path);
+
+// Reads a PNG file as RGB, every colour type and depth libpng reads; transparent parts
+// are laid on background. Held to the bounds of JPEG decoding (kMaxJpegPixels,
+// kJpegMemoryBudget) from its header. A file that cannot be read throws PlatformError
+// "The file "<name>" could not be read as a PNG picture (<reason>)."; the name is
+// displayName, or the path when it is empty.
+Bitmap24 LoadPngFile(const std::string& path, RgbColor background, const std::string& displayName = {});
+
+// Pictures in formats the core does not decode (GIF, BMP, WebP and the others of the
+// window's image readers) are decoded by the front end that reads them: it installs a
+// decoder that answers the whole picture with transparent parts laid on background, held
+// to the bounds above, or throws PlatformError naming displayName. The command line
+// installs none; an empty decoder removes the installed one.
+using PictureDecoder =
+    std::function<Bitmap24(const std::string& path, const std::string& displayName, RgbColor background)>;
+void SetPictureDecoder(PictureDecoder decoder);
+// Decodes a picture of neither JPEG nor PNG with the installed decoder; false when none
+// is installed.
+bool DecodeOtherPicture(const std::string& path, const std::string& displayName, RgbColor background,
+                        Bitmap24& picture);
 
 // A picture as the window holds it: either JPEG data, which is saved unchanged, or a
 // bitmap, which is compressed anew when saved.

@@ -145,23 +145,24 @@ bool BuildTocEntries(TPackageFileInfo& info, const StringList& documentList, con
         if (!titles.title.empty()) defaults.emplace(document, titles.title);
     }
     std::unordered_set<std::string> titled, described;
-    for (const std::string& line : info.TocTitles) titled.insert(LowerCase(line.substr(0, line.find('='))));
-    for (const std::string& line : info.TocDescriptions) described.insert(LowerCase(line.substr(0, line.find('='))));
+    // Targets are told apart by their spelling: two documents whose names differ only in
+    // letter case are two entries.
+    for (const std::string& line : info.TocTitles) titled.insert(line.substr(0, line.find('=')));
+    for (const std::string& line : info.TocDescriptions) described.insert(line.substr(0, line.find('=')));
     // An entry whose title repeats the title of an entry before it (an anchor at the top
     // of its page, two sections of the same name) starts unticked: the table of contents
     // would show the same line twice.
     std::unordered_set<std::string> shown;
     for (const std::string& target : info.TocTargets) {
-        const std::string key = LowerCase(target);
         const auto found = defaults.find(target);
         bool ticked = true;
-        if (titled.insert(key).second) {
+        if (titled.insert(target).second) {
             const std::string title = found != defaults.end() ? found->second : DefaultTocTitle(target);
             info.TocTitles.Add(target + "=" + title);
             ticked = shown.insert(LowerCase(title)).second;
         }
         info.TocIncluded.Add(target + (ticked ? "=True" : "=False"));
-        if (described.insert(key).second) info.TocDescriptions.Add(target + "=");
+        if (described.insert(target).second) info.TocDescriptions.Add(target + "=");
     }
     return true;
 }

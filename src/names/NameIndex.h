@@ -9,8 +9,8 @@
 namespace quillory {
 
 // A lookup table over a name=value list (or a plain list of names) that answers what
-// StringList::IndexOfName / IndexOf answer (the first line whose name matches, ASCII
-// case ignored) in constant time, for the passes that look up every entry of a long
+// StringList::IndexOfName / IndexOf answer (the first line whose name is written as the
+// name is, else the first whose name matches it with ASCII case ignored) in constant time, for the passes that look up every entry of a long
 // list. It describes the list as it was when built; lines changed in place keep their
 // index, lines added or removed afterwards are not seen.
 class NameIndex {
@@ -26,7 +26,8 @@ public:
     std::string Value(const StringList& list, std::string_view name) const;
 
 private:
-    std::unordered_map<std::string, int> first_;
+    std::unordered_map<std::string, int> exact_;  // name as written -> first line
+    std::unordered_map<std::string, int> first_;  // name in lower case -> first line
 };
 
 }  // namespace quillory

@@ -1,6 +1,7 @@
 #include "package/Assembly.h"
 
 #include <unordered_map>
+#include <unordered_set>
 
 #include "convert/OptimizeXHTML.h"
 #include "markup/RuleTables.h"
@@ -24,9 +25,37 @@ namespace quillory {
 
 namespace {
 
-bool IsConvertible(const std::string& name) {
-    const std::string ext = ExtractExtensionLower(name);
-    return ext == ".htm" || ext == ".html" || ext == ".txt";
+bool IsConvertible(const std::string& name) { return IsConvertedDocumentName(name); }
+
+// A plain text named without an extension ("GPL-3") is renamed in the book's lists by
+// its exact name only: as a bare word it may stand in any page's text or any title.
+bool IsBareName(const std::string& oldName) { return IsTextDocumentName(oldName) && ExtractExtensionLower(oldName) != ".txt"; }
+
+// The rules whose old names carry an extension: those are renamed wherever a page or a
+// list writes them.
+StringList RulesForNamesWithExtension(const StringList& renameList) {
+    StringList rules;
+    for (const std::string& rule : renameList) {
+        const std::size_t eq = rule.find('=');
+        if (eq == std::string::npos || !IsBareName(rule.substr(0, eq))) rules.Add(rule);
+    }
+    return rules;
+}
+
+// The bare names of the rules: a list line that is such a name, or begins with it and
+// "=", takes the new name there.
+void RenameBareNames(StringList& list, const StringList& renameList) {
+    std::unordered_map<std::string, std::string> bare;
+    for (const std::string& rule : renameList) {
+        const std::size_t eq = rule.find('=');
+        if (eq != std::string::npos && IsBareName(rule.substr(0, eq))) bare.emplace(rule.substr(0, eq), rule.substr(eq + 1));
+    }
+    if (bare.empty()) return;
+    for (std::string& line : list.Lines()) {
+        const std::size_t eq = line.find('=');
+        const auto found = bare.find(line.substr(0, eq));
+        if (found != bare.end()) line.replace(0, eq == std::string::npos ? line.size() : eq, found->second);
+    }
 }
 
 // A text WriteUtf8File leaves unwritten: nothing but blanks and control characters.
@@ -56,8 +85,17 @@ void RefuseMissingDocuments(const TPackageFileInfo& info, const Globals& globals
 
 StringList BuildRenameList(const StringList& manifestFiles) {
     StringList rules;
+    // Names unique without regard to letter case: a book's files must stay apart on disks
+    // and in readers that do not tell "FAQ.html.xhtml" from "faq.html.xhtml".
+    std::unordered_set<std::string> taken;
     for (const std::string& entry : manifestFiles)
-        if (IsConvertible(entry)) rules.Add(entry + "=" + entry + ".xhtml");
+        if (!IsConvertible(entry)) taken.insert(LowerCase(entry));
+    for (const std::string& entry : manifestFiles) {
+        if (!IsConvertible(entry)) continue;
+        std::string newName = entry + ".xhtml";
+        for (int n = 2; !taken.insert(LowerCase(newName)).second; ++n) newName = entry + "-" + std::to_string(n) + ".xhtml";
+        rules.Add(entry + "=" + newName);
+    }
     if (!rules.Empty()) {
         rules.Add("toc.htm=toc.xhtml");
         rules.Add("toc.html=toc.xhtml");
@@ -67,14 +105,15 @@ StringList BuildRenameList(const StringList& manifestFiles) {
 }
 
 void ConvertDocuments(TPackageFileInfo& info, const Globals& globals, const StringList& renameList,
-                      const std::function<void(int number, int count)>& converting, StringList* outsideLinks) {
+                      const std::function<void(int number, int count, const std::string& document)>& converting,
+                      StringList* outsideLinks) {
     StringList ignored;
     StringList& outside = outsideLinks ? *outsideLinks : ignored;
     if (info.ManifestFiles.Empty()) return;
     // A converted page writes a name as markup does, its "&" as "&amp;": the rules for the
     // pages match and write the names that way.
     StringList pageRenames;
-    for (const std::string& rule : renameList) {
+    for (const std::string& rule : RulesForNamesWithExtension(renameList)) {
         const std::size_t eq = rule.find('=');
         pageRenames.Add(eq == std::string::npos ? rule
                                                 : EscapeLooseAmpersands(rule.substr(0, eq)) + "=" +
@@ -97,14 +136,14 @@ void ConvertDocuments(TPackageFileInfo& info, const Globals& globals, const Stri
     for (const std::string& entry : info.ManifestFiles) {
         if (!IsConvertible(entry)) continue;
         StopIfRequested();
-        if (converting) converting(++number, count);
+        if (converting) converting(++number, count, entry);
         const auto found = newNames.find(entry);
         const std::string newName = found == newNames.end() ? std::string() : found->second;
         const std::string title = titles.Value(info.TocTitles, entry);
 
         const std::string source = globals.WorkFolder + entry;
         std::string text = ReadDocumentText(source);
-        if (ExtractExtensionLower(entry) == ".txt") {
+        if (IsTextDocumentName(entry)) {
             TextToXhtml(text, title);
         } else {
             std::string page;
@@ -208,10 +247,12 @@ AssemblyNotes AssemblePackage(TPackageFileInfo& info, const Globals& globals, co
     const StringList renameList = BuildRenameList(info.ManifestFiles);
     NumberTocTitles(info, globals.ChapterHeading);
     ConvertDocuments(info, globals, renameList, input.Converting, &notes.OutsideLinks);
-    const RenameRules rules(renameList);
+    const RenameRules rules(RulesForNamesWithExtension(renameList));
     for (StringList* list : {&info.ManifestFiles, &info.SpineDocuments, &info.TocTargets, &info.TocIncluded,
-                             &info.TocTitles, &info.TocDescriptions})
+                             &info.TocTitles, &info.TocDescriptions}) {
         ApplyRenamesToList(*list, rules);
+        RenameBareNames(*list, renameList);
+    }
 
     // 9-12: identifiers, covers, package file, front matter.
     AssignItemIds(info);

@@ -21,8 +21,9 @@ struct AssemblyInput {
     RgbColor DesktopCoverBackground = kWhite;
     RgbColor PocketPCCoverBackground = kWhite;
     CoverLettering Lettering;  // sets title and author on such a cover (the window's font)
-    // Called before each page is converted with its number and the count (optional).
-    std::function<void(int number, int count)> Converting;
+    // Called before each page is converted with its number, the count and its name
+    // (optional).
+    std::function<void(int number, int count, const std::string& document)> Converting;
 };
 
 // What an assembly run has to tell the author after the publication, as "page: target"
@@ -33,7 +34,8 @@ struct AssemblyNotes {
 };
 
 // The assembly run of a new e-book: discovers and copies the book's files, numbers the
-// table-of-contents titles, converts every HTML and text page to "<old name>.xhtml",
+// table-of-contents titles, converts every HTML and text page to "<old name>.xhtml"
+// (BuildRenameList: a name unique without regard to letter case),
 // carries the new names through the pages and the record, assigns manifest identifiers
 // and writes the package file, "toc.xhtml" and "Ex Libris.xhtml" into the work folder.
 // A cover that was not chosen is made with the title and the author (WriteTitleCovers).
@@ -41,19 +43,24 @@ struct AssemblyNotes {
 // what the author should hear of files the book could not take.
 AssemblyNotes AssemblePackage(TPackageFileInfo& info, const Globals& globals, const AssemblyInput& input);
 
-// The rename rules of a manifest: "name=name.xhtml" for every .htm, .html and .txt entry,
+// The rename rules of a manifest: "name=name.xhtml" for every .htm, .html and plain text
+// entry (IsConvertedDocumentName),
 // plus "toc.htm=toc.xhtml" and "toc.html=toc.xhtml" when there is at least one, sorted in
-// the program's collation.
+// the program's collation. The new names are unique without regard to letter case: of
+// two entries whose names differ only in letter case ("FAQ.html", "faq.html") the later
+// in manifest order becomes "name-2.xhtml" ("faq.html-2.xhtml"; the next free number when
+// that is taken too).
 StringList BuildRenameList(const StringList& manifestFiles);
 
-// Converts every .htm, .html and .txt page of info.ManifestFiles in the work folder into
-// its new XHTML file (named by the rules), applying the rules to the page, and deletes
-// the original. The page title is the entry's table-of-contents title. converting, when
-// set, is called before each page with its number and the count of pages. References to
+// Converts every .htm, .html and plain text page of info.ManifestFiles in the work folder
+// into its new XHTML file (named by the rules), applying the rules to the page, and
+// deletes the original. A name without an extension is renamed in no page's text: as a
+// bare word it may be any word of the author's. The page title is the entry's table-of-contents title. converting, when
+// set, is called before each page with its number, the count of pages and its name. References to
 // files outside the source folder are left out of the pages (DropOutsideReferences);
 // outsideLinks, when given, receives them.
 void ConvertDocuments(TPackageFileInfo& info, const Globals& globals, const StringList& renameList,
-                      const std::function<void(int number, int count)>& converting = {},
+                      const std::function<void(int number, int count, const std::string& document)>& converting = {},
                       StringList* outsideLinks = nullptr);
 
 // Fills info.ItemIds: "document_N" for the .xhtml entries of ManifestFiles that are spine

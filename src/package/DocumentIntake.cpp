@@ -1,6 +1,7 @@
 #include "package/DocumentIntake.h"
 
-#include "package/LinkDiscovery.h"
+#include <unordered_set>
+
 #include "platform/FileSystem.h"
 #include "platform/TextFiles.h"
 #include "text/Encodings.h"
@@ -14,12 +15,39 @@ std::string DocumentEndingsText() {
     return text;
 }
 
+std::string DocumentKindsText() { return DocumentEndingsText() + ", or plain text without an extension"; }
+
+namespace {
+
+// "GPL-3", "docs/COPYING": no "." in the name's last step.
+bool HasNoExtension(const std::string& name) {
+    const std::size_t slash = name.find_last_of('/');
+    const std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
+    return !Trim(last).empty() && last.find('.') == std::string::npos;
+}
+
+}  // namespace
+
 bool IsDocumentName(const std::string& name) {
     const std::string lower = LowerCase(name);
     for (const std::string ending : kDocumentEndings)
         if (lower.size() >= ending.size() && lower.compare(lower.size() - ending.size(), ending.size(), ending) == 0)
             return true;
-    return false;
+    return HasNoExtension(name);
+}
+
+bool IsTextDocumentName(const std::string& name) {
+    return ExtractExtensionLower(name) == ".txt" || HasNoExtension(name);
+}
+
+bool IsConvertedDocumentName(const std::string& name) {
+    const std::string ext = ExtractExtensionLower(name);
+    return ext == ".htm" || ext == ".html" || IsTextDocumentName(name);
+}
+
+Verdict CheckDocumentKind(const std::string& path) {
+    if (IsDocumentName(ExtractFileName(path))) return Verdict::Accept();
+    return Verdict::Refuse("The document " + path + " is not a page (" + DocumentKindsText() + ").");
 }
 
 Verdict CheckListedDocuments(const StringList& listed, const std::string& sourceFolder) {
@@ -45,6 +73,14 @@ Verdict CheckListedDocuments(const StringList& listed, const std::string& source
 
 DocumentIntake TakeDocuments(const StringList& listed, const std::vector<std::string>& chosenPaths) {
     DocumentIntake intake;
+    std::string strangers;
+    for (const std::string& path : chosenPaths)
+        if (!IsDocumentName(ExtractFileName(path))) strangers += ExtractFileName(path) + "\r\n";
+    if (!strangers.empty()) {
+        intake.Kinds = Verdict::Refuse("Only pages (" + DocumentKindsText() +
+                                       ") can be added as documents. These files are not pages:\r\n" + strangers);
+        return intake;
+    }
     std::string refused;
     for (const std::string& path : chosenPaths) {
         const std::string code = DetectDocumentEncoding(path);
@@ -57,21 +93,13 @@ DocumentIntake TakeDocuments(const StringList& listed, const std::vector<std::st
         return intake;
     }
 
-    StringList names = listed;
-    std::string clashes;
+    std::unordered_set<std::string> names(listed.Lines().begin(), listed.Lines().end());
     for (const std::string& path : chosenPaths) {
         const std::string name = ExtractFileName(path);
         if (LowerCase(name) == "toc.xhtml") continue;
-        const int same = names.IndexOf(name);  // ignoring case
-        if (same >= 0) {
-            const std::string& other = names[static_cast<std::size_t>(same)];
-            if (other != name) clashes += CaseClashMessage(other, name) + "\r\n";
-            continue;
-        }
-        names.Add(name);
+        if (!names.insert(name).second) continue;
         intake.Added.Add(name);
     }
-    if (!clashes.empty()) intake.CaseTwins = Verdict::Refuse(clashes);
     return intake;
 }
 

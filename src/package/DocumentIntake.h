@@ -11,27 +11,38 @@
 namespace quillory {
 
 // The endings of the documents a new e-book takes (any letter case), as listed to users:
-// ".htm .html .txt .xhtml .xml".
+// ".htm .html .txt .xhtml .xml". A document whose name has no extension at all (a
+// licence text "GPL-3", "COPYING") is taken too, as plain text.
 inline constexpr const char* kDocumentEndings[] = {".htm", ".html", ".txt", ".xhtml", ".xml"};
 std::string DocumentEndingsText();
-// Does the file name end with one of kDocumentEndings?
+// The documents a new e-book takes, as told to users:
+// ".htm .html .txt .xhtml .xml, or plain text without an extension".
+std::string DocumentKindsText();
+// Does the file name end with one of kDocumentEndings, or have no extension?
 bool IsDocumentName(const std::string& name);
+// Is the document plain text (.txt, or no extension in its last path step)?
+bool IsTextDocumentName(const std::string& name);
+// Does the assembly run convert the document into a page of its own (.htm, .html and
+// the plain texts)?
+bool IsConvertedDocumentName(const std::string& name);
+// Refused, naming the path and the kinds, when the file is not a document a new e-book takes.
+Verdict CheckDocumentKind(const std::string& path);
 
 // What becomes of a selection of documents (full paths, in the order chosen) added to
 // the names already listed.
 struct DocumentIntake {
+    // Refused when a file is not a document (IsDocumentName): the whole selection then
+    // stays out, the reason names each such file and the kinds taken.
+    Verdict Kinds;
     // Refused when a file is neither ANSI nor UTF-8 (with or without a byte-order mark),
     // or is no text at all: the whole selection then stays out, the reason names each
     // such file and its encoding.
     Verdict Encodings;
     // The names to list after the listed ones, in order. The wizard's own "toc.xhtml"
     // stays out (any case), and a name listed already, or earlier in the selection,
-    // stays once.
+    // stays once. Names that differ only in letter case name two files: both are listed,
+    // and each becomes a page of its own.
     StringList Added;
-    // Refused when a name differs from a listed one only in letter case (it would become
-    // the same page of the book): one line per pair, naming both. The other names are
-    // still added.
-    Verdict CaseTwins;
 };
 DocumentIntake TakeDocuments(const StringList& listed, const std::vector<std::string>& chosenPaths);
 

@@ -28,12 +28,6 @@ bool HasExtension(const std::string& name, std::initializer_list<const char*> ex
 
 }  // namespace
 
-std::string CaseClashMessage(const std::string& first, const std::string& second) {
-    return "The files \"" + first + "\" and \"" + second +
-           "\" differ only in letter case, and an ebook cannot hold both: one would take the other's place. "
-           "Rename one of them (and the links to it).";
-}
-
 bool IsPlainFileName(const std::string& name) {
     return name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
            name.find(':') == std::string::npos && name.find("..") == std::string::npos;

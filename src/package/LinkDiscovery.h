@@ -45,9 +45,6 @@ bool LeadsOutsideSourceFolder(const std::string& page, const std::string& target
 // href>) goes. notes receives "page: target" for each.
 void DropOutsideReferences(std::string& page, const std::string& pageName, StringList& notes);
 
-// The message that refuses the second of two names that differ only in letter case.
-std::string CaseClashMessage(const std::string& first, const std::string& second);
-
 // Copies every file of info.ManifestFiles from the source folder into the work folder;
 // names whose source file is missing leave the list. A file that is a symbolic link to
 // somewhere outside the source folder (OutsideLinkMessage) or a copy that fails throws

@@ -1,7 +1,5 @@
 #include "package/PackageFile.h"
 
-#include <unordered_map>
-
 #include "frontmatter/CoverImages.h"
 #include "frontmatter/ExLibris01.h"
 #include "names/NameIndex.h"
@@ -81,20 +79,11 @@ std::string PackageFileText(const TPackageFileInfo& info, const Globals& globals
             page.Add("    <item id=\"Ex Libris Image\" href=\"Ex Libris Image.jpg\" media-type=\"image/jpeg\" />");
     }
     const NameIndex ids(info.ItemIds, true);
-    // A name is looked up as it is written first: two pages may differ in letter case only.
-    std::unordered_map<std::string, std::string> exactIds;
-    for (const std::string& line : info.ItemIds) {
-        const std::size_t eq = line.find('=');
-        if (eq != std::string::npos) exactIds.emplace(line.substr(0, eq), line.substr(eq + 1));
-    }
-    const auto idOf = [&](const std::string& name) {
-        const auto found = exactIds.find(name);
-        return found != exactIds.end() ? found->second : ids.Value(info.ItemIds, name);
-    };
-    // An .xhtml page has its numbered identifier; any other file (an .xml document too) is
+    // An .xhtml page has its numbered identifier (found by the name as it is written first:
+    // two pages may differ in letter case only); any other file (an .xml document too) is
     // named by its file name, in the manifest and in the spine alike.
     const auto itemId = [&](const std::string& file) {
-        return ExtractExtensionLower(file) == ".xhtml" ? idOf(file) : file;
+        return ExtractExtensionLower(file) == ".xhtml" ? ids.Value(info.ItemIds, file) : file;
     };
     for (const std::string& file : info.ManifestFiles) {
         const char* type = MediaType(file);
@@ -129,22 +118,6 @@ std::string PackageFileText(const TPackageFileInfo& info, const Globals& globals
 void WritePackageFile(const TPackageFileInfo& info, const Globals& globals, bool createToc) {
     // Names and values carry their real characters: "&#322;" is written as the letter.
     WriteUtf8File(globals.WorkFolder + info.PackageFileName, ReferencesToUtf8(PackageFileText(info, globals, createToc)));
-}
-
-void RemoveExLibrisImageItem(const TPackageFileInfo& info, const Globals& globals) {
-    const std::string path = globals.WorkFolder + info.PackageFileName;
-    if (!FileExists(path)) return;
-    const std::string code = DetectFileEncoding(path);
-    if (code != "ANSI" && code != "UTF8") return;
-    StringList lines;
-    lines.SetText(ReadDocumentText(path));
-    if (lines.Empty()) return;
-    for (std::size_t i = lines.Count(); i-- > 0;)
-        if (FindText("item id=\"Ex Libris Image\"", lines[i], 1, 0) > 0) {
-            lines.Delete(i);
-            break;
-        }
-    WriteUtf8File(path, ReferencesToUtf8(lines.Text()));
 }
 
 }  // namespace quillory

@@ -24,9 +24,5 @@ std::string PackageFileText(const TPackageFileInfo& info, const Globals& globals
 // Nothing is written when the work folder does not exist.
 void WritePackageFile(const TPackageFileInfo& info, const Globals& globals, bool createToc);
 
-// Removes the manifest item of the Ex Libris picture (the last line that holds
-// item id="Ex Libris Image", ASCII case ignored) from WorkFolder + PackageFileName and
-// writes the file back. A missing file, or one in UTF-16 or UTF-32, is left alone.
-void RemoveExLibrisImageItem(const TPackageFileInfo& info, const Globals& globals);
 
 }  // namespace quillory

@@ -92,7 +92,9 @@ ImportResult ImportPackageFile(TPackageFileInfo& info, const Globals& globals, c
 
     StringList unsupported;
     for (const std::string& entry : info.ManifestFiles)
-        if (!IsSupportedSource(entry) || !IsPlainFileName(entry)) unsupported.Add(entry);
+        // A file beside the package or in a folder below it (the book folder of a book
+        // with pictures in "images/"); nothing above it, no whole path.
+        if (!IsSupportedSource(entry) || NameInSourceFolder(std::string(), entry) != entry) unsupported.Add(entry);
     if (!unsupported.Empty()) return {false, "The following sources are unsupported:\r\n\r\n" + QuotedLines(unsupported)};
 
     StringList missing;

@@ -18,8 +18,9 @@ struct ImportResult {
 // LitFileName, Title (entities decoded) and ManifestFiles (the items' hrefs, decoded, in
 // reverse file order), after copying the package file into the work folder. Refuses a
 // missing file (no warning), a file in UTF-16 or UTF-32, an empty manifest, entries that
-// are not plain file names of a supported kind (.css .xhtml .xml .gif .jpg .jpeg .png),
-// entries missing from the source folder, entries that are symbolic links to files
+// are not files of a supported kind (.css .xhtml .xml .gif .jpg .jpeg .png) in the
+// package's folder or a folder below it (NameInSourceFolder: no "..", whole path or
+// backslash), entries missing from the source folder, entries that are symbolic links to files
 // outside it, and a hidden package file (IsHiddenName). The source folder is the
 // package's folder, which the caller has made globals.SourceFolder (see
 // ChoosePackageFile).

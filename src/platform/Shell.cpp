@@ -15,18 +15,18 @@ namespace quillory {
 
 namespace {
 
-// How long the desktop's opener has to say that it cannot open a file or folder. One
+// How long the desktop's opener has to say that it cannot open a file, folder or address. One
 // still running by then has handed it to a program (in some desktops the opener lasts
 // as long as that program does), so it counts as opened.
 constexpr int kOpenerVerdictMilliseconds = 3000;
 
-// Opens a local file or folder with the desktop's opener, xdg-open, and answers whether
-// it did: xdg-open starts even where nothing can open the file, and says so only by its
-// exit code. Without xdg-open, Qt's own way (a portal, for example) answers.
-bool OpenLocal(const std::string& path) {
-    const QString native = QString::fromStdString(ToNativePath(path));
+// Opens a local file or folder, or a web address, with the desktop's opener, xdg-open,
+// and answers whether it did: xdg-open starts even where nothing can open the file, and
+// says so only by its exit code. Without xdg-open, Qt's own way (a portal, for example)
+// answers.
+bool OpenWithDesktop(const QString& native, const QUrl& url) {
     const QString opener = QStandardPaths::findExecutable("xdg-open");
-    if (opener.isEmpty()) return QDesktopServices::openUrl(QUrl::fromLocalFile(native));
+    if (opener.isEmpty()) return QDesktopServices::openUrl(url);
 
     // Owned by the application: it may outlive this call by as long as the program it
     // started keeps it waiting.
@@ -55,11 +55,16 @@ bool OpenLocal(const std::string& path) {
     return true;
 }
 
+bool OpenLocal(const std::string& path) {
+    const QString native = QString::fromStdString(ToNativePath(path));
+    return OpenWithDesktop(native, QUrl::fromLocalFile(native));
+}
+
 class DesktopShell : public Shell {
 public:
     bool OpenAddress(const std::string& address) override {
-        return QDesktopServices::openUrl(QUrl(QString::fromLatin1(address.data(),
-                                                                  static_cast<qsizetype>(address.size()))));
+        const QString text = QString::fromLatin1(address.data(), static_cast<qsizetype>(address.size()));
+        return OpenWithDesktop(text, QUrl(text));
     }
     bool OpenDocument(const std::string& path) override { return OpenLocal(path); }
     bool OpenFolder(const std::string& folder) override { return OpenLocal(folder); }

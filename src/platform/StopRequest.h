@@ -1,13 +1,14 @@
 #pragma once
-// A request to stop a long run (Ctrl-C, a closed terminal, kill): the front end notes it
-// (from a signal handler too) and every long loop of the core asks for it, so that a run
-// ends within moments and its front end can remove what it left in the work folder.
+// A request to stop a long run (Ctrl-C, a closed terminal, kill, Cancel in the window): the
+// front end notes it (from a signal handler or from another thread too) and every long
+// loop of the core asks for it, so that a run ends within moments and its front end can
+// remove what it left in the work folder.
 #include <string>
 
 namespace quillory {
 
 // Notes the request; reason is the signal number (anything non-zero). Safe to call from
-// a signal handler.
+// a signal handler and from any thread.
 void RequestStop(int reason) noexcept;
 // The reason of the request noted, 0 when none was.
 int StopReason() noexcept;

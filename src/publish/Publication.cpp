@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QString>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <ctime>
@@ -14,6 +15,7 @@
 
 #include "epub/EpubWriter.h"
 #include "markup/XmlEscape.h"
+#include "frontmatter/CoverImages.h"
 #include "frontmatter/ExLibris01.h"
 #include "package/Assembly.h"
 #include "package/LinkDiscovery.h"
@@ -122,16 +124,15 @@ private:
     int count_ = 0;
 };
 
-// The files of the book folder the publication may replace. The book folder may be the
-// folder the author's documents lie in: a file there that the new book would replace
-// must be one of an earlier book published there (named by its package file, which
-// the wizard wrote), or hold what the new file holds. Anything else is the author's
-// own, and the publication stops rather than overwrite it.
+// The files of the book folder the publication may replace or remove: those of an earlier
+// book published there, named by its package file (which the wizard wrote). The book
+// folder may be the folder the author's documents lie in: a file there that the new book
+// would replace must be one of the earlier book's, or hold what the new file holds.
+// Anything else is the author's own, and the publication stops rather than overwrite it.
 class BookFolderFiles {
 public:
     BookFolderFiles(const std::string& bookFolder, const std::string& packageFileName, bool isSourceFolder)
         : folder_(bookFolder), guarded_(isSourceFolder) {
-        if (!guarded_) return;
         const std::string package = bookFolder + packageFileName;
         if (!FileExists(package)) return;
         const std::string text = ReadDocumentText(package);
@@ -148,6 +149,23 @@ public:
             const std::size_t first = static_cast<std::size_t>(href) + 5;
             const std::size_t close = line.find('"', first);
             if (close != std::string::npos) earlier_.insert(DecodeXmlText(line.substr(first, close - first)));
+        }
+    }
+
+    // Once the new book is saved (saved names its files): a file of the earlier book that
+    // the new one no longer names would be a stale copy beside it, and is removed. Not
+    // where the book folder is the documents' own folder: there the earlier book's
+    // pictures and style sheets are the author's own files. A name that would lead out of
+    // the book folder is never followed.
+    void RemoveStale(const std::set<std::string>& saved) const {
+        if (guarded_) return;
+        // Compared as the file system names them, so that no spelling of a saved file's
+        // name can remove it.
+        std::set<std::string> kept;
+        for (const std::string& name : saved) kept.insert(ToNativePath(folder_ + name));
+        for (const std::string& name : earlier_) {
+            if (NameInSourceFolder(std::string(), name) != name || kept.count(ToNativePath(folder_ + name))) continue;
+            if (FileExists(folder_ + name)) (void)DeleteFileAt(folder_ + name);  // a copy of the wizard's own
         }
     }
 
@@ -203,10 +221,13 @@ CompilerRun RunCompiler(const std::string& compilerPath, const std::string& pack
     }
     run.Started = true;
     // The window repaints at least once while the compiler runs, however soon it ends.
+    // A stop ends the compiler with the run (the process object kills it on leaving).
     if (whileWaiting) whileWaiting();
+    StopIfRequested();
     while (!process.waitForFinished(100)) {
         if (process.state() == QProcess::NotRunning) break;
         if (whileWaiting) whileWaiting();
+        StopIfRequested();
     }
     if (process.exitStatus() == QProcess::CrashExit) {
         run.ExitCode = -1;
@@ -220,6 +241,9 @@ CompilerRun RunCompiler(const std::string& compilerPath, const std::string& pack
 PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOptions& options) {
     const auto processMessages = [&options] {
         if (options.ProcessMessages) options.ProcessMessages();
+    };
+    const auto step = [&options](const char* text, bool bookSaved = false) {
+        if (options.Step) options.Step(RunStep{text, 0, 0, bookSaved});
     };
     PublishOutcome outcome;
     FileProblems problems;
@@ -260,6 +284,7 @@ PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOp
 
     // 1-3: compile. The exit code is not judged: the log is.
     processMessages();
+    step(kCompilingStep);
     const FileStamp logBefore = StampOf(logPath);
     const auto startedAt = fs::file_time_type::clock::now();
     const CompilerRun run = RunCompiler(compilerPath, packagePath, globals.WorkFolder, options.Repaint);
@@ -319,12 +344,13 @@ PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOp
         }
     }
 
-    // The EPUB copy is made from the package exactly as it was compiled (before the
-    // Ex Libris clean-up below) and saved after the .lit book.
+    // The EPUB copy is made from the package exactly as it was compiled and saved after
+    // the .lit book.
     std::string epubBytes;
     bool epubMade = false;
     if (compiled && options.SaveEpub) {
         outcome.SavedEpub = bookFolder + ChangeFileExt(info.LitFileName, ".epub");
+        step(kEpubStep);
         try {
             epubBytes = MakeEpub(packagePath);
             epubMade = true;
@@ -333,17 +359,8 @@ PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOp
         }
     }
 
-    // 4: a new personalised e-book keeps the built-in Ex Libris picture only inside the
-    // compiled book; the saved sources do not carry it.
-    if (options.SourceNew && AddsExLibrisPage(globals) && globals.ExLibrisImageSource.empty()) {
-        try {
-            (void)DeleteFileAt(globals.WorkFolder + "Ex Libris Image.jpg");  // absent when never made
-            WriteExLibrisPage(globals);
-            RemoveExLibrisImageItem(info, globals);
-        } catch (const PlatformError& e) {
-            problems.Add(e.what());
-        }
-    }
+    // The saved sources keep the Ex Libris picture the page shows (the built-in one too):
+    // the package in the book folder publishes the same book again.
     processMessages();
 
     // 9: the compiled book.
@@ -366,6 +383,7 @@ PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOp
     // and replace them only once every one is whole, so a failure (a full disk, a stop)
     // leaves the earlier book exactly as it was. A failed compilation saves nothing.
     if (compiled && bookArrived && !problems.Any()) {
+        step(kSavingStep);
         // The book name was checked on entry: the book folder lies inside the documents folder.
         const bool folderExisted = DirectoryExists(bookFolder);
         if (SameFolder(bookFolder, globals.ProgramFolder) || SameFolder(bookFolder, globals.WorkFolder)) {
@@ -384,11 +402,13 @@ PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOp
                                  Quoted(outcome.BookFolder) + ".");
                     return true;
                 };
+                std::set<std::string> saved{info.LitFileName};
                 for (const std::string& name : ListFiles(globals.WorkFolder)) {
                     StopIfRequested();
                     if (ExtractExtensionLower(name) == ".lit" || inTheWay(name, "The file")) continue;
                     earlier.RefuseToReplace(name, globals.WorkFolder + name, outcome.BookFolder);
                     replacement.AddCopy(globals.WorkFolder + name, name);
+                    saved.insert(name);
                 }
                 // Files in folders below the work folder keep their places in the book folder.
                 for (const std::string& name : info.ManifestFiles) {
@@ -398,11 +418,15 @@ PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOp
                     if (inTheWay(name, "The file")) continue;
                     earlier.RefuseToReplace(name, globals.WorkFolder + name, outcome.BookFolder);
                     replacement.AddCopy(globals.WorkFolder + name, name);
+                    saved.insert(name);
                 }
                 processMessages();
                 if (!inTheWay(info.LitFileName, "The ebook")) replacement.AddCopy(book, info.LitFileName, "The ebook");
                 StopIfRequested();
-                if (!problems.Any()) replacement.Commit();
+                if (!problems.Any()) {
+                    replacement.Commit();
+                    earlier.RemoveStale(saved);
+                }
             } catch (const PlatformError& e) {
                 problems.Add(e.what());
             } catch (const RunStopped&) {
@@ -438,6 +462,7 @@ PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOp
         }
     }
     if (outcome.Completed && proofSource) {
+        step(kProofStep, true);
         // Every word of the author's documents in the saved book (and its EPUB copy):
         // missing words are told, and listed in the log, but the book stays published.
         const WordProofReport proof = ProveWords(*proofSource, globals.WorkFolder + info.LitFileName,
@@ -485,11 +510,54 @@ PublishOutcome RunPublishing(TPackageFileInfo& info, Globals& globals, const Ass
                              const PublishOptions& options) {
     info.PublicationDate = TodayText();
     AssemblyNotes notes;
-    if (options.SourceNew) notes = AssemblePackage(info, globals, assembly);
+    if (options.SourceNew) {
+        if (options.Step) options.Step(RunStep{kCollectingStep});
+        AssemblyInput input = assembly;
+        input.Converting = [&assembly, &options](int number, int count, const std::string& document) {
+            if (assembly.Converting) assembly.Converting(number, count, document);
+            if (options.Step) options.Step(RunStep{ConvertingStep(number, count, document), number, count});
+        };
+        notes = AssemblePackage(info, globals, input);
+    }
     PublishOutcome outcome = Publish(info, globals, options);
     outcome.MissingFiles = std::move(notes.MissingFiles);
     outcome.OutsideLinks = std::move(notes.OutsideLinks);
     return outcome;
+}
+
+WorkFolderBeforeRun::WorkFolderBeforeRun(const Globals& globals, bool sourceNew)
+    : folder_(globals.WorkFolder), sourceNew_(sourceNew) {
+    if (sourceNew_) {
+        for (const PictureKind kind : {PictureKind::DesktopCover, PictureKind::PocketPCCover, PictureKind::ExLibris}) {
+            const std::string name = PictureFileOf(kind).FileName;
+            if (FileExists(folder_ + name)) pictures_.emplace_back(name, ReadFileBytes(folder_ + name));
+        }
+        return;
+    }
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(ToNativePath(folder_), ec), end; !ec && it != end; it.increment(ec))
+        files_.push_back(it->path().string());
+    std::sort(files_.begin(), files_.end());
+}
+
+void WorkFolderBeforeRun::Restore() const {
+    const fs::path folder(ToNativePath(folder_));
+    std::error_code ec;
+    if (sourceNew_) {
+        // Everything the run made goes, then the pictures come back as they were.
+        std::vector<fs::path> entries;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(it->path());
+        for (const fs::path& entry : entries) fs::remove_all(entry, ec);
+        for (const auto& [name, bytes] : pictures_) WriteFileBytes(folder_ + name, bytes);
+        return;
+    }
+    // The deepest first, so that a folder the run made is empty when its turn comes.
+    std::vector<std::string> now;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        now.push_back(it->path().string());
+    std::sort(now.rbegin(), now.rend());
+    for (const std::string& path : now)
+        if (!std::binary_search(files_.begin(), files_.end(), path)) fs::remove_all(fs::path(path), ec);
 }
 
 int CompilerWarningCount(const std::string& logText) {

@@ -1,9 +1,12 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "book/Globals.h"
 #include "book/PackageFileInfo.h"
+#include "publish/PublicationSteps.h"
 
 namespace quillory {
 
@@ -35,8 +38,8 @@ struct CompilerRun {
 
 // Starts the compiler (its path and the package path as two separate arguments, no
 // shell, no quoting needed) with workFolder as its current directory and waits for it
-// to end, calling whileWaiting about every 100 ms (the window repaints there; it takes
-// no input). Paths are 8-bit texts of the file layer.
+// to end, calling whileWaiting about every 100 ms. A requested stop (StopRequest.h) ends
+// the compiler and throws RunStopped. Paths are 8-bit texts of the file layer.
 CompilerRun RunCompiler(const std::string& compilerPath, const std::string& packagePath,
                         const std::string& workFolder, const std::function<void()>& whileWaiting);
 
@@ -81,6 +84,23 @@ struct PublishOutcome {
     bool WordsMissing = false;
 };
 
+// What the work folder held before a run, so that a stopped run can be undone there: for
+// a new e-book the folder then holds again only the pictures chosen on the Images page
+// (covers, Ex Libris picture), as before the run; for an imported package what the
+// import copied (the files the run added go). Throws PlatformError when a picture cannot
+// be read or written.
+class WorkFolderBeforeRun {
+public:
+    WorkFolderBeforeRun(const Globals& globals, bool sourceNew);
+    void Restore() const;
+
+private:
+    std::string folder_;
+    bool sourceNew_;
+    std::vector<std::pair<std::string, std::string>> pictures_;  // name, bytes (new e-book)
+    std::vector<std::string> files_;                             // every file below the folder (package)
+};
+
 // The number of warnings the compiler's log reports (its summary line, else its entries).
 int CompilerWarningCount(const std::string& logText);
 
@@ -119,27 +139,32 @@ struct PublishOptions {
     std::function<void()> ProcessMessages;
     // Run about every 100 ms while the compiler works: repaint, but take no input.
     std::function<void()> Repaint;
+    // Told each step as it begins (PublicationSteps.h); called on the run's own thread.
+    std::function<void(const RunStep& step)> Step;
 };
 
 // The publication run: compiles WorkFolder + PackageFileName with the compiler in
 // ProgramFolder, judges the outcome from the compiler's log of this run (a log left by
-// an earlier run never counts), removes the built-in Ex Libris picture from the saved
-// sources of a new e-book and, on success, saves the sources and the book in the book
-// folder DocumentsFolder + BaseName (with options.SaveEpub an EPUB copy after it), and
+// an earlier run never counts) and, on success, saves the sources (the Ex Libris picture
+// its page shows too, so that the saved package publishes the same book again) and the
+// book in the book folder DocumentsFolder + BaseName (with options.SaveEpub an EPUB copy
+// after it), and
 // answers what the Finished page shows. The book folder changes only when the whole new
 // book is in place: every file is staged first and the earlier files are replaced
 // together (platform/FileSystem.h FolderReplacement); a failed compilation, a book
 // folder that cannot be made, a file that cannot be copied, or a file of the author's
 // that the book would replace where the book folder is the documents' own folder fails
-// the publication with a text naming it and leaves the folder as it was. A requested
-// stop (platform/StopRequest.h) throws RunStopped and leaves it as it was too. Files
-// are deleted only in the work folder and the book folder.
+// the publication with a text naming it and leaves the folder as it was. Once the new
+// book is saved, a file the earlier book's package named there that the new book does
+// not name is removed (not where the book folder is the documents' own folder). A
+// requested stop (platform/StopRequest.h) throws RunStopped and leaves it as it was too.
+// Files are deleted only in the work folder and the book folder.
 PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOptions& options);
 
 // Entering the Publishing page: PublicationDate := today; for a new e-book
 // (options.SourceNew) the assembly run with assembly; then Publish. An assembly that
 // cannot read or write a file throws PlatformError (the window shows it; no compiler
-// runs).
+// runs). The steps are told through options.Step, the conversions among them.
 PublishOutcome RunPublishing(TPackageFileInfo& info, Globals& globals, const AssemblyInput& assembly,
                              const PublishOptions& options);
 

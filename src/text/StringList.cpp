@@ -72,19 +72,25 @@ void StringList::SetText(std::string_view text) {
 }
 
 int StringList::IndexOf(std::string_view s) const {
-    for (std::size_t i = 0; i < lines_.size(); ++i)
-        if (SameText(lines_[i], s)) return static_cast<int>(i);
-    return -1;
+    int first = -1;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        if (lines_[i] == s) return static_cast<int>(i);
+        if (first < 0 && SameText(lines_[i], s)) first = static_cast<int>(i);
+    }
+    return first;
 }
 
 int StringList::IndexOfName(std::string_view name) const {
+    int first = -1;
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         const std::string& l = lines_[i];
         const std::size_t eq = l.find('=');
         if (eq == std::string::npos) continue;
-        if (SameText(std::string_view(l).substr(0, eq), name)) return static_cast<int>(i);
+        const std::string_view lineName = std::string_view(l).substr(0, eq);
+        if (lineName == name) return static_cast<int>(i);
+        if (first < 0 && SameText(lineName, name)) first = static_cast<int>(i);
     }
-    return -1;
+    return first;
 }
 
 std::string StringList::Value(std::string_view name) const {

@@ -38,12 +38,14 @@ public:
     // Splits at CR LF, lone CR and lone LF. A final line break adds no empty line.
     void SetText(std::string_view text);
 
-    // Index of the first line equal to s ignoring ASCII case, or -1.
+    // Index of the first line equal to s, or else of the first equal to it ignoring ASCII
+    // case, or -1. Two lines that differ only in letter case (two files "FAQ.html" and
+    // "faq.html") are each found by their own spelling.
     int IndexOf(std::string_view s) const;
     bool Contains(std::string_view s) const { return IndexOf(s) >= 0; }
 
-    // Index of the first line whose part before its first "=" equals name ignoring
-    // ASCII case, or -1.
+    // Index of the first line whose part before its first "=" equals name, or else of
+    // the first whose part equals it ignoring ASCII case, or -1.
     int IndexOfName(std::string_view name) const;
     // The rest of that line after its first "=", or empty.
     std::string Value(std::string_view name) const;

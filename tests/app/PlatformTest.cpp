@@ -184,6 +184,8 @@ private slots:
         QTest::newRow("opener crashed") << "document" << "kill -9 $$" << false;
         // Some desktops keep the opener waiting as long as the program it started runs.
         QTest::newRow("reader still open") << "document" << "sleep 6" << true;
+        QTest::newRow("web address opened") << "address" << "exit 0" << true;
+        QTest::newRow("no web browser") << "address" << "exit 3" << false;
     }
     void desktopOpenerIsJudged() {
         QFETCH(QString, what);
@@ -205,14 +207,17 @@ private slots:
         QVERIFY(CreateFolder(folder));
         const std::string book = folder + "/Sturm.lit";
         WriteFileBytes(book, "ITOLITLS");
-        const std::string asked = what == "folder" ? folder : book;
-        const bool got = what == "folder" ? CurrentShell().OpenFolder(folder) : CurrentShell().OpenDocument(book);
+        const std::string address = "https://www.brindlecoe.example/quillory/README.html#publishing-commercial-books";
+        const std::string asked = what == "folder" ? folder : what == "address" ? address : book;
+        const bool got = what == "folder"    ? CurrentShell().OpenFolder(folder)
+                         : what == "address" ? CurrentShell().OpenAddress(address)
+                                             : CurrentShell().OpenDocument(book);
         qputenv("PATH", path);
 
         QCOMPARE(got, opened);
         QFile told(bin.path() + "/asked");
         QVERIFY(told.open(QIODevice::ReadOnly));
-        QCOMPARE(told.readAll(), QByteArray::fromStdString(ToNativePath(asked)));
+        QCOMPARE(told.readAll(), QByteArray::fromStdString(what == "address" ? asked : ToNativePath(asked)));
     }
 
     void documentsFolderIsAFolder() {

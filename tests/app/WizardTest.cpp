@@ -790,6 +790,20 @@ private slots:
             QCOMPARE(kind, std::string("address"));
             QCOMPARE(what, std::string(PublisherLicenseAddress));
         }
+        QVERIFY(boxes_->shown.empty());
+        // The second label names no company: the licence comes from its issuer.
+        QCOMPARE(W<QLabel>("lblGetLicense2")->text(), QString("the licence issuer."));
+        // The address leads to the README's section of that name.
+        QVERIFY(std::string(PublisherLicenseAddress).ends_with("README.html#publishing-commercial-books"));
+        QFile readme(QUILLORY_FIXTURES "/../../README.md");
+        QVERIFY(readme.open(QIODevice::ReadOnly));
+        QVERIFY(readme.readAll().contains("\n## Publishing commercial books\n"));
+        // Without a browser the message names the address and what to do.
+        shell_->opens = false;
+        QTest::mouseClick(W<QLabel>("lblGetLicense2"), Qt::LeftButton);
+        QCOMPARE(boxes_->shown.size(), std::size_t(1));
+        QVERIFY(boxes_->shown[0].text.find(PublisherLicenseAddress) != std::string::npos);
+        QVERIFY(boxes_->shown[0].text.find("Please open the address in your web browser.") != std::string::npos);
     }
 
     // ---- The Author page ----
@@ -1054,21 +1068,28 @@ private slots:
         Next()->click();
         Next()->click();
         QCOMPARE(Page(), QString("description"));
-        // Entered with blanks only: enabled, the entry does not trim.
+        // The page says what it asks for: both texts, or neither.
+        QCOMPARE(W<QLabel>("lblDescriptionNote")->text(),
+                 QString("Description and coverage go together: give both, or neither."));
+        // Blanks only are no text: a book without both goes on.
         QVERIFY(Next()->isEnabled());
-        // After a change the texts are trimmed.
         QTest::keyClicks(Edit("ebCoverage"), " ");
-        QVERIFY(!Next()->isEnabled());
+        QVERIFY(Next()->isEnabled());
+        // One without the other holds Next back.
         QTest::keyClicks(Edit("ebCoverage"), "x");
         QVERIFY(!Next()->isEnabled());
         QTest::keyClicks(Edit("ebDescription"), "y");
         QVERIFY(Next()->isEnabled());
         Edit("ebDescription")->clear();
         QVERIFY(!Next()->isEnabled());
-        // Re-entered with an empty description: disabled.
+        // Re-entered with a coverage and no description: disabled.
         Back()->click();
         Next()->click();
         QVERIFY(!Next()->isEnabled());
+        Edit("ebCoverage")->clear();
+        QVERIFY(Next()->isEnabled());
+        Next()->click();
+        QCOMPARE(Page(), QString("documents"));
     }
 
     void descriptionCapture() {

@@ -2,13 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "book/Metadata.h"
 #include "book/Vocabularies.h"
 #include "frontmatter/CoverImages.h"
 #include "package/DocumentIntake.h"
-#include "package/LinkDiscovery.h"
 #include "publish/CompilerLog.h"
 #include "support/TempDir.h"
 
@@ -40,22 +40,25 @@ TEST(DocumentIntake, SelectionsJoinTheListAsBothFrontEndsTakeThem) {
         std::vector<std::string> listed;
         std::vector<std::string> added;
         std::string encodings;  // the refused lines after the message; empty: accepted
-        std::string twins;      // empty: accepted
+        std::string kinds;      // the files named as no pages; empty: accepted
     };
     const std::vector<Case> cases = {
-        {"case twins: the first stays, the pair is named",
-         {{"tide.htm", "<p>a</p>"}, {"Tide.htm", "<p>b</p>"}}, {}, {"tide.htm"}, "",
-         CaseClashMessage("tide.htm", "Tide.htm") + "\r\n"},
-        {"a twin of a listed name", {{"NOTES.HTM", "x"}, {"b.txt", "x"}}, {"notes.htm"}, {"b.txt"}, "",
-         CaseClashMessage("notes.htm", "NOTES.HTM") + "\r\n"},
+        {"case twins are two documents", {{"tide.htm", "<p>a</p>"}, {"Tide.htm", "<p>b</p>"}}, {}, {"tide.htm", "Tide.htm"},
+         ""},
+        {"a twin of a listed name", {{"NOTES.HTM", "x"}, {"b.txt", "x"}}, {"notes.htm"}, {"NOTES.HTM", "b.txt"}, ""},
         {"UTF-16 without a mark refuses the whole selection",
          {{"a.htm", "<p>a</p>"}, {"wide.txt", Utf16WithoutMark(kStory)}}, {}, {},
-         "wide.txt - UTF-16 Little Endian encoding\r\n", ""},
-        {"a binary file is no text", {{"tool.txt", kProgram}}, {}, {}, "tool.txt - not a text file\r\n", ""},
-        {"an .xml document is taken", {{"notes.xml", "<p>n</p>"}}, {}, {"notes.xml"}, "", ""},
+         "wide.txt - UTF-16 Little Endian encoding\r\n"},
+        {"a binary file is no text", {{"tool.txt", kProgram}}, {}, {}, "tool.txt - not a text file\r\n"},
+        {"an .xml document is taken", {{"notes.xml", "<p>n</p>"}}, {}, {"notes.xml"}, ""},
         {"the wizard's own toc.xhtml stays out", {{"TOC.XHTML", "x"}, {"toc.xhtml.txt", "x"}}, {}, {"toc.xhtml.txt"},
          "", ""},
         {"a duplicate stays once", {{"a.htm", "x"}, {"a.htm", "x"}, {"b.htm", "x"}}, {"b.htm"}, {"a.htm"}, "", ""},
+        {"a plain text without an extension is taken", {{"GPL-3", kStory}, {"COPYING", kStory}}, {}, {"GPL-3", "COPYING"},
+         "", ""},
+        {"a file that is no page refuses the whole selection, before its encoding",
+         {{"a.htm", "<p>a</p>"}, {"ferry.jpg", kProgram}, {"notes.doc", kStory}, {"Apache-2.0", kStory}}, {}, {}, "",
+         "ferry.jpg\r\nnotes.doc\r\nApache-2.0\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -68,17 +71,33 @@ TEST(DocumentIntake, SelectionsJoinTheListAsBothFrontEndsTakeThem) {
         EXPECT_EQ(std::vector<std::string>(intake.Added.begin(), intake.Added.end()), c.added);
         EXPECT_EQ(intake.Encodings.Accepted, c.encodings.empty());
         EXPECT_EQ(intake.Encodings.Reason, c.encodings.empty() ? "" : kEncodingMessage + c.encodings);
-        EXPECT_EQ(intake.CaseTwins.Accepted, c.twins.empty());
-        EXPECT_EQ(intake.CaseTwins.Reason, c.twins);
+        EXPECT_EQ(intake.Kinds.Accepted, c.kinds.empty());
+        EXPECT_EQ(intake.Kinds.Reason, c.kinds.empty() ? ""
+                                                       : "Only pages (.htm .html .txt .xhtml .xml, or plain text without an "
+                                                         "extension) can be added as documents. These files are not "
+                                                         "pages:\r\n" + c.kinds);
     }
 }
 
 TEST(DocumentIntake, DocumentNames) {
-    const std::pair<const char*, bool> cases[] = {
-        {"a.htm", true}, {"a.HTML", true}, {"a.txt", true}, {"a.xhtml", true}, {"notes.XML", true},
-        {"ferry.jpg", false}, {"a.htm.bak", false}, {"xml", false}, {"style.css", false}};
-    for (const auto& [name, taken] : cases) EXPECT_EQ(IsDocumentName(name), taken) << name;
+    // name, taken, plain text, converted into a page of its own
+    const std::tuple<const char*, bool, bool, bool> cases[] = {
+        {"a.htm", true, false, true},      {"a.HTML", true, false, true},     {"a.txt", true, true, true},
+        {"a.xhtml", true, false, false},   {"notes.XML", true, false, false}, {"ferry.jpg", false, false, false},
+        {"a.htm.bak", false, false, false}, {"style.css", false, false, false},
+        // No extension: a plain text ("xml" is a name, not an ending).
+        {"GPL-3", true, true, true},       {"xml", true, true, true},         {"sub.d/COPYING", true, true, true},
+        {"Apache-2.0", false, false, false}, {".profile", false, false, false}};
+    for (const auto& [name, taken, text, converted] : cases) {
+        EXPECT_EQ(IsDocumentName(name), taken) << name;
+        EXPECT_EQ(IsTextDocumentName(name), text) << name;
+        EXPECT_EQ(IsConvertedDocumentName(name), converted) << name;
+    }
     EXPECT_EQ(DocumentEndingsText(), ".htm .html .txt .xhtml .xml");
+    EXPECT_EQ(CheckDocumentKind("/books/ferry.jpg").Reason,
+              "The document /books/ferry.jpg is not a page (.htm .html .txt .xhtml .xml, or plain text without an "
+              "extension).");
+    EXPECT_TRUE(CheckDocumentKind("/books/GPL-3").Accepted);
 }
 
 TEST(BookNames, DefaultChecksAndLength) {
@@ -134,7 +153,7 @@ TEST(BookMetadata, IdentifierAndDescription) {
         const char* coverage;
         bool accepted;
     } descriptions[] = {{"Tales", "Brittany", true}, {"Tales", "", false}, {"", "Brittany", false},
-                        {"Tales", "   ", false},     {" ", " ", false}};
+                        {"Tales", "   ", false},     {" ", " ", true},        {"", "", true}};
     for (const auto& c : descriptions) {
         const Verdict v = CheckDescription(c.description, c.coverage);
         EXPECT_EQ(v.Accepted, c.accepted) << c.description << "|" << c.coverage;

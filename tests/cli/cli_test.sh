@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Black-box tests of quillory-publish on the fixture book. One case per run:
-#   cli_test.sh linking|new-book|import|epub|folders|errors|rules|side-by-side|interrupt|bounded|word-proof|reproducible|json|shelf
+#   cli_test.sh linking|new-book|import|epub|folders|twins|publish-again|errors|rules|side-by-side|interrupt|bounded|word-proof|plain-text|reproducible|json|shelf
 # Needs QUILLORY_PUBLISH (the program, Kestrune beside it) and QUILLORY_FIXTURES;
 # calibre (ebook-convert, ebook-meta, calibre-debug) reads the books back.
 set -u
@@ -79,7 +79,9 @@ case_new_book() {
   [[ "$out" == "$lit" ]] || fail "new book: standard output \"$out\", not the book's path"
   [[ -s "$lit" ]] || { fail "no book at $lit"; return; }
   [[ ! -e "${lit%.lit}.epub" ]] || fail "an EPUB copy was saved without --epub"
-  for step in "reading" "pictures" "converting 1 of 5" "converting 5 of 5" "compiling" "saving" "saved $lit" \
+  for step in "Reading the documents" "Making the pictures" "Collecting the documents and the files they link to" \
+    "Converting 1 of 5: chapter1.htm" "Converting 3 of 5: epilogue.txt" "Converting 5 of 5: notes.htm" \
+    "Compiling the ebook" "Saving the ebook" "Reading the ebook back to check its words" "saved $lit" \
     "All 127 words of 6 documents are in the book."; do
     expect_contains "progress" "$err" "quillory-publish: $step"
   done
@@ -186,8 +188,6 @@ case_errors() {
   printf 'O\x00n\x00c\x00e\x00 \x00u\x00p\x00o\x00n\x00 \x00a\x00 \x00t\x00i\x00m\x00e\x00' >"$work/utf16/nomark.txt"
   { printf '\x7fELF\x02\x01\x01'; head -c 57 /dev/zero; echo "Once upon a time there was a ferry."; } >"$work/utf16/tool.txt"
   cp "$book/epilogue.txt" "$work/utf16/"
-  cp "$book/chapter1.htm" "$work/twins/tide.htm"
-  cp "$book/chapter1.htm" "$work/twins/Tide.htm"
   cp "$book/chapter1.htm" "$work/twins/toc.xhtml"
   local long
   long=$(printf 'n%.0s' {1..300})
@@ -214,7 +214,6 @@ case_errors() {
     "2|Only ANSI and UTF-8 encoded files can be processed by the Quillory.|NEW $work/utf16/wide.txt"
     "2|encoding.\nnomark.txt - UTF-16 Little Endian encoding|NEW $work/utf16/epilogue.txt $work/utf16/nomark.txt"
     "2|encoding.\ntool.txt - not a text file|NEW $work/utf16/tool.txt"
-    "2|The files \"tide.htm\" and \"Tide.htm\" differ only in letter case|NEW $work/twins/tide.htm $work/twins/Tide.htm"
     "2|No document to publish|NEW $work/twins/toc.xhtml"
     "2|This file name is too long for the disk: the ebook's files would need names of 304 bytes|NEW --file-name $long $c"
     "2|The description and the coverage go together|NEW --description Tales $c"
@@ -316,7 +315,8 @@ case_rules() {
       [[ $status == 0 ]] || fail "[$kind $input] exit $status, not 0: $err"
       local taken
       for taken in ${verdict#taken: }; do
-        [[ -e "$work/Documents/A B - $title/$taken" || -e "$work/Documents/A B - $title/$taken.xhtml" ]] ||
+        # A page converted to "NAME.xhtml", or "NAME-2.xhtml" for a twin of another name.
+        compgen -G "$work/Documents/A B - $title/$taken*" >/dev/null ||
           fail "[$kind $input] $taken is not in the book"
       done
     fi
@@ -352,7 +352,7 @@ case_interrupt() {
     --documents-folder "$work/Documents" chapter1.htm >/dev/null 2>"$work/err") &
   local pid=$! i
   for ((i = 0; i < 500; i++)); do
-    grep -q "quillory-publish: compiling" "$work/err" 2>/dev/null && break
+    grep -q "quillory-publish: Compiling the ebook" "$work/err" 2>/dev/null && break
     sleep 0.02
   done
   kill -TERM "$pid"
@@ -421,6 +421,98 @@ PAGE
   local check
   check=$(java -jar "$(readlink -f "$(command -v epubcheck)")" "$folder/Jo Writer - The Guide.epub" 2>&1) ||
     fail "folders: epubcheck: $check"
+}
+
+case_twins() {
+  # Two documents whose names differ only in letter case are two pages of the book, each
+  # with its own words, and the links between them lead where they were written to.
+  local src="$work/twins" out status folder
+  mkdir -p "$src"
+  printf '<html><head><title>Low Tide</title></head><body><p>The sand lies bare at dawn. <a href="Tide.htm">High</a></p></body></html>\n' >"$src/tide.htm"
+  printf '<html><head><title>High Tide</title></head><body><p>Water covers the causeway at noon. <a href="tide.htm">Low</a></p></body></html>\n' >"$src/Tide.htm"
+  out=$(cd "$src" && "$program" --epub --title "Tides" --first-name Jo --last-name Writer \
+    --documents-folder "$work/Documents" tide.htm Tide.htm 2>"$work/err")
+  status=$?
+  [[ $status == 0 ]] || { fail "twins: exit $status: $(<"$work/err")"; return; }
+  folder="$work/Documents/Jo Writer - Tides"
+  strict_reader "$folder/Jo Writer - Tides.lit"
+  ebook-convert "$folder/Jo Writer - Tides.lit" "$work/back.txt" >/dev/null 2>&1 || fail "twins: calibre cannot read the book"
+  local text
+  text=$(<"$work/back.txt")
+  for words in "The sand lies bare at dawn." "Water covers the causeway at noon." "Low Tide" "High Tide"; do
+    expect_contains "twins: the book's text" "$text" "$words"
+  done
+  # Each page links to its twin, not to itself.
+  # Their pages' names differ in more than letter case.
+  grep -q 'href="Tide.htm.xhtml"' "$folder/tide.htm-2.xhtml" || fail "twins: tide.htm does not link to Tide.htm: $(cat "$folder"/*.xhtml)"
+  grep -q 'href="tide.htm-2.xhtml"' "$folder/Tide.htm.xhtml" || fail "twins: Tide.htm does not link to tide.htm: $(cat "$folder"/*.xhtml)"
+  # The word proof reads the book back whole.
+  [[ "$(<"$work/err")" =~ All\ [0-9]+\ words\ of\ 2\ documents\ are\ in\ the\ book ]] ||
+    fail "twins: the word proof did not find every word: $(<"$work/err")"
+  local check
+  check=$(java -jar "$(readlink -f "$(command -v epubcheck)")" "$folder/Jo Writer - Tides.epub" 2>&1) || fail "twins: epubcheck: $check"
+  rm -rf "$work/copy" && mkdir "$work/copy" && unzip -q "$folder/Jo Writer - Tides.epub" -d "$work/copy"
+  grep -rqF "The sand lies bare at dawn." "$work/copy" || fail "twins: the EPUB copy lacks tide.htm's words"
+  grep -rqF "Water covers the causeway at noon." "$work/copy" || fail "twins: the EPUB copy lacks Tide.htm's words"
+}
+
+case_publish_again() {
+  # The package saved in the book folder publishes the same book again, Ex Libris picture
+  # and all; a book published again into its folder leaves no stale copy of a file it no
+  # longer holds, and the author's own files there stay.
+  local src="$work/again" folder
+  mkdir -p "$src/images"
+  cp "$book/ferry.jpg" "$src/images/ferry.jpg"
+  cp "$book/ferry.jpg" "$src/images/harbour.jpg"
+  printf '<html><head><title>Harbour</title></head><body><p>The harbour wall is old. <img src="images/ferry.jpg" alt="Ferry"> <img src="images/harbour.jpg" alt="Harbour"></p></body></html>\n' >"$src/harbour.htm"
+  # The desktop cover is a PNG picture, its right half transparent.
+  python3 - "$src/cover.png" <<'PNG'
+import struct, sys, zlib
+w, h = 60, 40
+rows = b''.join(b'\0' + b''.join(bytes((200, 20, 20, 255)) if x < 30 else bytes(4) for x in range(w)) for _ in range(h))
+chunk = lambda kind, data: struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+open(sys.argv[1], 'wb').write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 6, 0, 0, 0))
+                              + chunk(b'IDAT', zlib.compress(rows)) + chunk(b'IEND', b''))
+PNG
+  local -a argv=(--title "Harbour Days" --first-name Jo --last-name Writer --ex-libris-name "Renée Dubois"
+    --cover-desktop cover.png --background "#000080" --documents-folder "$work/Documents" harbour.htm)
+  (cd "$src" && "$program" --quiet "${argv[@]}" >/dev/null 2>"$work/err") || { fail "again: first: $(<"$work/err")"; return; }
+  folder="$work/Documents/Jo Writer - Harbour Days"
+  [[ "$(head -c 3 "$folder/Cover Image Desktop.jpg" | od -An -tx1 | tr -d ' ')" == "ffd8ff" ]] ||
+    fail "again: the PNG cover was not made a JPEG picture"
+  ebook-meta "$folder/Jo Writer - Harbour Days.lit" --get-cover="$work/cover.jpg" >/dev/null 2>&1
+  cmp -s "$work/cover.jpg" "$folder/Cover Image Desktop.jpg" || fail "again: the book's cover is not the PNG picture made a cover"
+  [[ -s "$folder/Ex Libris Image.jpg" ]] || fail "again: the Ex Libris picture was not saved with the package"
+  mkdir -p "$work/Again"
+  (cd "$work" && "$program" --quiet --package "$folder/Jo Writer - Harbour Days.opf" --documents-folder "$work/Again" \
+    >/dev/null 2>"$work/err") || { fail "again: the saved package: $(<"$work/err")"; return; }
+  local again="$work/Again/Jo Writer - Harbour Days/Jo Writer - Harbour Days.lit"
+  strict_reader "$again"
+  [[ "$(lit_files "$folder/Jo Writer - Harbour Days.lit")" == "$(lit_files "$again")" ]] ||
+    fail "again: the books hold different files: $(lit_files "$again")"
+  local n
+  for n in 1 2; do
+    local lit="$folder/Jo Writer - Harbour Days.lit"
+    [[ $n == 2 ]] && lit=$again
+    ebook-convert "$lit" "$work/back$n.txt" >/dev/null 2>&1 || fail "again: calibre cannot read book $n"
+    ebook-convert "$lit" "$work/back$n.epub" >/dev/null 2>&1 || fail "again: calibre cannot convert book $n"
+    rm -rf "$work/back$n" && unzip -q "$work/back$n.epub" -d "$work/back$n"
+  done
+  expect_contains "again: the book's text" "$(<"$work/back1.txt")" "Renée Dubois"
+  cmp -s "$work/back1.txt" "$work/back2.txt" || fail "again: the words differ: $(diff "$work/back1.txt" "$work/back2.txt")"
+  local pictures1 pictures2
+  pictures1=$(find "$work/back1" -iname '*.jp*g' -exec md5sum {} + | cut -d' ' -f1 | sort)
+  pictures2=$(find "$work/back2" -iname '*.jp*g' -exec md5sum {} + | cut -d' ' -f1 | sort)
+  [[ $(wc -l <<<"$pictures1") -ge 4 && "$pictures1" == "$pictures2" ]] || fail "again: the pictures differ: [$pictures1] [$pictures2]"
+
+  # Published again without one picture: its copy leaves the book folder, the author's
+  # note there stays.
+  echo "my notes" >"$folder/notes to self.txt"
+  printf '<html><head><title>Harbour</title></head><body><p>The harbour wall is old. <img src="images/ferry.jpg" alt="Ferry"></p></body></html>\n' >"$src/harbour.htm"
+  (cd "$src" && "$program" --quiet "${argv[@]}" >/dev/null 2>"$work/err") || { fail "again: second: $(<"$work/err")"; return; }
+  [[ ! -e "$folder/images/harbour.jpg" ]] || fail "again: the stale copy of images/harbour.jpg stayed"
+  [[ -s "$folder/images/ferry.jpg" ]] || fail "again: images/ferry.jpg is gone"
+  [[ "$(<"$folder/notes to self.txt")" == "my notes" ]] || fail "again: the author's file was touched"
 }
 
 # A folder's files as "name checksum" lines, hidden ones too: to tell that nothing changed.
@@ -571,6 +663,42 @@ EOF
   expect_contains "word proof log" "$log" "[ran the]"
 }
 
+case_plain_text() {
+  # A licence text without an extension is a plain-text document: it is converted as a
+  # .txt is, the book holds its words (calibre and the strict reader read it back), and
+  # its bare name stays a word in the pages that mention it.
+  mkdir -p "$work/plain"
+  printf 'GNU GENERAL PUBLIC LICENSE\nVersion 3, 29 June 2007\n\nEveryone is permitted to copy and distribute verbatim copies <of this license>.\nSee GPL-3 for the terms.\n' >"$work/plain/GPL-3"
+  printf '<html><head><title>Tools</title></head><body><p>The tools are free under GPL-3, printed at the end.</p></body></html>\n' >"$work/plain/tools.htm"
+  local out status err folder lit
+  out=$(cd "$work/plain" && "$program" --title "Free Tools" --first-name Ada --last-name Quill \
+    --documents-folder "$work/Documents" tools.htm GPL-3 2>"$work/err")
+  status=$?
+  err=$(<"$work/err")
+  [[ $status == 0 ]] || { fail "plain text: exit $status: $err"; return; }
+  folder="$work/Documents/Ada Quill - Free Tools"
+  lit="$folder/Ada Quill - Free Tools.lit"
+  [[ "$out" == "$lit" ]] || fail "plain text: standard output \"$out\", not the book's path"
+  local step
+  for step in "Reading the documents" "Collecting the documents and the files they link to" \
+    "Converting 1 of 2: GPL-3" "Converting 2 of 2: tools.htm" "Compiling the ebook" "Saving the ebook" \
+    "Reading the ebook back to check its words" "saved $lit"; do
+    expect_contains "plain text progress" "$err" "quillory-publish: $step"$'\n'
+  done
+  expect_contains "plain text word proof" "$err" "words of 2 documents are in the book."
+  [[ -f "$folder/GPL-3.xhtml" ]] || fail "plain text: no page GPL-3.xhtml in $(ls "$folder")"
+  strict_reader "$lit"
+  ebook-convert "$lit" "$work/plain.txt" >/dev/null 2>&1 || { fail "calibre cannot convert the plain-text book"; return; }
+  local text
+  text=$(tr -s ' \n' '  ' <"$work/plain.txt")
+  for words in "GNU GENERAL PUBLIC LICENSE" "Version 3, 29 June 2007" \
+    "Everyone is permitted to copy and distribute verbatim copies <of this license>." "See GPL-3 for the terms." \
+    "The tools are free under GPL-3, printed at the end."; do
+    expect_contains "the plain-text book's text" "$text" "$words"
+  done
+  [[ "$text" != *"GPL-3.xhtml"* ]] || fail "a page's word became a file name: $text"
+}
+
 case_reproducible() {
   # Two publications of the same documents and identifier, in two folders a second
   # apart: with one SOURCE_DATE_EPOCH the package, the book and the EPUB copy are the
@@ -626,7 +754,7 @@ case_json() {
   echo $? >"$work/refused.status"
   "$program" --json --colour red >"$work/unread.json" 2>/dev/null
   echo $? >"$work/unread.status"
-  expect_contains "progress" "$(<"$work/ok.err")" "quillory-publish: compiling"
+  expect_contains "progress" "$(<"$work/ok.err")" "quillory-publish: Compiling the ebook"
   # The compiler's error names the package with its real characters (its log is UTF-8).
   mkdir -p "$work/accent" && cp "$work/badcover/"* "$work/accent/" && mv "$work/accent/Tiny Book.opf" "$work/accent/Tíny.opf"
   "$program" --json --documents-folder "$work/Documents" --package "$work/accent/Tíny.opf" >"$work/accent.json" 2>"$work/accent.err"
@@ -771,13 +899,16 @@ case "${1:-}" in
   import) case_import ;;
   epub) case_epub ;;
   folders) case_folders ;;
+  twins) case_twins ;;
+  publish-again) case_publish_again ;;
   errors) case_errors ;;
   rules) case_rules ;;
   side-by-side) case_side_by_side ;;
   interrupt) case_interrupt ;;
   bounded) case_bounded ;;
   word-proof) case_word_proof ;;
-  *) echo "usage: $0 linking|new-book|import|epub|folders|errors|rules|side-by-side|interrupt|bounded|word-proof|reproducible|json|shelf" >&2; exit 2 ;;
+  plain-text) case_plain_text ;;
+  *) echo "usage: $0 linking|new-book|import|epub|folders|errors|rules|side-by-side|interrupt|bounded|word-proof|plain-text|reproducible|json|shelf" >&2; exit 2 ;;
 esac
 if ((failures > 0)); then
   echo "$failures failure(s)" >&2

@@ -6,12 +6,16 @@
 // temporary folders; the compiler is linked into the wizard's program folder.
 #include <QProcess>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <thread>
 
 #include "frontmatter/CoverImages.h"
 #include "pages/PageTest.h"
@@ -31,10 +35,12 @@ const std::vector<std::string> kFixtureDocuments{"chapter1.htm", "chapter2.html"
 // whenever the run lets the window process events).
 struct RunWatch {
     int samples = 0;
-    bool buttonEnabled = false;
+    bool backOrNextEnabled = false;
+    bool cancelEnabled = false;
     bool barShown = false;
     QString title;
     QString text;
+    QStringList steps;  // the step texts shown, each once, in order
 };
 
 // The characters of a shown log that are drawn bold and red (line breaks left out).
@@ -95,20 +101,24 @@ class EndToEndTest : public PageTest {
         W<QCheckBox>("cbAddDocsCreateTOC")->setChecked(createToc);
     }
 
-    // Next from the Ready To Publish page: the whole publication runs inside the click.
-    RunWatch PublishWithNext() {
+    // Next from the Ready To Publish page: the whole publication runs inside the click,
+    // while the window keeps taking events. duringRun, when given, is called at every turn
+    // of the event loop while the Publishing page shows, with what was watched so far.
+    RunWatch PublishWithNext(const std::function<void(const RunWatch&)>& duringRun = {}) {
         RunWatch watch;
         QTimer sampler;
         sampler.setInterval(0);  // at every turn of the event loop
         QObject::connect(&sampler, &QTimer::timeout, [&] {
             if (Page() != "publishing") return;
             ++watch.samples;
-            watch.buttonEnabled |= Next()->isEnabled() || Back()->isEnabled() || Button("btnCancel")->isEnabled();
+            watch.backOrNextEnabled |= Next()->isEnabled() || Back()->isEnabled();
+            watch.cancelEnabled |= Button("btnCancel")->isEnabled();
             watch.barShown |= W<QProgressBar>("pbPublishing")->isVisible();
             watch.title = Title();
             watch.text = Text("lblPublishing");
-            // A request to close the window while it works is refused without a question.
-            form_->close();
+            const QString step = Text("lblPublishingStep");
+            if (!step.isEmpty() && (watch.steps.isEmpty() || watch.steps.back() != step)) watch.steps << step;
+            if (duringRun) duringRun(watch);
         });
         sampler.start();
         if (!Next()->isEnabled()) qWarning("Next is disabled on %s", qPrintable(Page()));
@@ -117,9 +127,12 @@ class EndToEndTest : public PageTest {
         return watch;
     }
 
+    // The window stayed live during the run: it drew the page, offered Cancel and
+    // nothing else.
     void VerifyWatchedRun(const RunWatch& watch) {
         QVERIFY2(watch.samples > 0, "the window never processed events during the run");
-        QVERIFY(!watch.buttonEnabled);
+        QVERIFY(!watch.backOrNextEnabled);
+        QVERIFY(watch.cancelEnabled);
         QVERIFY(watch.barShown);
         QCOMPARE(watch.title, QString("Publishing Ebook..."));
         QCOMPARE(watch.text, QString("Publication may take several seconds."));
@@ -143,6 +156,32 @@ class EndToEndTest : public PageTest {
         QVERIFY(!form_->isVisible());
         QCOMPARE(boxes_->shown.size(), boxes);
         QVERIFY(!DirectoryExists(WorkFolder()));
+    }
+
+    // count plain-text documents "part-0001.txt"... in the source folder, enough for a run
+    // that takes its time; their names in reading order.
+    std::vector<std::string> ManyDocuments(int count) {
+        std::vector<std::string> names;
+        for (int i = 1; i <= count; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "part-%04d.txt", i);
+            names.push_back(name);
+            std::string text;
+            for (int line = 1; line <= 40; ++line)
+                text += "Part " + std::to_string(i) + ", line " + std::to_string(line) + " of the long crossing.\r\n";
+            WriteBook(name, text);
+        }
+        return names;
+    }
+
+    // The number of the document a step converts ("Converting 3 of 1000: part-0003.txt"),
+    // checking that the step names it; 0 for any other step.
+    static int ConvertingNumber(const QString& step, int count) {
+        static const QRegularExpression converting("^Converting (\\d+) of (\\d+): part-(\\d+)\\.txt$");
+        const QRegularExpressionMatch m = converting.match(step);
+        if (!m.hasMatch()) return 0;
+        if (m.captured(2).toInt() != count || m.captured(3).toInt() != m.captured(1).toInt()) return -1;
+        return m.captured(1).toInt();
     }
 
     bool IsLitFile(const std::string& path) const {
@@ -204,14 +243,13 @@ private slots:
         QVERIFY(W<QLabel>("lblFinishedViewSources")->isVisible());
         QCOMPARE(W<QLabel>("ImageSidebar")->pixmap().toImage(), W<QLabel>("sbiPublishedRead")->pixmap().toImage());
 
-        // The book folder: the compiled book and the sources it was made from. The
-        // built-in Ex Libris picture went into the book only.
+        // The book folder: the compiled book and the sources it was made from, the
+        // built-in Ex Libris picture its page shows too.
         const std::string folder = Documents() + base + "/";
         QVERIFY(IsLitFile(folder + base + ".lit"));
         for (const char* name : {"Jane Doe - Crossing.opf", "chapter1.htm.xhtml", "toc.xhtml", "Ex Libris.xhtml",
-                                 "Cover Image Desktop.jpg", "book.css"})
+                                 "Cover Image Desktop.jpg", "book.css", kExLibrisPicture.FileName})
             QVERIFY2(FileExists(folder + name), name);
-        QVERIFY(!FileExists(folder + kExLibrisPicture.FileName));
         QVERIFY(ReadFileBytes(folder + "Ex Libris.xhtml").find("<strong>Ann Reader</strong>") != std::string::npos);
 
         // The links: the book with its reading application, the folder, the About box.
@@ -254,6 +292,44 @@ private slots:
     // brackets and a stray NUL: the book folder, the package and the book carry the real
     // characters, the Finished page names the folder that exists, and calibre reads back
     // every word, the title and the author.
+    // Two documents whose names differ only in letter case, listed through the window:
+    // two entries of the table of contents, two pages of the book with their own words,
+    // and the word proof finds every word.
+    void caseTwinsAreTwoPagesOfTheBook() {
+        InstallCompiler();
+        WriteBook("tide.htm", "<html><head><title>Low Tide</title></head><body><p>The sand lies bare at dawn. "
+                              "<a href=\"Tide.htm\">High</a></p></body></html>");
+        WriteBook("Tide.htm", "<html><head><title>High Tide</title></head><body><p>Water covers the causeway at "
+                              "noon. <a href=\"tide.htm\">Low</a></p></body></html>");
+        Next()->click();  // source
+        Next()->click();  // author
+        Edit("ebAuthorFirstName")->setText("Jo");
+        Edit("ebAuthorLastName")->setText("Writer");
+        Edit("ebTitle")->setText("Tides");
+        Next()->click();  // content
+        Next()->click();  // description
+        Edit("ebDescription")->setText("The sea comes and goes.");
+        Edit("ebCoverage")->setText("The bay");
+        Next()->click();
+        QCOMPARE(Page(), QString("documents"));
+        AddDocuments({Book("tide.htm"), Book("Tide.htm")});
+        QVERIFY(boxes_->shown.empty());
+        QCOMPARE(List("lbAddDocs")->count(), 2);
+        Next()->click();  // toc
+        QCOMPARE(Record().TocTitles, (StringList{"tide.htm=Low Tide", "Tide.htm=High Tide"}));
+        Next()->click();  // images
+        Next()->click();
+        QCOMPARE(Page(), QString("publish"));
+        VerifyWatchedRun(PublishWithNext());
+        QVERIFY2(boxes_->shown.empty(), boxes_->shown.empty() ? "" : boxes_->shown.front().text.c_str());
+        QCOMPARE(Title(), QString("Publication Completed"));
+        QVERIFY2(Text("lblPublicationFinished").contains("All 14 words of 2 documents are in the book."),
+                 qPrintable(Text("lblPublicationFinished")));
+        const std::string folder = Documents() + "Jo Writer - Tides/";
+        QVERIFY(ReadFileBytes(folder + "tide.htm-2.xhtml").find("href=\"Tide.htm.xhtml\"") != std::string::npos);
+        QVERIFY(ReadFileBytes(folder + "Tide.htm.xhtml").find("href=\"tide.htm-2.xhtml\"") != std::string::npos);
+    }
+
     void aBookWhoseNamesGoBeyondLatin1() {
         InstallCompiler();
         const std::string fixtures = std::string(QUILLORY_FIXTURES) + "/lost/";
@@ -541,6 +617,146 @@ private slots:
         FinishClosesTheWizard();
     }
 
+    // A run of many documents, long enough to follow: the page names each document as it
+    // is converted; Cancel asks, and Yes stops the run. Nothing reaches the documents
+    // folder, the work folder holds again only the cover chosen on the Images page, and
+    // the wizard is back on Ready To Publish with everything kept: the next Next publishes.
+    void cancelStopsALongRunAndKeepsEverything() {
+        InstallCompiler();
+        CopyFixtures(FixtureBook());
+        const int count = 1000;
+        NewBookWith(ManyDocuments(count), false);
+        Next()->click();  // images
+        chooser_->Choose({Book("ferry.jpg")});
+        Button("hbImagesDesktopBrowse")->click();
+        Next()->click();
+        QCOMPARE(Page(), QString("publish"));
+        Edit("ebExLibrisName")->setText("Ann Reader");
+        const std::string cover = ReadFileBytes(WorkFolder() + kDesktopCoverPicture.FileName);
+        const StringList spineBefore = Record().SpineDocuments;
+        const size_t asked = boxes_->shown.size();  // the note on unticking the table of contents
+
+        int cancelledAt = 0, barAtCancel = 0;
+        bool stoppingShown = false;
+        const RunWatch watch = PublishWithNext([&](const RunWatch& w) {
+            if (cancelledAt != 0 || w.steps.isEmpty()) return;
+            if (ConvertingNumber(w.steps.back(), count) < 3) return;
+            Picture("e2e-publishing-converting");
+            cancelledAt = ConvertingNumber(Text("lblPublishingStep"), count);
+            barAtCancel = W<QProgressBar>("pbPublishing")->value();
+            Button("btnCancel")->click();  // the question is answered Yes
+            stoppingShown = Text("lblPublishingStep") == "Stopping..." && !Button("btnCancel")->isEnabled();
+        });
+        VerifyWatchedRun(watch);
+        QVERIFY2(cancelledAt >= 3, qPrintable(watch.steps.join(" | ")));
+        QCOMPARE(barAtCancel, cancelledAt);
+        // Each step named its document; the run stopped before the compiler.
+        for (const QString& step : watch.steps)
+            QVERIFY2(ConvertingNumber(step, count) > 0 || step == "Collecting the documents and the files they link to" ||
+                         step == "Stopping...",
+                     qPrintable(step));
+        QVERIFY(stoppingShown);
+        QCOMPARE(boxes_->shown.size(), asked + 1);
+        const ShownMessage& question = boxes_->shown.back();
+        QCOMPARE(question.text, std::string("Stop the publication? Nothing will be saved, and the wizard goes back to "
+                                            "Ready To Publish with everything you entered."));
+        QCOMPARE(question.kind, MessageKind::Confirmation);
+        QCOMPARE(question.buttons, MessageButtons::YesNo);
+
+        QCOMPARE(Page(), QString("publish"));
+        QCOMPARE(Title(), QString("Ready To Publish"));
+        QVERIFY(Next()->isEnabled() && Back()->isEnabled() && Button("btnCancel")->isEnabled());
+        QCOMPARE(Edit("ebExLibrisName")->text(), QString("Ann Reader"));
+        QCOMPARE(List("lbAddDocs")->count(), count);
+        QCOMPARE(Record().Title, std::string("Crossing"));
+        QCOMPARE(Record().SpineDocuments, spineBefore);
+        QVERIFY(QDir(QString::fromStdString(Documents())).isEmpty());
+        const QStringList left = QDir(QString::fromStdString(WorkFolder()))
+                                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QCOMPARE(left, QStringList{kDesktopCoverPicture.FileName});
+        QVERIFY(ReadFileBytes(WorkFolder() + kDesktopCoverPicture.FileName) == cover);
+
+        // Published again from there, the book is whole.
+        const RunWatch again = PublishWithNext();
+        VerifyWatchedRun(again);
+        VerifyFinishedFrame();
+        QCOMPARE(Title(), QString("Publication Completed"));
+        QVERIFY(again.steps.contains("Compiling the ebook"));
+        QVERIFY(IsLitFile(Documents() + Record().BaseName + "/" + Record().LitFileName));
+        QVERIFY2(Text("lblPublicationFinished").contains("of 1,000 documents are in the book."),
+                 qPrintable(Text("lblPublicationFinished")));
+        QCOMPARE(boxes_->shown.size(), asked + 1);
+        FinishClosesTheWizard();
+    }
+
+    // Closing the window while the run works asks the close question: No lets the run go
+    // on, Yes stops it and the window closes with the work folder removed, no book saved.
+    void closingTheWindowDuringARunAsksThenStops() {
+        InstallCompiler();
+        const int count = 1000;
+        NewBookWith(ManyDocuments(count), false);
+        Next()->click();  // images
+        Next()->click();
+        QCOMPARE(Page(), QString("publish"));
+
+        const size_t asked = boxes_->shown.size();  // the note on unticking the table of contents
+        boxes_->Answer(MessageAnswer::No);
+        boxes_->Answer(MessageAnswer::Yes);
+        int firstAt = 0, secondAt = 0;
+        PublishWithNext([&](const RunWatch& w) {
+            if (secondAt != 0 || w.steps.isEmpty()) return;
+            const int number = ConvertingNumber(w.steps.back(), count);
+            if (firstAt == 0 && number >= 3) {
+                firstAt = number;
+                form_->close();  // No: the run goes on
+                QVERIFY(form_->isVisible());
+            } else if (firstAt != 0 && number >= firstAt + 5) {
+                secondAt = number;
+                form_->close();  // Yes: it stops, then the window closes
+            }
+        });
+        QVERIFY(secondAt > firstAt);
+        QVERIFY(!form_->isVisible());
+        QCOMPARE(boxes_->shown.size(), asked + 2);
+        for (size_t i = asked; i < boxes_->shown.size(); ++i)
+            QCOMPARE(boxes_->shown[i].text, std::string("The ebook has not been published. Cancel now and lose all data?"));
+        QVERIFY(!DirectoryExists(WorkFolder()));
+        QVERIFY(QDir(QString::fromStdString(Documents())).isEmpty());
+    }
+
+    // What a failed run made stays out of the next one: after the failure the work folder
+    // holds again only what the pages put there, so covers the run made with the title are
+    // made again with the title the author corrects after going back.
+    void aFailedRunLeavesNothingForTheNextOne() {
+        CopyFixtures(FixtureBook());
+        NewBookWith(kFixtureDocuments, false);
+        Next()->click();  // images
+        Next()->click();
+        QCOMPARE(Page(), QString("publish"));
+        VerifyWatchedRun(PublishWithNext());  // no compiler beside the wizard: it fails
+        QCOMPARE(Title(), QString("Publication Failed"));
+        QVERIFY(QDir(QString::fromStdString(WorkFolder())).isEmpty());
+
+        Back()->click();  // publish
+        while (Page() != "author") Back()->click();
+        Edit("ebTitle")->setText("The Crossing");
+        while (Page() != "publish") Next()->click();
+        InstallCompiler();
+        VerifyWatchedRun(PublishWithNext());
+        QCOMPARE(Title(), QString("Publication Completed"));
+        const std::string folder = Documents() + Record().BaseName + "/";
+        QVERIFY(IsLitFile(folder + Record().LitFileName));
+        // The cover as the run makes it (on a thread of its own, as the run does).
+        std::string expected;
+        const int quality = Global().JpegQuality;
+        std::thread([&expected, quality] {
+            expected = TitleCoverJpeg("The Crossing", "Jane Doe", kDesktopCoverPicture.Width, kDesktopCoverPicture.Height,
+                                      kWhite, quality, WindowCoverLettering());
+        }).join();
+        QVERIFY(ReadFileBytes(folder + kDesktopCoverPicture.FileName) == expected);
+        FinishClosesTheWizard();
+    }
+
     void anAssemblyThatCannotWriteEndsOnTheFinishedPage() {
         // No compiler is needed: the run ends before it. A folder in the way of the
         // table-of-contents page makes the assembly fail.
@@ -566,7 +782,8 @@ private slots:
         QVERIFY(!W<QLabel>("lblFinishedViewSources")->isVisible());
         QVERIFY(!W<QLabel>("ImageReader")->isVisible());
         QVERIFY(!DirectoryExists(Documents() + Record().BaseName));
-        QVERIFY(QDir().rmdir(QString::fromStdString(WorkFolder() + "toc.xhtml")));
+        // The failed run left nothing in the work folder, the folder in the way included.
+        QVERIFY(QDir(QString::fromStdString(WorkFolder())).isEmpty());
         FinishClosesTheWizard();
     }
 };

@@ -109,6 +109,27 @@ TEST(BuildTocEntries, TitlesFromTheDocumentsOwnWords) {
     EXPECT_FALSE(ValidateTocTitles(info).Duplicates);
 }
 
+// Two documents whose names differ only in letter case are two entries, each with the
+// title, tick and number of its own document, and the contents page links each.
+TEST(BuildTocEntries, CaseTwinsAreTwoEntries) {
+    TempDir src;
+    src.write("tide.htm", "<html><head><title>Low Tide</title></head><body><p>Sand.</p></body></html>");
+    src.write("Tide.htm", "<html><head><title>High Tide</title></head><body><p>Water.</p></body></html>");
+    TPackageFileInfo info;
+    ASSERT_TRUE(BuildTocEntries(info, StringList{"tide.htm", "Tide.htm"}, src.path()));
+    EXPECT_EQ(info.TocTitles, (StringList{"tide.htm=Low Tide", "Tide.htm=High Tide"}));
+    EXPECT_EQ(info.TocIncluded, (StringList{"tide.htm=True", "Tide.htm=True"}));
+    EXPECT_EQ(info.TocDescriptions, (StringList{"tide.htm=", "Tide.htm="}));
+    info.TocDescriptions.SetValue("Tide.htm", "The flood");
+    EXPECT_EQ(info.TocDescriptions, (StringList{"tide.htm=", "Tide.htm=The flood"}));
+    NumberTocTitles(info, "Part #:");
+    EXPECT_EQ(info.TocTitles, (StringList{"tide.htm=Part 1: Low Tide", "Tide.htm=Part 2: High Tide"}));
+    WriteTocPage(info, src.path());
+    const std::string page = TempDir::read(src.path() + "toc.xhtml");
+    for (const char* part : {"href=\"tide.htm\"", "Part 1: Low Tide", "href=\"Tide.htm\"", "Part 2: High Tide", "The flood"})
+        EXPECT_NE(page.find(part), std::string::npos) << part << "\n" << page;
+}
+
 TEST(ValidateTocTitles, ReportsNeighbouringEqualTitlesIgnoringCase) {
     struct Case {
         TPackageFileInfo info;

@@ -230,6 +230,47 @@ private slots:
         QCOMPARE(files_->asked.back().initialDir, Pictures());
     }
 
+    // Browse offers PNG and the other kinds Qt reads; each becomes a JPEG cover of the
+    // edition's size like a JPEG picture, its transparent parts on the swatch's colour.
+    void picturesOfOtherKindsBecomeJpegCovers_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("halfClear");
+        QTest::addRow("PNG, half transparent") << "PNG" << true;
+        QTest::addRow("BMP") << "BMP" << false;
+    }
+    void picturesOfOtherKindsBecomeJpegCovers() {
+        QFETCH(QString, format);
+        QFETCH(bool, halfClear);
+        OpenImagesPage();
+        colours_->answers.push_back(QColor(Qt::black));
+        ReleaseOver("shpCoverImageDesktopBgcolor");
+        // 400 x 200 into 510 x 680: the picture is 510 x 255 at row 212; its right half
+        // is transparent when halfClear.
+        QImage picture(400, 200, QImage::Format_ARGB32);
+        picture.fill(QColor(kRed.Red, kRed.Green, kRed.Blue));
+        if (halfClear)
+            for (int y = 0; y < 200; ++y)
+                for (int x = 200; x < 400; ++x) picture.setPixelColor(x, y, QColor(0, 0, 0, 0));
+        const std::string chosen = Pictures() + "cover." + format.toLower().toStdString();
+        QVERIFY(picture.save(QString::fromStdString(chosen), format.toLatin1()));
+        files_->Choose({chosen});
+        Click("hbImagesDesktopBrowse");
+
+        const std::string& filter = files_->asked.back().nameFilters[0];
+        QVERIFY2(filter.find("*.png") != std::string::npos && filter.find("*.bmp") != std::string::npos, filter.c_str());
+        QVERIFY(boxes_->shown.empty());
+        const std::string made = ReadFileBytes(WorkPicture(kDesktopCoverPicture));
+        QVERIFY(made.rfind("\xFF\xD8\xFF", 0) == 0);  // a JPEG picture
+        const Bitmap24 cover = LoadJpegFile(WorkPicture(kDesktopCoverPicture));
+        QCOMPARE(cover.Width(), 510);
+        QCOMPARE(cover.Height(), 680);
+        QVERIFY_COLOUR(cover.Pixel(255, 100), kBlack);
+        QVERIFY_COLOUR(cover.Pixel(100, 340), kRed);
+        QVERIFY_COLOUR(cover.Pixel(400, 340), halfClear ? kBlack : kRed);
+        QCOMPARE(W<QLabel>("imgCoverImageDesktop")->pixmap().size(), QSize(510, 680));
+        QVERIFY_COLOUR(PixelOf(W<QLabel>("imgCoverImageDesktop")->pixmap().toImage(), 100, 340), kRed);
+    }
+
     void aPictureOfTheRightSizeIsCopiedByteForByte() {
         OpenImagesPage();
         W<QComboBox>("cbOptimizeImage")->setCurrentText("smallest size");

@@ -294,6 +294,35 @@ TEST(AssemblePackage, PlainTextKeepsEveryWord) {
     EXPECT_TRUE(Has(story, "winter came.<br />\r\n</span>\r\n</body>\r\n</html>")) << story;
 }
 
+// A document without an extension (a licence text) is plain text: converted as a .txt
+// is, under "<name>.xhtml". Its name is a bare word that may stand in any page or title:
+// only the lists' names are renamed, never the words of a page, a title or a description.
+TEST(AssemblePackage, ADocumentWithoutAnExtensionIsPlainTextAndItsNameNoWordOfThePages) {
+    Book b;
+    b.source.write("GPL-3", "GNU GENERAL PUBLIC LICENSE\r\nVersion 3 <29 June 2007>\r\nsee GPL-3 and Notes\r\n");
+    b.source.write("Notes", "Notes on the Notes\r\n");
+    b.source.write("a.htm", "<html><body><p>The Notes follow GPL-3 (Notes, \"GPL-3\").</p></body></html>");
+    b.input.DocumentList = {"a.htm", "GPL-3", "Notes"};
+    b.input.CreateToc = true;
+    ASSERT_TRUE(BuildTocEntries(b.info, b.input.DocumentList, b.globals.SourceFolder));
+    b.info.TocDescriptions.SetValue("a.htm", "Notes");
+    b.Assemble();
+    EXPECT_EQ(b.info.SpineDocuments, (StringList{"a.htm.xhtml", "GPL-3.xhtml", "Notes.xhtml"}));
+    EXPECT_EQ(b.info.TocTargets, (StringList{"a.htm.xhtml", "GPL-3.xhtml", "Notes.xhtml"}));
+    EXPECT_EQ(b.info.TocTitles,
+              (StringList{"a.htm.xhtml=Chapter 1: a", "GPL-3.xhtml=Chapter 2: GPL-3", "Notes.xhtml=Chapter 3: Notes"}))
+        << b.info.TocTitles.Text();
+    EXPECT_EQ(b.info.TocDescriptions, (StringList{"a.htm.xhtml=Notes", "GPL-3.xhtml=", "Notes.xhtml="}));
+    const std::string gpl = b.Page("GPL-3.xhtml");
+    EXPECT_TRUE(Has(gpl, "GNU GENERAL PUBLIC LICENSE<br />\r\nVersion 3 &lt;29 June 2007&gt;<br />\r\nsee GPL-3 and Notes<br />"))
+        << gpl;
+    EXPECT_TRUE(Has(gpl, "<title>Chapter 2: GPL-3</title>")) << gpl;
+    EXPECT_TRUE(Has(b.Page("Notes.xhtml"), "Notes on the Notes<br />"));
+    EXPECT_TRUE(Has(b.Page("a.htm.xhtml"), "The Notes follow GPL-3 (Notes, \"GPL-3\").")) << b.Page("a.htm.xhtml");
+    EXPECT_FALSE(FileExists(b.globals.WorkFolder + "GPL-3"));
+    EXPECT_TRUE(Has(b.Work("Book.opf"), "href=\"GPL-3.xhtml\"")) << b.Work("Book.opf");
+}
+
 // Names beyond Latin-1 are references in memory and their real characters on disk and
 // in the package file; links to them are renamed like any other.
 TEST(AssemblePackage, NamesBeyondLatin1ReachTheDiskWithTheirCharacters) {
@@ -361,15 +390,16 @@ TEST(AssemblePackage, FoldersBelowTheSourceCaseTwinsAndOutsideReferences) {
     b.input.DocumentList = {"a.htm"};
     const AssemblyNotes notes = AssemblePackage(b.info, b.globals, b.input);
 
-    EXPECT_EQ(b.info.ManifestFiles, (StringList{"a.htm.xhtml", "css/book.css", "FAQ.html.xhtml", "faq.html.xhtml",
+    // The twins' pages have names that differ not only in letter case.
+    EXPECT_EQ(b.info.ManifestFiles, (StringList{"a.htm.xhtml", "css/book.css", "FAQ.html.xhtml", "faq.html-2.xhtml",
                                                 "images/map.png", "sub/more.html.xhtml"}));
     EXPECT_EQ(b.Work("css/book.css"), "p { margin: 0 }");
     EXPECT_EQ(b.Work("images/map.png"), "\x89PNG");
     EXPECT_TRUE(Has(b.Page("FAQ.html.xhtml"), "Big questions"));
-    EXPECT_TRUE(Has(b.Page("faq.html.xhtml"), "small questions"));
+    EXPECT_TRUE(Has(b.Page("faq.html-2.xhtml"), "small questions"));
     const std::string page = b.Page("a.htm.xhtml");
     for (const char* part : {"href=\"css/book.css\"", "<img src=\"images/map.png\" alt=\"The map\" />",
-                             "<a href=\"FAQ.html.xhtml\" >big</a>", "<a href=\"faq.html.xhtml\" >small</a>",
+                             "<a href=\"FAQ.html.xhtml\" >big</a>", "<a href=\"faq.html-2.xhtml\" >small</a>",
                              "<a href=\"sub/more.html.xhtml\" >more</a>", "<a >elsewhere</a>"})
         EXPECT_TRUE(Has(page, part)) << part << "\n" << page;
     EXPECT_EQ(notes.MissingFiles, (StringList{"a.htm: images/gone.png"}));
@@ -384,8 +414,27 @@ TEST(AssemblePackage, FoldersBelowTheSourceCaseTwinsAndOutsideReferences) {
         return package.substr(from, at - from);
     };
     EXPECT_FALSE(idOf("FAQ.html.xhtml").empty()) << package;
-    EXPECT_FALSE(idOf("faq.html.xhtml").empty()) << package;
-    EXPECT_NE(idOf("FAQ.html.xhtml"), idOf("faq.html.xhtml")) << package;
+    EXPECT_FALSE(idOf("faq.html-2.xhtml").empty()) << package;
+    EXPECT_NE(idOf("FAQ.html.xhtml"), idOf("faq.html-2.xhtml")) << package;
+}
+
+// The new names of the pages are unique without regard to letter case, also beside the
+// book's other files; the rules stay sorted.
+TEST(BuildRenameList, NewNamesAreUniqueWithoutRegardToLetterCase) {
+    struct Case {
+        const char* what;
+        StringList manifest, rules;
+    };
+    const Case cases[] = {
+        {"no twins", {"a.htm", "b.txt", "pic.png"},
+         {"a.htm=a.htm.xhtml", "b.txt=b.txt.xhtml", "toc.htm=toc.xhtml", "toc.html=toc.xhtml"}},
+        {"three of a name", {"FAQ.html", "Faq.html", "faq.html"},
+         {"Faq.html=Faq.html-2.xhtml", "faq.html=faq.html-3.xhtml", "FAQ.html=FAQ.html.xhtml", "toc.htm=toc.xhtml",
+          "toc.html=toc.xhtml"}},
+        {"a number taken by a file of the book", {"Tide.htm", "tide.htm", "tide.htm-2.xhtml"},
+         {"tide.htm=tide.htm-3.xhtml", "Tide.htm=Tide.htm.xhtml", "toc.htm=toc.xhtml", "toc.html=toc.xhtml"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(BuildRenameList(c.manifest).Text(), c.rules.Text()) << c.what;
 }
 
 // Documents that would be lost stop the run before the package is written,
@@ -527,7 +576,7 @@ TEST(AssemblePackage, EndsBeforeTheNextPageWhenAStopIsRequested) {
     b.source.write("two.htm", "<p>two</p>");
     b.input.DocumentList = {"one.htm", "two.htm"};
     int converted = 0;
-    b.input.Converting = [&converted](int, int) {
+    b.input.Converting = [&converted](int, int, const std::string&) {
         ++converted;
         RequestStop(2);
     };

@@ -188,39 +188,3 @@ TEST(WritePackageFile, RecordValuesAreEscapedSoThePackageStaysWellFormed) {
     EXPECT_NE(text.find("Caf\xC3\xA9 \xE2\x80\x99s"), std::string::npos);
     EXPECT_GE(lines.IndexOf("    <item id=\"R&amp;D.css\" href=\"R&amp;D.css\" media-type=\"text/css\" />"), 0);
 }
-
-TEST(RemoveExLibrisImageItem, DeletesOnlyTheLastItemLine) {
-    TempDir work;
-    Globals g;
-    g.WorkFolder = work.path();
-    TPackageFileInfo info;
-    info.PackageFileName = "b.opf";
-    work.write("b.opf", "\xEF\xBB\xBF<a>\r\n<ITEM ID=\"Ex Libris Image\" first/>\r\n<t>caf\xC3\xA9</t>\r\n"
-                        "<item id=\"Ex Libris Image\" href=\"Ex Libris Image.jpg\" />\r\n</a>\r\n");
-    RemoveExLibrisImageItem(info, g);
-    EXPECT_EQ(TempDir::read(work.path() + "b.opf"),
-              "\xEF\xBB\xBF<a>\r\n<ITEM ID=\"Ex Libris Image\" first/>\r\n<t>caf\xC3\xA9</t>\r\n</a>\r\n");
-
-    const std::string utf16("\xFF\xFE<\0a\0>\0", 8);
-    work.write("b.opf", utf16);
-    RemoveExLibrisImageItem(info, g);
-    EXPECT_EQ(TempDir::read(work.path() + "b.opf"), utf16);
-
-    info.PackageFileName = "missing.opf";
-    RemoveExLibrisImageItem(info, g);
-    EXPECT_FALSE(std::ifstream(work.path() + "missing.opf").good());
-}
-
-TEST(RemoveExLibrisImageItem, WrittenPackageLosesThePictureItem) {
-    TempDir work;
-    Globals g;
-    g.WorkFolder = work.path();
-    g.PersonalizeEbook = true;
-    g.ExLibrisName = "Ann Reader";  // a name of the reader's own: the page is added
-    g.ExLibrisImageShown = true;
-    TPackageFileInfo info = JaneDoeBook();
-    WritePackageFile(info, g, true);
-    RemoveExLibrisImageItem(info, g);
-    g.ExLibrisImageShown = false;
-    EXPECT_EQ(TempDir::read(work.path() + "Book.opf"), "\xEF\xBB\xBF" + AnsiToUtf8(PackageFileText(info, g, true)));
-}

@@ -75,8 +75,13 @@ TEST(ImportPackageFile, RefusalsAndTheirMessages) {
     const Case cases[] = {
         {"html.opf", Package("T", good + "    <item id=\"c\" href=\"chapter1.html\" />\r\n"),
          "The following sources are unsupported:\r\n\r\n\"chapter1.html\"\r\n"},
-        {"paths.opf", Package("T", "<item id=\"x\" href=\"../up.css\" />\r\n<item id=\"y\" href=\"sub/p.png\" />\r\n"),
-         "The following sources are unsupported:\r\n\r\n\"sub/p.png\"\r\n\"../up.css\"\r\n"},
+        // A file in a folder below the package's is taken; none above it, no whole path.
+        {"paths.opf",
+         Package("T", "<item id=\"x\" href=\"../up.css\" />\r\n<item id=\"y\" href=\"sub/p.png\" />\r\n"
+                      "<item id=\"z\" href=\"/tmp/p.png\" />\r\n<item id=\"w\" href=\"sub\\p.png\" />\r\n"
+                      "<item id=\"v\" href=\"sub/../../p.png\" />\r\n"),
+         "The following sources are unsupported:\r\n\r\n\"sub/../../p.png\"\r\n\"sub\\p.png\"\r\n\"/tmp/p.png\"\r\n"
+         "\"../up.css\"\r\n"},
         {"order.opf", Package("T", "<item href=\"a.xhtml\" id=\"a\" />\r\n<item id=\"b\"\r\n href=\"a.xhtml\" />\r\n"),
          "The manifest could not be found or contains no files."},
         {"none.opf", "no package at all", "The manifest could not be found or contains no files."},
@@ -108,6 +113,23 @@ TEST(ImportPackageFile, RefusalsAndTheirMessages) {
     EXPECT_FALSE(r.Accepted);
     EXPECT_EQ(r.Warning, "");
     EXPECT_FALSE(ImportPackageFile(info, f.globals, "").Accepted);
+}
+
+// A package saved in a book folder names the pictures and style sheets of folders below
+// it with their paths: they are imported and copied to the same places.
+TEST(ImportPackageFile, FilesInFoldersBelowThePackageAreTaken) {
+    Folders f;
+    f.source.write("a.xhtml", "<p>a</p>");
+    f.source.write("images/map.png", "\x89PNG map");
+    f.source.write("css/deep/book.css", "p { margin: 0 }");
+    f.source.write("book.opf", Package("T", "<item id=\"a\" href=\"a.xhtml\" />\r\n<item id=\"m\" href=\"images/map.png\" />\r\n"
+                                            "<item id=\"c\" href=\"css/deep/book.css\" />\r\n"));
+    TPackageFileInfo info;
+    const ImportResult r = ChoosePackageFile(info, f.globals, f.source.path() + "book.opf");
+    ASSERT_TRUE(r.Accepted) << r.Warning;
+    EXPECT_EQ(info.ManifestFiles, (StringList{"css/deep/book.css", "images/map.png", "a.xhtml"}));
+    EXPECT_EQ(TempDir::read(f.work.path() + "images/map.png"), "\x89PNG map");
+    EXPECT_EQ(TempDir::read(f.work.path() + "css/deep/book.css"), "p { margin: 0 }");
 }
 
 TEST(ImportPackageFile, TitleTagInCapitalsAndAGoodPackageAfterARefusedOne) {

@@ -2,7 +2,6 @@
 // check, duplicates and the wizard's own "toc.xhtml", the button states, Remove, the
 // moves, the table-of-contents switch and a name the platform cannot hold.
 #include "PageTest.h"
-#include "package/LinkDiscovery.h"
 
 using namespace quillory;
 using namespace quillory::testing;
@@ -98,8 +97,10 @@ private slots:
 
         const OpenFileRequest& asked = chooser_->asked.at(0);
         QVERIFY(asked.multiSelect);
-        QCOMPARE(asked.defaultExt, std::string("xhtml"));
-        QCOMPARE(asked.nameFilters, std::vector<std::string>{"Pages (*.htm *.html *.txt *.xhtml *.xml)"});
+        // A typed name is taken as it is; "All files" offers a plain text without an extension.
+        QCOMPARE(asked.defaultExt, std::string());
+        QCOMPARE(asked.nameFilters,
+                 (std::vector<std::string>{"Pages (*.htm *.html *.txt *.xhtml *.xml)", "All files (*)"}));
         QCOMPARE(asked.filterIndex, 0);
         QCOMPARE(asked.initialDir, startFolder);
         QCOMPARE(asked.title, std::string("Open Documents"));
@@ -122,6 +123,23 @@ private slots:
         QCOMPARE(Lines("lbAddDocs"), (QStringList{"one.htm", "two.txt"}));
         QVERIFY(Next()->isEnabled());
         Picture("documents");
+    }
+
+    // Through "All files": a licence text without an extension joins the list; a file
+    // that is no page keeps the whole selection out, with a message naming it.
+    void allFilesTakesPlainTextWithoutAnExtension() {
+        WalkToDocuments();
+        WriteBook("GPL-3", "GNU GENERAL PUBLIC LICENSE\r\n");
+        WriteBook("notes.htm", "<p>notes</p>");
+        WriteBook("cover.jpg", "not a page");
+        AddDocuments({Book("notes.htm"), Book("cover.jpg")});
+        QVERIFY(Lines("lbAddDocs").isEmpty());
+        QCOMPARE(Shown(), std::vector<std::string>{"Only pages (.htm .html .txt .xhtml .xml, or plain text without an "
+                                                   "extension) can be added as documents. These files are not "
+                                                   "pages:\r\ncover.jpg\r\n"});
+        AddDocuments({Book("notes.htm"), Book("GPL-3")});
+        QCOMPARE(Lines("lbAddDocs"), (QStringList{"notes.htm", "GPL-3"}));
+        QVERIFY(Next()->isEnabled());
     }
 
     void encodingCheck_data() {
@@ -198,21 +216,19 @@ private slots:
         WalkToDocuments();
         ListDocuments({"chapter1.htm", "notes.htm"});
         // A name listed already, the wizard's own table-of-contents page, two names that
-        // differ from listed ones only in letter case, and two new documents.
+        // differ from listed ones only in letter case (two more files), and two new documents.
         for (const char* name : {"Chapter1.htm", "TOC.XHTML", "toc.xhtml.txt", "NOTES.HTM", "chapter2.html"})
             WriteBook(name, "<p>x</p>");
         AddDocuments({Book("chapter1.htm"), Book("Chapter1.htm"), Book("TOC.XHTML"), Book("toc.xhtml.txt"),
                       Book("NOTES.HTM"), Book("chapter2.html")});
-        QCOMPARE(Lines("lbAddDocs"), (QStringList{"chapter1.htm", "notes.htm", "toc.xhtml.txt", "chapter2.html"}));
-        // One message names both files of each pair; the rest is taken.
-        QCOMPARE(Shown(), std::vector<std::string>{CaseClashMessage("chapter1.htm", "Chapter1.htm") + "\r\n" +
-                                                   CaseClashMessage("notes.htm", "NOTES.HTM") + "\r\n"});
-        QCOMPARE(boxes_->shown[0].kind, MessageKind::Warning);
+        QCOMPARE(Lines("lbAddDocs"), (QStringList{"chapter1.htm", "notes.htm", "Chapter1.htm", "toc.xhtml.txt",
+                                                  "NOTES.HTM", "chapter2.html"}));
+        QVERIFY(boxes_->shown.empty());
 
         // Only "toc.xhtml" or a listed name chosen: nothing is added, nothing is said.
         boxes_->shown.clear();
         AddDocuments({Book("TOC.XHTML"), Book("notes.htm")});
-        QCOMPARE(Lines("lbAddDocs").size(), 4);
+        QCOMPARE(Lines("lbAddDocs").size(), 6);
         QVERIFY(boxes_->shown.empty());
     }
 

@@ -196,7 +196,7 @@ private slots:
         Browse(good);
         const OpenFileRequest& asked = chooser_->asked.at(1);
         QCOMPARE(asked.title, std::string("Open Documents"));
-        QCOMPARE(asked.defaultExt, std::string("xhtml"));
+        QCOMPARE(asked.defaultExt, std::string());  // the Add takes typed names as they are
         QVERIFY(!asked.multiSelect);
         QCOMPARE(asked.initialDir, Books());
         QCOMPARE(asked.fileName, Book("one.htm"));

@@ -6,7 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <png.h>
+
 #include <cstdlib>
+#include <functional>
+#include <vector>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -261,6 +265,102 @@ TEST(PrepareImageFile, ForgedHugePicturesAreRefusedWithinTheBudget) {
         EXPECT_EQ(outcome.code, 0) << outcome.message;
         EXPECT_NE(outcome.message.find("The file \"" + source + "\" "), std::string::npos) << outcome.message;
         EXPECT_NE(outcome.message.find(c.expected), std::string::npos) << outcome.message;
+        EXPECT_FALSE(FileExists(f.Work(kDesktopCoverPicture)));
+    }
+}
+
+// A PNG picture in memory: width x height pixels of format (PNG_FORMAT_RGBA, _GRAY, ...),
+// each pixel's channels given by pixel(x, y).
+std::string MakePng(int width, int height, png_uint_32 format,
+                    const std::function<std::vector<std::uint8_t>(int, int)>& pixel) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = format;
+    std::vector<std::uint8_t> pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (const std::uint8_t c : pixel(x, y)) pixels.push_back(c);
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
+    std::string png(size, '\0');
+    png_image_write_to_memory(&image, png.data(), &size, 0, pixels.data(), 0, nullptr);
+    png.resize(size);
+    return png;
+}
+
+// The first bytes of a PNG file whose header claims width x height pixels, cut where the
+// picture data begins.
+std::string ForgedPngHeader(std::uint32_t width, std::uint32_t height) {
+    const auto be32 = [](std::uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    std::string chunk = "IHDR" + be32(width) + be32(height) + std::string("\x08\x02\x00\x00\x00", 5);
+    std::uint32_t crc = 0xFFFFFFFFu;  // CRC-32 of the chunk type and data
+    for (const char c : chunk) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    // The picture data begins, and the file ends.
+    return std::string("\x89PNG\r\n\x1a\n", 8) + be32(13) + chunk + be32(~crc) + be32(100000) + "IDAT\x78\x9c";
+}
+
+// A PNG picture becomes a JPEG cover of the edition's size like a JPEG picture; its
+// transparent parts lie on the chosen colour, and one of the size is encoded too (a
+// .jpg file of PNG bytes would be no cover).
+TEST(PrepareImageFile, APngPictureBecomesAJpegCover) {
+    PictureFolders f;
+    // 200 x 100: the left half opaque blue, the right half transparent.
+    const std::string halfClear = MakePng(200, 100, PNG_FORMAT_RGBA, [](int x, int) {
+        return x < 100 ? std::vector<std::uint8_t>{20, 40, 220, 255} : std::vector<std::uint8_t>{0, 0, 0, 0};
+    });
+    const std::string grey = MakePng(480, 240, PNG_FORMAT_GRAY, [](int, int) { return std::vector<std::uint8_t>{128}; });
+    struct Case {
+        const char* what;
+        std::string png;
+        const PictureFile& picture;
+        std::vector<std::pair<std::pair<int, int>, RgbColor>> pixels;  // (x, y) and the colour there
+    };
+    const Case cases[] = {
+        {"half transparent, fitted", halfClear, kDesktopCoverPicture,
+         {{{5, 5}, kRed}, {{100, 340}, RgbColor{20, 40, 220}}, {{400, 340}, kRed}, {{255, 675}, kRed}}},
+        {"grey, of the size", grey, kPocketPCCoverPicture, {{{10, 10}, RgbColor{128, 128, 128}}, {{470, 230}, RgbColor{128, 128, 128}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string source = f.Chosen("cover \xE9.png", c.png);
+        PrepareImageFile(source, c.picture.FileName, c.picture.Width, c.picture.Height, kRed, f.globals.WorkFolder, 76);
+        const Bitmap24 made = LoadJpegFile(f.Work(c.picture));
+        ASSERT_EQ(made.Width(), c.picture.Width);
+        ASSERT_EQ(made.Height(), c.picture.Height);
+        for (const auto& [at, colour] : c.pixels)
+            EXPECT_TRUE(Near(made.Pixel(at.first, at.second), colour, 8))
+                << at.first << "," << at.second << " " << Show(made.Pixel(at.first, at.second));
+    }
+}
+
+// A damaged PNG picture is refused with its name, and no picture is left behind; a header
+// that claims a giant picture is refused before anything large is allocated.
+TEST(PrepareImageFile, ADamagedOrGiantPngPictureIsRefused) {
+    PictureFolders f;
+    const std::string good = MakePng(300, 300, PNG_FORMAT_RGB, [](int x, int y) {
+        return std::vector<std::uint8_t>{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 7};
+    });
+    const std::pair<std::string, const char*> cases[] = {
+        {good.substr(0, good.size() / 2), "could not be read as a PNG picture"},
+        {ForgedPngHeader(65000, 65000), "claims to hold a picture of 65000 x 65000 pixels"},
+        {ForgedPngHeader(0, 10), "could not be read as a PNG picture"},
+    };
+    for (const auto& [bytes, expected] : cases) {
+        SCOPED_TRACE(expected);
+        const std::string source = f.Chosen("bad.png", bytes);
+        const ChildOutcome outcome = PrepareInBoundedChild(source, f.globals.WorkFolder);
+        ASSERT_TRUE(outcome.exited) << "the child was killed by signal " << -outcome.code;
+        EXPECT_EQ(outcome.code, 0) << outcome.message;
+        EXPECT_NE(outcome.message.find("The file \"" + source + "\" "), std::string::npos) << outcome.message;
+        EXPECT_NE(outcome.message.find(expected), std::string::npos) << outcome.message;
         EXPECT_FALSE(FileExists(f.Work(kDesktopCoverPicture)));
     }
 }

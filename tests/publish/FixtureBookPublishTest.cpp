@@ -27,17 +27,17 @@ TEST(PublishFixtureBook, MakesALitBookThatCalibreReadsBack) {
     EXPECT_EQ(o.Picture, FinishedPicture::PublishedRead);
     EXPECT_TRUE(o.ShowReaderImage);
 
-    // Everything but the built-in Ex Libris picture, which only the compiled book keeps.
+    // Every file of the book, the built-in Ex Libris picture its page shows too.
     EXPECT_EQ(FilesIn(s.BookFolder()),
               (StringList{"afterword.xhtml", "book.css", "chapter1.htm.xhtml", "chapter2.html.xhtml",
                           "Cover Image Desktop.jpg", "Cover Image PocketPC.jpg", "Crossing.lit", "Crossing.opf",
-                          "epilogue.txt.xhtml",
+                          "epilogue.txt.xhtml", "Ex Libris Image.jpg",
                           "Ex Libris.xhtml", "ferry.jpg", "glossary.txt.xhtml", "notes.htm.xhtml", "toc.xhtml"}));
     const std::string package = TempDir::read(s.BookFolder() + "Crossing.opf");
-    EXPECT_EQ(package.find("Ex Libris Image"), std::string::npos);
+    EXPECT_NE(package.find("<item id=\"Ex Libris Image\" href=\"Ex Libris Image.jpg\""), std::string::npos);
     EXPECT_NE(package.find("<item id=\"Ex Libris\" href=\"Ex Libris.xhtml\""), std::string::npos);
     const std::string exLibris = TempDir::read(s.BookFolder() + "Ex Libris.xhtml");
-    EXPECT_EQ(exLibris.find("Ex Libris Image.jpg"), std::string::npos);
+    EXPECT_NE(exLibris.find("<img src=\"Ex Libris Image.jpg\""), std::string::npos);
     EXPECT_NE(exLibris.find("Ren\xC3\xA9" "e Dubois"), std::string::npos);
 
     // The compiler accepted the package; it points out what the author should know.

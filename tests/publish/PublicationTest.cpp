@@ -5,12 +5,17 @@
 #include <functional>
 #include <map>
 
+#include <signal.h>
+
 #include "PublishSupport.h"
+#include "frontmatter/ExLibris01.h"
 #include "platform/FileSystem.h"
 #include "platform/StopRequest.h"
 #include "publish/BookCounts.h"
 #include "publish/CompilerLog.h"
+#include "frontmatter/CoverImages.h"
 #include "publish/Publication.h"
+#include "publish/PublicationSteps.h"
 #include "support/FileSizeLimit.h"
 #include "text/Encodings.h"
 
@@ -391,6 +396,72 @@ TEST(Publish, AStopAfterTheCompilerSavesNothing) {
     EXPECT_EQ(left, std::vector<std::string>{"Tiny Book.lit"});
 }
 
+// The run tells its steps in order; once the book is saved a stop asked for no longer
+// applies (the window disables Cancel then, but the answer to its question may come late):
+// the run ends as published.
+TEST(Publish, StepsInOrderAndAStopAfterSavingNoLongerApplies) {
+    PublishSetup s;
+    s.PutTinyPackage();
+    s.InstallCompiler();
+    s.options.SaveEpub = true;
+    std::vector<std::string> steps;
+    s.options.Step = [&steps](const RunStep& step) {
+        steps.push_back(step.Text + (step.BookSaved ? " (saved)" : ""));
+        if (step.BookSaved) RequestStop(2);
+    };
+    const PublishOutcome outcome = Publish(s.info, s.globals, s.options);
+    ClearStopRequest();
+    EXPECT_EQ(steps, (std::vector<std::string>{kCompilingStep, kEpubStep, kSavingStep,
+                                               std::string(kProofStep) + " (saved)"}));
+    EXPECT_TRUE(outcome.Completed) << outcome.FinishedText;
+    EXPECT_TRUE(outcome.EpubSaved) << outcome.EpubProblem;
+    EXPECT_FALSE(outcome.WordProof.empty());
+}
+
+// A stop while the compiler works ends the compiler with the run, and nothing is saved.
+TEST(Publish, AStopWhileTheCompilerWorksEndsIt) {
+    PublishSetup s;
+    s.PutTinyPackage();
+    // A compiler that would work for a minute, and says who it is.
+    s.InstallStandIn("echo $$ > \"$(dirname \"$0\")/compiler.pid\"\nexec sleep 60");
+    s.options.Repaint = [&s] {
+        if (++s.repaints == 3) RequestStop(2);
+    };
+    EXPECT_THROW(Publish(s.info, s.globals, s.options), RunStopped);
+    ClearStopRequest();
+    const std::string pid = TempDir::read(s.globals.ProgramFolder + "compiler.pid");
+    ASSERT_FALSE(pid.empty());
+    EXPECT_NE(::kill(std::stoi(pid), 0), 0) << "the compiler still runs";
+    EXPECT_FALSE(DirectoryExists(s.BookFolder()));
+}
+
+// After a stop the work folder holds again what it held before the run: for a new e-book
+// the pictures chosen on the Images page (as they were), for an imported package the
+// package's files; whatever the run added goes, folders too.
+TEST(WorkFolderBeforeRun, RestoresWhatTheFolderHeldBeforeTheRun) {
+    for (const bool sourceNew : {true, false}) {
+        SCOPED_TRACE(sourceNew ? "new e-book" : "imported package");
+        PublishSetup s;
+        const std::string work = s.Work();
+        WriteText(work + kDesktopCoverPicture.FileName, "the chosen cover");
+        WriteText(work + "a.htm.xhtml", "a page from before");
+        const WorkFolderBeforeRun before(s.globals, sourceNew);
+        // What a run leaves behind (a new e-book's run writes the pictures it finds missing,
+        // or the Ex Libris picture again; a package's run changes none of its files).
+        if (sourceNew) WriteText(work + kDesktopCoverPicture.FileName, "made again");
+        WriteText(work + kPocketPCCoverPicture.FileName, "made by the run");
+        WriteText(work + "Tiny Book.opf", "package");
+        CreateFolder(work + "images/deep/");
+        WriteText(work + "images/deep/map.png", "picture");
+        before.Restore();
+        EXPECT_EQ(TempDir::read(work + kDesktopCoverPicture.FileName), "the chosen cover");
+        const StringList kept = sourceNew ? StringList{kDesktopCoverPicture.FileName}
+                                          : StringList{"a.htm.xhtml", kDesktopCoverPicture.FileName};
+        EXPECT_EQ(FilesIn(work), kept);
+        EXPECT_FALSE(DirectoryExists(work + "images"));
+    }
+}
+
 // The EPUB copy comes second: when it cannot be written (a folder of the user's in its
 // way) the .lit book is still the publication, and the Finished text says why there is
 // no copy.
@@ -495,49 +566,86 @@ TEST(Publish, FinishedTextNamesTheDocumentsFolderByItsName) {
     }
 }
 
-// Step 4: a personalised new e-book whose Ex Libris picture is the built-in one keeps
-// that picture only inside the compiled book.
-TEST(Publish, BuiltInExLibrisPictureIsLeftOutOfTheSavedSources) {
+// The saved sources keep the Ex Libris picture the page shows, the built-in one too: the
+// package in the book folder publishes the same book again.
+TEST(Publish, TheSavedSourcesKeepTheExLibrisPicture) {
     struct {
-        bool sourceNew, personalize;
+        bool sourceNew;
         const char* imageSource;
-        bool pictureSaved;
-    } cases[] = {
-        {true, true, "", false},
-        {true, true, "my picture.jpg", true},
-        {false, true, "", true},   // an imported package is saved as it came
-        {true, false, "", true},
-    };
+    } cases[] = {{true, ""}, {true, "my picture.jpg"}, {false, ""}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.sourceNew ? "new" : "imported") + (c.personalize ? " personalised " : " plain ") +
-                     c.imageSource);
+        SCOPED_TRACE(std::string(c.sourceNew ? "new " : "imported ") + c.imageSource);
         PublishSetup s;
         s.PutTinyPackage();
         s.options.SourceNew = c.sourceNew;
-        s.globals.PersonalizeEbook = c.personalize;
+        s.globals.PersonalizeEbook = true;
         s.globals.ExLibrisImageSource = c.imageSource;
         s.globals.ExLibrisName = "Petra Quill";
         fs::copy_file(s.Work() + "Cover Image Desktop.jpg", s.Work() + "Ex Libris Image.jpg");
+        WriteExLibrisPage(s.globals);
         std::string package = TempDir::read(s.Work() + "Tiny Book.opf");
         const std::string item = "    <item id=\"Ex Libris Image\" href=\"Ex Libris Image.jpg\" media-type=\"image/jpeg\" />\r\n";
         package.insert(package.find("    <item id=\"document_2\""), item);
         WriteText(s.Work() + "Tiny Book.opf", package);
-        // The stand-in notes whether the picture was there while it compiled.
-        s.InstallStandIn("[ -f \"$(dirname \"$1\")/Ex Libris Image.jpg\" ] && touch \"$(dirname \"$0\")/picture-seen\"\n"
-                         "printf '[ERROR_NONE]\\n' > \"$log\"; printf ITOLITLS > \"${1%.opf}.lit\"");
+        s.InstallSucceedingStandIn();
 
         const PublishOutcome o = Publish(s.info, s.globals, s.options);
 
         ASSERT_TRUE(o.Completed) << o.FinishedText;
-        EXPECT_TRUE(FileExists(s.globals.ProgramFolder + "picture-seen"));
-        EXPECT_EQ(FileExists(s.BookFolder() + "Ex Libris Image.jpg"), c.pictureSaved);
-        const std::string saved = TempDir::read(s.BookFolder() + "Tiny Book.opf");
-        EXPECT_EQ(saved.find("item id=\"Ex Libris Image\"") != std::string::npos, c.pictureSaved);
-        const std::string page = TempDir::read(s.BookFolder() + "Ex Libris.xhtml");
-        if (!c.pictureSaved && c.personalize) {
-            EXPECT_EQ(page.find("Ex Libris Image.jpg"), std::string::npos) << page;
-            EXPECT_NE(page.find("Petra Quill"), std::string::npos) << page;  // the page was written again
+        EXPECT_EQ(TempDir::read(s.BookFolder() + "Ex Libris Image.jpg"), TempDir::read(s.Work() + "Cover Image Desktop.jpg"));
+        EXPECT_NE(TempDir::read(s.BookFolder() + "Tiny Book.opf").find(item), std::string::npos);
+        EXPECT_NE(TempDir::read(s.BookFolder() + "Ex Libris.xhtml").find("<img src=\"Ex Libris Image.jpg\""),
+                  std::string::npos);
+    }
+}
+
+// A book published again into its folder: what the earlier book's package named there and
+// the new book no longer holds goes once the new book is saved; the author's other files,
+// names that lead out of the folder and, where the book folder is the documents' own
+// folder, the earlier book's files stay.
+TEST(Publish, StaleFilesOfTheEarlierBookLeaveTheBookFolder) {
+    struct Case {
+        const char* what;
+        bool documentsFolder;  // the book folder is the folder the documents lie in
+        bool earlierByWizard;  // the earlier package was written by the wizard
+        std::vector<std::string> gone, kept;
+    };
+    const Case cases[] = {
+        {"an earlier book of the wizard's", false, true, {"old.htm.xhtml", "images/old.png"},
+         {"mine.txt", "b.xhtml", "style.css", "Tiny Book.lit"}},
+        {"the documents' own folder", true, true, {}, {"old.htm.xhtml", "images/old.png", "mine.txt", "b.xhtml"}},
+        {"a package the wizard did not write", false, false, {}, {"old.htm.xhtml", "images/old.png", "mine.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PublishSetup s;
+        s.PutTinyPackage();
+        s.InstallSucceedingStandIn();
+        const std::string outside = s.documents.path() + "Documents/outside.txt";
+        WriteText(outside, "beside the book folder");
+        CreateFolder(s.BookFolder());
+        CreateFolder(s.BookFolder() + "images");
+        std::string earlier = TempDir::read(s.Work() + "Tiny Book.opf");
+        if (!c.earlierByWizard) earlier.replace(earlier.find("file-as=\"Quillory\""), 20, "file-as=\"Someone\"");
+        const std::string items = "    <item id=\"old\" href=\"old.htm.xhtml\" media-type=\"text/x-oeb1-document\" />\r\n"
+                                  "    <item id=\"pic\" href=\"images/old.png\" media-type=\"image/png\" />\r\n"
+                                  "    <item id=\"out\" href=\"../outside.txt\" media-type=\"text/plain\" />\r\n";
+        earlier.insert(earlier.find("    <item id=\"document_2\""), items);
+        WriteText(s.BookFolder() + "Tiny Book.opf", earlier);
+        for (const char* name : {"old.htm.xhtml", "images/old.png", "mine.txt", "b.xhtml"})
+            WriteText(s.BookFolder() + name, "earlier");
+        if (c.documentsFolder) {
+            s.globals.SourceFolder = s.BookFolder();
+            s.options.SourceNew = true;
         }
+
+        const PublishOutcome o = Publish(s.info, s.globals, s.options);
+
+        ASSERT_TRUE(o.Completed) << o.FinishedText;
+        for (const std::string& name : c.gone) EXPECT_FALSE(FileExists(s.BookFolder() + name)) << name;
+        for (const std::string& name : c.kept) EXPECT_TRUE(FileExists(s.BookFolder() + name)) << name;
+        EXPECT_EQ(TempDir::read(s.BookFolder() + "b.xhtml"), TempDir::read(s.Work() + "b.xhtml"));
+        EXPECT_EQ(TempDir::read(outside), "beside the book folder");
     }
 }
 

@@ -92,146 +92,185 @@ std::string JoinArguments(const std::vector<std::string>& args) {
     return out;
 }
 
-int Compile(const std::vector<std::string>& args, const CompileSettings& settings, std::string* logText) {
-    const auto started = Clock::now();
-    CompilerLog log;
-    int exitCode = kExitNone;
-    auto fail = [&](const char* code, int exit, const std::string& entry) {
-        log.SetCode(code);
-        exitCode = exit;
-        log.Add("ERROR: " + entry);
-    };
+namespace {
 
-    std::string packagePath = JoinArguments(args);
-    std::string outputPath;
-    PackageCheck check;
-    double checkSeconds = 0, encodeSeconds = 0;
-    const bool useCalibre = IsCalibreChoice(settings.encoderChoice);
+// One compilation: the package's path resolved, its check, the encoding with the chosen
+// encoder, then the log with its summary.
+class CompileRun {
+public:
+    explicit CompileRun(const CompileSettings& settings)
+        : settings_(settings), useCalibre_(IsCalibreChoice(settings.encoderChoice)) {}
 
-    if (packagePath.find_first_not_of(' ') == std::string::npos) {
-        fail("USAGE", kExitUsage, "Kestrune: no package file was given. Usage: Kestrune <package file>");
-    } else {
-        if (packagePath[0] != '/') packagePath = settings.currentFolder + packagePath;
-        log.Add(std::string(kVersion) + " compiling " + Quoted(packagePath) + ".");
-        const std::size_t slash = packagePath.rfind('/');
-        const std::string folder = packagePath.substr(0, slash + 1);
-        const std::string name = packagePath.substr(slash + 1);
+    int Run(const std::vector<std::string>& args, std::string* logText) {
+        if (ResolvePaths(JoinArguments(args)) && CheckThePackage()) {
+            if (useCalibre_) EncodeWithCalibre();
+            else EncodeWithOwnWriter();
+        }
+        log_.Add(Summary());
+        return WriteLog(logText);
+    }
+
+private:
+    void Fail(const char* code, int exit, const std::string& entry) {
+        log_.SetCode(code);
+        exitCode_ = exit;
+        log_.Add("ERROR: " + entry);
+    }
+
+    // The package's full path and the book's beside it; false when there is nothing to
+    // compile.
+    bool ResolvePaths(std::string packagePath) {
+        if (packagePath.find_first_not_of(' ') == std::string::npos) {
+            Fail("USAGE", kExitUsage, "Kestrune: no package file was given. Usage: Kestrune <package file>");
+            return false;
+        }
+        if (packagePath[0] != '/') packagePath = settings_.currentFolder + packagePath;
+        packagePath_ = packagePath;
+        log_.Add(std::string(kVersion) + " compiling " + Quoted(packagePath_) + ".");
+        const std::size_t slash = packagePath_.rfind('/');
+        folder_ = packagePath_.substr(0, slash + 1);
+        const std::string name = packagePath_.substr(slash + 1);
         // The book is named as the wizard names it when it takes in a package: the
         // package file's name without its last four characters (".opf").
         const std::string stem = name.size() > 4 ? name.substr(0, name.size() - 4) : std::string();
-        outputPath = folder + stem + ".lit";
-
-        if (stem.empty()) {
-            fail("PACKAGE", kExitPackage,
-                 name + ": the package file's name must be longer than its four-character extension (.opf).");
-        } else if (outputPath == packagePath) {
-            fail("PACKAGE", kExitPackage, name + ": the package file must not have the extension .lit.");
-        } else {
-            // A book left by an earlier run stays as it is until a whole new one replaces it.
-            const auto checkStart = Clock::now();
-            check = CheckPackage(packagePath);
-            checkSeconds = SecondsSince(checkStart);
-            for (const Problem& p : check.problems) log.Add(p);
-            if (check.ErrorCount() > 0) {
-                log.SetCode("PACKAGE");
-                exitCode = kExitPackage;
-            }
-        }
-
+        outputPath_ = folder_ + stem + ".lit";
         // Short, so that it fits wherever the book's own name fits.
-        const std::string temp = folder + ".kestrune-" + std::to_string(getpid()) + ".lit";
-        auto placeBook = [&] {
-            if (std::rename(temp.c_str(), outputPath.c_str()) != 0)
-                fail("OUTPUT", kExitOutput,
-                     "The book could not be saved as " + Quoted(outputPath) + ": " + std::strerror(errno) + ".");
-        };
-        if (exitCode == kExitNone && !useCalibre) {
-            lit::LitBookOptions options;
-            const bool stored = settings.lzxSetting && std::strcmp(settings.lzxSetting, "stored") == 0;
-            options.lzx = stored ? lit::LzxMode::Stored : lit::LzxMode::Compressed;
-            // The header holds 32 bits of seconds.
-            if (settings.sourceDateEpoch)
-                options.timestamp = static_cast<std::uint32_t>(std::min<std::int64_t>(*settings.sourceDateEpoch, 0xFFFFFFFF));
-            log.Add(std::string("Encoder: Kestrune's own LIT writer, ") +
-                    (stored ? "uncompressed (stored) LZX blocks." : "LZX-compressed."));
-            std::remove(temp.c_str());
-            const auto encodeStart = Clock::now();
-            const lit::LitBookResult result = lit::WriteLitBook(packagePath, temp, options);
-            encodeSeconds = SecondsSince(encodeStart);
-            if (!result.ok) {
-                fail("ENCODER", kExitEncoder,
-                     result.file + ": The book could not be encoded: " + result.message);
-            } else if (SizeOf(temp) <= 0 || !StartsWithLitMagic(temp)) {
-                fail("OUTPUT", kExitOutput, "The encoder ended without writing the book " + Quoted(outputPath) + ".");
-            } else {
-                placeBook();
-            }
-            std::remove(temp.c_str());
-        } else if (exitCode == kExitNone) {
-            const EncoderLookup encoder = FindEncoder(settings.encoderOverride, settings.searchPath);
-            if (encoder.path.empty()) {
-                fail("ENCODER_MISSING", kExitEncoderMissing, encoder.problem);
-            } else {
-                std::remove(temp.c_str());
-                const std::vector<std::string> encoderArgs = EncoderArguments(packagePath, temp, check.metadata);
-                const int timeout = EncoderTimeoutSeconds(settings.timeoutSetting);
-                log.Add("Encoder: " + CommandText(encoder.path, encoderArgs));
-
-                const auto encodeStart = Clock::now();
-                const ProcessResult run =
-                    RunProcess(encoder.path, encoderArgs, {"QT_QPA_PLATFORM=offscreen"}, timeout);
-                encodeSeconds = SecondsSince(encodeStart);
-
-                if (!run.started) {
-                    fail("ENCODER", kExitEncoder,
-                         "The encoder " + Quoted(encoder.path) + " could not be started: " + run.startProblem +
-                             ". Reinstall calibre, or set KESTRUNE_EBOOK_CONVERT to a working ebook-convert.");
-                } else if (run.timedOut) {
-                    fail("ENCODER_TIMEOUT", kExitEncoderTimeout,
-                         "The encoder did not finish within " + std::to_string(timeout) +
-                             " seconds and was stopped. For a very large book set KESTRUNE_ENCODER_TIMEOUT to "
-                             "a larger number of seconds.");
-                } else if (run.signalled || run.exitCode != 0) {
-                    fail("ENCODER", kExitEncoder,
-                         std::string("The encoder failed (") +
-                             (run.signalled ? "stopped by signal " : "exit code ") + std::to_string(run.exitCode) +
-                             "). Its output below says why; correct the package or its documents and compile "
-                             "again.");
-                } else if (SizeOf(temp) <= 0 || !StartsWithLitMagic(temp)) {
-                    fail("OUTPUT", kExitOutput,
-                         "The encoder ended without writing the book " + Quoted(outputPath) + ".");
-                } else {
-                    placeBook();
-                }
-                std::remove(temp.c_str());
-                if (run.started) log.Add(OutputEntry(run.output));
-            }
+        temp_ = folder_ + ".kestrune-" + std::to_string(getpid()) + ".lit";
+        if (stem.empty()) {
+            Fail("PACKAGE", kExitPackage,
+                 name + ": the package file's name must be longer than its four-character extension (.opf).");
+            return false;
         }
+        if (outputPath_ == packagePath_) {
+            Fail("PACKAGE", kExitPackage, name + ": the package file must not have the extension .lit.");
+            return false;
+        }
+        return true;
     }
 
-    std::string summary = "Summary: " + Plural(check.documents, "document", "documents") + ", " +
-                          Plural(check.pictures, "picture", "pictures") + ", " +
-                          Plural(check.styleSheets, "style sheet", "style sheets") + "; " +
-                          Plural(check.ErrorCount() + (exitCode != kExitNone && exitCode != kExitPackage), "error",
-                                 "errors") +
-                          ", " + Plural(check.WarningCount(), "warning", "warnings") + "; ";
-    if (exitCode == kExitNone)
-        summary += "book " + Quoted(outputPath) + " (" + std::to_string(SizeOf(outputPath)) + " bytes)";
-    else
-        summary += "no book was made";
-    summary += std::string("; encoder ") + (useCalibre ? "calibre ebook-convert" : "Kestrune LIT writer") + ", checks " + Seconds(checkSeconds) + " s, encoding " + Seconds(encodeSeconds) + " s, " +
-               Seconds(SecondsSince(started)) + " seconds in all.";
-    log.Add(summary);
-
-    const std::string text = log.Text();
-    if (logText) *logText = text;
-    std::string reason;
-    if (!WriteFileAtomically(settings.logFolder + kLogFileName, text, &reason)) {
-        std::fprintf(stderr, "Kestrune: the log %s could not be written: %s\n",
-                     (settings.logFolder + kLogFileName).c_str(), reason.c_str());
-        return kExitLog;
+    // A book left by an earlier run stays as it is until a whole new one replaces it.
+    bool CheckThePackage() {
+        const auto checkStart = Clock::now();
+        check_ = CheckPackage(packagePath_);
+        checkSeconds_ = SecondsSince(checkStart);
+        for (const Problem& p : check_.problems) log_.Add(p);
+        if (check_.ErrorCount() > 0) {
+            log_.SetCode("PACKAGE");
+            exitCode_ = kExitPackage;
+            return false;
+        }
+        return true;
     }
-    return exitCode;
+
+    void EncodeWithOwnWriter() {
+        lit::LitBookOptions options;
+        const bool stored = settings_.lzxSetting && std::strcmp(settings_.lzxSetting, "stored") == 0;
+        options.lzx = stored ? lit::LzxMode::Stored : lit::LzxMode::Compressed;
+        // The header holds 32 bits of seconds.
+        if (settings_.sourceDateEpoch)
+            options.timestamp = static_cast<std::uint32_t>(std::min<std::int64_t>(*settings_.sourceDateEpoch, 0xFFFFFFFF));
+        log_.Add(std::string("Encoder: Kestrune's own LIT writer, ") +
+                 (stored ? "uncompressed (stored) LZX blocks." : "LZX-compressed."));
+        std::remove(temp_.c_str());
+        const auto encodeStart = Clock::now();
+        const lit::LitBookResult result = lit::WriteLitBook(packagePath_, temp_, options);
+        encodeSeconds_ = SecondsSince(encodeStart);
+        if (!result.ok)
+            Fail("ENCODER", kExitEncoder, result.file + ": The book could not be encoded: " + result.message);
+        else
+            PlaceBook();
+        std::remove(temp_.c_str());
+    }
+
+    void EncodeWithCalibre() {
+        const EncoderLookup encoder = FindEncoder(settings_.encoderOverride, settings_.searchPath);
+        if (encoder.path.empty()) {
+            Fail("ENCODER_MISSING", kExitEncoderMissing, encoder.problem);
+            return;
+        }
+        std::remove(temp_.c_str());
+        const std::vector<std::string> encoderArgs = EncoderArguments(packagePath_, temp_, check_.metadata);
+        const int timeout = EncoderTimeoutSeconds(settings_.timeoutSetting);
+        log_.Add("Encoder: " + CommandText(encoder.path, encoderArgs));
+
+        const auto encodeStart = Clock::now();
+        const ProcessResult run = RunProcess(encoder.path, encoderArgs, {"QT_QPA_PLATFORM=offscreen"}, timeout);
+        encodeSeconds_ = SecondsSince(encodeStart);
+
+        if (!run.started) {
+            Fail("ENCODER", kExitEncoder,
+                 "The encoder " + Quoted(encoder.path) + " could not be started: " + run.startProblem +
+                     ". Reinstall calibre, or set KESTRUNE_EBOOK_CONVERT to a working ebook-convert.");
+        } else if (run.timedOut) {
+            Fail("ENCODER_TIMEOUT", kExitEncoderTimeout,
+                 "The encoder did not finish within " + std::to_string(timeout) +
+                     " seconds and was stopped. For a very large book set KESTRUNE_ENCODER_TIMEOUT to "
+                     "a larger number of seconds.");
+        } else if (run.signalled || run.exitCode != 0) {
+            Fail("ENCODER", kExitEncoder,
+                 std::string("The encoder failed (") + (run.signalled ? "stopped by signal " : "exit code ") +
+                     std::to_string(run.exitCode) +
+                     "). Its output below says why; correct the package or its documents and compile "
+                     "again.");
+        } else {
+            PlaceBook();
+        }
+        std::remove(temp_.c_str());
+        if (run.started) log_.Add(OutputEntry(run.output));
+    }
+
+    // The encoded book replaces the earlier one only when it came out whole.
+    void PlaceBook() {
+        if (SizeOf(temp_) <= 0 || !StartsWithLitMagic(temp_))
+            Fail("OUTPUT", kExitOutput, "The encoder ended without writing the book " + Quoted(outputPath_) + ".");
+        else if (std::rename(temp_.c_str(), outputPath_.c_str()) != 0)
+            Fail("OUTPUT", kExitOutput,
+                 "The book could not be saved as " + Quoted(outputPath_) + ": " + std::strerror(errno) + ".");
+    }
+
+    std::string Summary() const {
+        std::string summary = "Summary: " + Plural(check_.documents, "document", "documents") + ", " +
+                              Plural(check_.pictures, "picture", "pictures") + ", " +
+                              Plural(check_.styleSheets, "style sheet", "style sheets") + "; " +
+                              Plural(check_.ErrorCount() + (exitCode_ != kExitNone && exitCode_ != kExitPackage),
+                                     "error", "errors") +
+                              ", " + Plural(check_.WarningCount(), "warning", "warnings") + "; ";
+        if (exitCode_ == kExitNone)
+            summary += "book " + Quoted(outputPath_) + " (" + std::to_string(SizeOf(outputPath_)) + " bytes)";
+        else
+            summary += "no book was made";
+        summary += std::string("; encoder ") + (useCalibre_ ? "calibre ebook-convert" : "Kestrune LIT writer") +
+                   ", checks " + Seconds(checkSeconds_) + " s, encoding " + Seconds(encodeSeconds_) + " s, " +
+                   Seconds(SecondsSince(started_)) + " seconds in all.";
+        return summary;
+    }
+
+    int WriteLog(std::string* logText) {
+        const std::string text = log_.Text();
+        if (logText) *logText = text;
+        std::string reason;
+        if (!WriteFileAtomically(settings_.logFolder + kLogFileName, text, &reason)) {
+            std::fprintf(stderr, "Kestrune: the log %s could not be written: %s\n",
+                         (settings_.logFolder + kLogFileName).c_str(), reason.c_str());
+            return kExitLog;
+        }
+        return exitCode_;
+    }
+
+    const CompileSettings& settings_;
+    const bool useCalibre_;
+    const Clock::time_point started_ = Clock::now();
+    CompilerLog log_;
+    int exitCode_ = kExitNone;
+    std::string packagePath_, folder_, outputPath_, temp_;
+    PackageCheck check_;
+    double checkSeconds_ = 0, encodeSeconds_ = 0;
+};
+
+}  // namespace
+
+int Compile(const std::vector<std::string>& args, const CompileSettings& settings, std::string* logText) {
+    return CompileRun(settings).Run(args, logText);
 }
 
 }  // namespace quillory::kestrune

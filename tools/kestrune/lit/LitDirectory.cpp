@@ -101,28 +101,51 @@ DirectoryChunks BuildDirectoryChunks(const std::vector<DirectoryEntry>& entries)
     return out;
 }
 
-std::string ContainerHead(std::vector<DirectoryEntry> entries, std::uint64_t section0Size, std::uint32_t timestamp) {
-    // The root's fixed values, as every LIT file carries them.
-    entries.push_back({"/", 0, 0x11D37DC0CA67E278ULL, 0x39D0724FC0006593ULL});
-    std::sort(entries.begin(), entries.end(), [](const DirectoryEntry& a, const DirectoryEntry& b) {
-        return LowerAscii(a.name) < LowerAscii(b.name);
-    });
-    const DirectoryChunks chunks = BuildDirectoryChunks(entries);
+namespace {
+
+// The layout of the file's front: the primary header with its table of five pieces,
+// then the secondary header, then the pieces themselves.
+constexpr std::uint32_t kPrimaryHeaderSize = 40;
+constexpr std::uint32_t kPieceCount = 5;
+constexpr std::uint32_t kPieceRecordSize = 16;  // offset and size of one piece
+constexpr std::uint32_t kSecondaryHeaderSize = 232;
+constexpr std::uint32_t kFirstTaggedBlock = 0x98;  // where the CAOL block starts in the secondary header
+constexpr std::uint64_t kPiece0Size = 24;
+constexpr std::uint64_t kGuidPieceSize = 16;
+// The values every reader expects beside the chunk sizes of the directory and of the
+// count chunk, in their IFCM headers and in the CAOL block.
+constexpr std::uint32_t kDirectoryChunkCompanion = 0x100000;
+constexpr std::uint32_t kCountChunkCompanion = 0x20000;
+constexpr std::uint32_t kCreatorId = 0x31337;
+constexpr std::uint32_t kLanguageEnglishUs = 0x0409;
+
+// The root entry's fixed values, as every LIT file carries them.
+constexpr std::uint64_t kRootOffset = 0x11D37DC0CA67E278ULL;
+constexpr std::uint64_t kRootSize = 0x39D0724FC0006593ULL;
+
+std::string IfcmHeader(std::uint32_t chunkSize, std::uint32_t companion, std::uint64_t chunkCount) {
+    std::string header = "IFCM";
+    PutU32(header, 1);
+    PutU32(header, chunkSize);
+    PutU32(header, companion);
+    PutU64(header, kNone64);
+    PutU64(header, chunkCount);
+    return header;
+}
+
+// Piece 1: the directory's listing chunks and, with several, their index chunk.
+std::string DirectoryPiece(const DirectoryChunks& chunks) {
+    const std::uint64_t chunkCount = chunks.listing.size() + (chunks.index.empty() ? 0 : 1);
+    std::string piece = IfcmHeader(kDirectoryChunkSize, kDirectoryChunkCompanion, chunkCount);
+    for (const std::string& c : chunks.listing) piece += c;
+    piece += chunks.index;
+    return piece;
+}
+
+// Piece 2, the count chunk: per listing chunk the number of entries before it, its own
+// count and its number.
+std::string CountPiece(const DirectoryChunks& chunks) {
     const std::uint64_t listingCount = chunks.listing.size();
-    const bool indexed = !chunks.index.empty();
-    const std::uint64_t chunkCount = listingCount + (indexed ? 1 : 0);
-
-    std::string piece1 = "IFCM";
-    PutU32(piece1, 1);
-    PutU32(piece1, kDirectoryChunkSize);
-    PutU32(piece1, 0x100000);
-    PutU64(piece1, kNone64);
-    PutU64(piece1, chunkCount);
-    for (const std::string& c : chunks.listing) piece1 += c;
-    piece1 += chunks.index;
-
-    // The count chunk: per listing chunk the number of entries before it, its own count
-    // and its number.
     std::string records;
     std::uint64_t before = 0;
     for (std::uint64_t i = 0; i < listingCount; ++i) {
@@ -132,12 +155,6 @@ std::string ContainerHead(std::vector<DirectoryEntry> entries, std::uint64_t sec
         before += chunks.counts[i];
     }
     if (records.size() + 50 > kCountChunkSize) throw std::length_error("The book has too many files for its directory.");
-    std::string piece2 = "IFCM";
-    PutU32(piece2, 1);
-    PutU32(piece2, kCountChunkSize);
-    PutU32(piece2, 0x20000);
-    PutU64(piece2, kNone64);
-    PutU64(piece2, 1);
     std::string count = "AOLL";
     PutU32(count, static_cast<std::uint32_t>(kCountChunkSize - 50 - records.size()));
     PutU64(count, 0);
@@ -148,34 +165,33 @@ std::string ContainerHead(std::vector<DirectoryEntry> entries, std::uint64_t sec
     count += records;
     count.append(kCountChunkSize - 2 - count.size(), '\0');
     PutU16(count, static_cast<std::uint16_t>(listingCount));
-    piece2 += count;
+    return IfcmHeader(kCountChunkSize, kCountChunkCompanion, 1) + count;
+}
 
-    const std::string piece3 = GuidBytes("{0A9007C3-4076-11D3-8789-0000F8105754}");
-    const std::string piece4 = GuidBytes("{0A9007C4-4076-11D3-8789-0000F8105754}");
-    constexpr std::uint64_t kHeadersSize = 40 + 5 * 16 + 232;
-    constexpr std::uint64_t kPiece0Size = 24;
-    const std::uint64_t offsets[5] = {
-        kHeadersSize, kHeadersSize + kPiece0Size, kHeadersSize + kPiece0Size + piece1.size(),
-        kHeadersSize + kPiece0Size + piece1.size() + piece2.size(),
-        kHeadersSize + kPiece0Size + piece1.size() + piece2.size() + 16};
-    const std::uint64_t sizes[5] = {kPiece0Size, piece1.size(), piece2.size(), 16, 16};
-    const std::uint64_t contentOffset = offsets[4] + 16;
-    const std::uint64_t total = contentOffset + section0Size;
-    if (total > 0xFFFFFFFFULL) throw std::length_error("The book would be larger than 4 GB, more than a LIT file can hold.");
-
+std::string PrimaryHeader(const std::uint64_t (&offsets)[kPieceCount], const std::uint64_t (&sizes)[kPieceCount]) {
     std::string head = "ITOLITLS";
     PutU32(head, 1);
-    PutU32(head, 40);
-    PutU32(head, 5);
-    PutU32(head, 232);
+    PutU32(head, kPrimaryHeaderSize);
+    PutU32(head, kPieceCount);
+    PutU32(head, kSecondaryHeaderSize);
     head += GuidBytes("{0A9007C1-4076-11D3-8789-0000F8105754}");
-    for (int i = 0; i < 5; ++i) {
+    for (std::uint32_t i = 0; i < kPieceCount; ++i) {
         PutU64(head, offsets[i]);
         PutU64(head, sizes[i]);
     }
-    // The secondary header.
+    return head;
+}
+
+// The secondary header: where the directory and the count chunk start and end, then the
+// CAOL block (the chunk sizes again) and the ITSF block (where the content starts, when
+// the book was made).
+std::string SecondaryHeader(const DirectoryChunks& chunks, std::uint64_t entryCount, std::uint64_t contentOffset,
+                            std::uint32_t timestamp) {
+    const std::uint64_t listingCount = chunks.listing.size();
+    const bool indexed = !chunks.index.empty();
+    std::string head;
     PutU32(head, 2);
-    PutU32(head, 0x98);
+    PutU32(head, kFirstTaggedBlock);
     PutU64(head, indexed ? listingCount : kNone64);
     PutU64(head, 0);
     PutU64(head, listingCount - 1);
@@ -185,7 +201,7 @@ std::string ContainerHead(std::vector<DirectoryEntry> entries, std::uint64_t sec
     PutU32(head, 0);
     PutU32(head, indexed ? 2 : 1);
     PutU64(head, 0);
-    PutU64(head, entries.size());
+    PutU64(head, entryCount);
     PutU64(head, kNone64);
     PutU64(head, 0);
     PutU64(head, 0);
@@ -196,11 +212,12 @@ std::string ContainerHead(std::vector<DirectoryEntry> entries, std::uint64_t sec
     PutU32(head, 1);
     PutU64(head, 0);
     PutU64(head, listingCount);
-    PutU32(head, 0x100000);
-    PutU32(head, 0x20000);
+    PutU32(head, kDirectoryChunkCompanion);
+    PutU32(head, kCountChunkCompanion);
     PutU64(head, 0);
     head += "CAOL";
-    for (std::uint32_t v : {2u, 0x50u, 0x31337u, 0u, kDirectoryChunkSize, kCountChunkSize, 0x100000u, 0x20000u, 0u, 0u, 0u})
+    for (std::uint32_t v : {2u, 0x50u, kCreatorId, 0u, kDirectoryChunkSize, kCountChunkSize, kDirectoryChunkCompanion,
+                            kCountChunkCompanion, 0u, 0u, 0u})
         PutU32(head, v);
     head += "ITSF";
     PutU32(head, 4);
@@ -208,17 +225,47 @@ std::string ContainerHead(std::vector<DirectoryEntry> entries, std::uint64_t sec
     PutU32(head, 1);
     PutU64(head, contentOffset);
     PutU32(head, timestamp);
-    PutU32(head, 0x0409);
-    // Piece 0.
-    PutU32(head, 0x1FE);
-    PutU32(head, 0);
-    PutU64(head, total);
-    PutU64(head, 0);
-    head += piece1;
-    head += piece2;
-    head += piece3;
-    head += piece4;
+    PutU32(head, kLanguageEnglishUs);
     return head;
+}
+
+// Piece 0: the size of the whole file.
+std::string SizePiece(std::uint64_t total) {
+    std::string piece;
+    PutU32(piece, 0x1FE);
+    PutU32(piece, 0);
+    PutU64(piece, total);
+    PutU64(piece, 0);
+    return piece;
+}
+
+}  // namespace
+
+std::string ContainerHead(std::vector<DirectoryEntry> entries, std::uint64_t section0Size, std::uint32_t timestamp) {
+    entries.push_back({"/", 0, kRootOffset, kRootSize});
+    std::sort(entries.begin(), entries.end(), [](const DirectoryEntry& a, const DirectoryEntry& b) {
+        return LowerAscii(a.name) < LowerAscii(b.name);
+    });
+    const DirectoryChunks chunks = BuildDirectoryChunks(entries);
+    const std::string directory = DirectoryPiece(chunks);
+    const std::string count = CountPiece(chunks);
+    const std::string piece3 = GuidBytes("{0A9007C3-4076-11D3-8789-0000F8105754}");
+    const std::string piece4 = GuidBytes("{0A9007C4-4076-11D3-8789-0000F8105754}");
+
+    constexpr std::uint64_t kHeadersSize = kPrimaryHeaderSize + kPieceCount * kPieceRecordSize + kSecondaryHeaderSize;
+    const std::uint64_t sizes[kPieceCount] = {kPiece0Size, directory.size(), count.size(), kGuidPieceSize, kGuidPieceSize};
+    std::uint64_t offsets[kPieceCount];
+    std::uint64_t at = kHeadersSize;
+    for (std::uint32_t i = 0; i < kPieceCount; ++i) {
+        offsets[i] = at;
+        at += sizes[i];
+    }
+    const std::uint64_t contentOffset = at;
+    const std::uint64_t total = contentOffset + section0Size;
+    if (total > 0xFFFFFFFFULL) throw std::length_error("The book would be larger than 4 GB, more than a LIT file can hold.");
+
+    return PrimaryHeader(offsets, sizes) + SecondaryHeader(chunks, entries.size(), contentOffset, timestamp) +
+           SizePiece(total) + directory + count + piece3 + piece4;
 }
 
 }  // namespace quillory::kestrune::lit

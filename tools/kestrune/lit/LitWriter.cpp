@@ -17,8 +17,7 @@
 #include "BinaryMarkup.h"
 #include "CodeTables.h"
 #include "LitBytes.h"
-#include "LitCrypto.h"
-#include "LitDirectory.h"
+#include "ContainerWriter.h"
 #include "markup/XmlTree.h"
 
 namespace quillory::kestrune::lit {
@@ -26,7 +25,6 @@ namespace quillory::kestrune::lit {
 namespace {
 
 // Two letters the format fixes inside some of its names.
-const std::string kVendor = "\x4D\x53";
 const std::string kVendorLower = "\x6D\x73";
 
 const char* const kOebDocument = "text/x-oeb1-document";
@@ -229,7 +227,7 @@ const char* MetaMediaType(const Item& item) {
 class BookBuilder {
 public:
     BookBuilder(const std::string& packagePath, const LitBookOptions& options)
-        : packagePath_(packagePath), options_(options) {
+        : packagePath_(packagePath), options_(options), container_(options.lzx) {
         const std::size_t slash = packagePath.rfind('/');
         folder_ = packagePath.substr(0, slash + 1);
         packageName_ = packagePath.substr(slash + 1);
@@ -243,9 +241,8 @@ public:
         AddManifest();
         AddPageBreaks();
         const std::string meta = BuildMeta();
-        AddStream("/meta", meta);
-        AddSealedStorage(meta);
-        AddStorage();
+        container_.AddStream("/meta", meta);
+        container_.Seal(meta);
         return WriteBook(outputPath);
     }
 
@@ -345,12 +342,11 @@ private:
             } catch (const MarkupError& e) {
                 Fail(page->href, e.what());
             }
-            if (section1_.size() + encoded.markup.size() > 0xFFFFFFFFULL)
+            if (container_.CompressedSize() + encoded.markup.size() > 0xFFFFFFFFULL)
                 Fail(page->href, "The book's text grows beyond the 4 GB a LIT book can hold.");
-            const auto offset = static_cast<std::uint32_t>(section1_.size());
+            const auto offset =
+                static_cast<std::uint32_t>(container_.AppendCompressed("/data/" + page->internal + "/content", encoded.markup));
             pageOffsets_[page] = offset;
-            section1Entries_.push_back({"/data/" + page->internal + "/content", 1, offset, encoded.markup.size()});
-            section1_ += encoded.markup;
 
             std::string ahc;
             const std::size_t anchors = std::min<std::size_t>(encoded.anchors.size(), 0xD7FF);
@@ -583,121 +579,17 @@ private:
         return tour;
     }
 
-    void AddSealedStorage(const std::string& meta) {
-        std::string source;
-        for (char c : std::string("Kestrune")) {
-            source += c;
-            source += '\0';
-        }
-        source.append(2, '\0');
-        const std::array<std::uint8_t, 8> key = DeriveSealKey(meta, source);
-        // A zero check byte and an all-zero book key: the book is sealed, not locked.
-        AddStream("/DRMStorage/DRMSealed", LitDes(key).Encrypt(std::string(16, '\0')));
-        AddStream("/DRMStorage/DRMSource", source);
-        const std::array<std::uint8_t, 8> bookKey{};
-        validation_ = LitDes(bookKey).Encrypt(kVendor + "Reader");
-        section3Entries_.push_back({"/DRMStorage/ValidationStream", 3, 0, 8});
-        AddStream("/Version", std::string("\x08\x00\x01\x00", 4));
-    }
-
-    void AddStorage() {
-        const std::string names[4] = {"Uncompressed", kVendor + "Compressed", "EbEncryptDS", "EbEncryptOnlyDS"};
-        std::string nameList;
-        PutU16(nameList, 0x3C);
-        PutU16(nameList, 4);
-        for (const std::string& name : names) {
-            PutU16(nameList, static_cast<std::uint16_t>(name.size()));
-            for (char c : name) PutU16(nameList, static_cast<unsigned char>(c));
-            PutU16(nameList, 0);
-        }
-        AddStream("::DataSpace/NameList", nameList);
-
-        const std::string lzxGuid = GuidBytes(kLzxGuid), desGuid = GuidBytes(kDesGuid);
-        std::string desControl;
-        for (std::uint32_t v : {3u, 0x1729u, 1u, 0xA5A5u}) PutU32(desControl, v);
-        const std::string lzxControl = LzxControlData();
-        const std::string lzxFolder = "/Transform/" + std::string(kLzxGuid) + "/InstanceData/";
-        const std::string desFolder = "/Transform/" + std::string(kDesGuid) + "/InstanceData/";
-
-        // Section 1: the pages, LZX-compressed.
-        {
-            const std::string root = "::DataSpace/Storage/" + names[1];
-            // calibre's reader decodes a last reset run only when it is shorter than a
-            // whole one: a section of exactly n runs would lose its last run there. One
-            // byte after the last page (outside every page's stream) keeps it whole.
-            if (!section1_.empty() && section1_.size() % kLzxResetInterval == 0) section1_ += '\0';
-            const std::uint64_t length = section1_.size();
-            LzxOutput lzx = LzxEncode(section1_, options_.lzx);
-            std::string().swap(section1_);
-            const std::string reset = LzxResetTable(lzx, length);
-            std::string span;
-            PutU64(span, length);
-            AddStream(root + "/Content", std::move(lzx.data));
-            AddStream(root + "/ControlData", lzxControl);
-            AddStream(root + "/SpanInfo", span);
-            AddStream(root + "/Transform/List", lzxGuid);
-            AddFolder(root + lzxFolder);
-            AddStream(root + lzxFolder + "ResetTable", reset);
-        }
-        // Section 2: encrypted and compressed, unused.
-        {
-            const std::string root = "::DataSpace/Storage/" + names[2];
-            AddStream(root + "/Content", "");
-            AddStream(root + "/ControlData", desControl + lzxControl);
-            AddStream(root + "/SpanInfo", std::string(16, '\0'));
-            AddStream(root + "/Transform/List", desGuid + lzxGuid);
-            AddFolder(root + desFolder);
-            AddFolder(root + lzxFolder);
-            AddStream(root + lzxFolder + "ResetTable", "");
-        }
-        // Section 3: encrypted only; holds the validation stream.
-        {
-            const std::string root = "::DataSpace/Storage/" + names[3];
-            std::string span;
-            PutU64(span, 8);
-            AddStream(root + "/Content", validation_);
-            AddStream(root + "/ControlData", desControl);
-            AddStream(root + "/SpanInfo", span);
-            AddStream(root + "/Transform/List", desGuid);
-            AddFolder(root + desFolder);
-        }
-        AddFolder("::Transform/" + std::string(kLzxGuid) + "/");
-        AddFolder("::Transform/" + std::string(kDesGuid) + "/");
-    }
-
-    void AddFolder(const std::string& name) { entries_.push_back({name, 0, 0, 0}); }
-
-    void AddStream(const std::string& name, std::string data) {
-        if (data.empty()) {
-            entries_.push_back({name, 0, 0, 0});
-            return;
-        }
-        entries_.push_back({name, 0, section0Size_, data.size()});
-        section0Size_ += data.size();
-        section0_.push_back(std::move(data));
-    }
+    void AddFolder(const std::string& name) { container_.AddFolder(name); }
+    void AddStream(const std::string& name, std::string data) { container_.AddStream(name, std::move(data)); }
 
     std::uint64_t WriteBook(const std::string& outputPath) {
-        std::vector<DirectoryEntry> entries = entries_;
-        entries.insert(entries.end(), section1Entries_.begin(), section1Entries_.end());
-        entries.insert(entries.end(), section3Entries_.begin(), section3Entries_.end());
         const std::uint32_t timestamp =
             options_.timestamp ? *options_.timestamp : static_cast<std::uint32_t>(std::time(nullptr));
-        std::string head;
         try {
-            head = ContainerHead(std::move(entries), section0Size_, timestamp);
-        } catch (const std::length_error& e) {
+            return container_.Write(outputPath, timestamp);
+        } catch (const ContainerError& e) {
             Fail(packageName_, e.what());
         }
-        const std::string name = outputPath.substr(outputPath.rfind('/') + 1);
-        std::FILE* f = std::fopen(outputPath.c_str(), "wb");
-        if (!f) Fail(packageName_, "The book cannot be written in the package's folder.");
-        bool ok = std::fwrite(head.data(), 1, head.size(), f) == head.size();
-        for (const std::string& s : section0_) ok = ok && std::fwrite(s.data(), 1, s.size(), f) == s.size();
-        ok = std::fflush(f) == 0 && ok;
-        ok = std::fclose(f) == 0 && ok;
-        if (!ok) Fail(packageName_, "The book could not be written completely (is the disk full?).");
-        return head.size() + section0Size_;
     }
 
     std::string packagePath_, folder_, packageName_;
@@ -709,13 +601,8 @@ private:
     std::map<std::string, Item*> byId_;
     std::vector<Item*> linearPages_, otherPages_;
     std::map<const Item*, std::uint32_t> pageOffsets_;
-    std::string section1_;
-    std::vector<DirectoryEntry> section1Entries_, section3Entries_;
     std::vector<PageBreak> breaks_;
-    std::string validation_;
-    std::vector<DirectoryEntry> entries_;
-    std::vector<std::string> section0_;
-    std::uint64_t section0Size_ = 0;
+    ContainerWriter container_;
 };
 
 }  // namespace

@@ -658,4 +658,19 @@ Bytes LzxControlData() {
     return control;
 }
 
+LzxSection MakeLzxSection(std::string text, LzxMode mode) {
+    // calibre's reader decodes a last reset run only when it is shorter than a whole
+    // one: a section of exactly n runs would lose its last run there. One byte after the
+    // last page (outside every page's stream) keeps it whole.
+    if (!text.empty() && text.size() % kLzxResetInterval == 0) text += '\0';
+    const std::uint64_t length = text.size();
+    LzxOutput lzx = LzxEncode(text, mode);
+    std::string().swap(text);
+    LzxSection section;
+    section.resetTable = LzxResetTable(lzx, length);
+    PutLe64(section.spanInfo, length);
+    section.content = std::move(lzx.data);
+    return section;
+}
+
 }  // namespace quillory::kestrune::lit

@@ -28,6 +28,15 @@ Bytes LzxResetTable(const LzxOutput& out, std::uint64_t uncompressedLength);
 // The 32-byte LZXC control record.
 Bytes LzxControlData();
 
+// The streams of a compressed section: its content, the reset table and the span (the
+// uncompressed length).
+struct LzxSection {
+    Bytes content;
+    Bytes resetTable;
+    Bytes spanInfo;
+};
+LzxSection MakeLzxSection(std::string text, LzxMode mode);
+
 // The Huffman code lengths the compressor gives a tree: at most maxLength bits, a complete
 // code whenever any symbol is used (a lone symbol gets a partner of length 1), all zero
 // when none is. Exposed for its tests.
