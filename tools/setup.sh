@@ -10,7 +10,7 @@ QUILLORY_PACKAGES=(
   fonts-liberation2
   calibre unzip cabextract
   python3 libzip-dev libdeflate-dev epubcheck parallel
-  clang
+  clang chromium
 )
 
 missing=()
@@ -19,6 +19,11 @@ for pkg in "${QUILLORY_PACKAGES[@]}"; do
     missing+=("$pkg")
   fi
 done
+# Node.js with npm runs the accessibility checker of the EPUB tests; a Node.js installed
+# otherwise (with its own npm) serves as well.
+if ! command -v npm >/dev/null 2>&1; then
+  missing+=(nodejs npm)
+fi
 
 if [ ${#missing[@]} -gt 0 ]; then
   cmd="apt-get update && apt-get install -y --no-install-recommends ${missing[*]}"
@@ -39,5 +44,20 @@ fi
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="${QUILLORY_JOBS:-2}"
+
+# Ace by DAISY, the accessibility checker the EPUB tests run, in build/ace: installed from
+# npm once (again only when its version changes), without a browser of its own; the tests
+# point it at Debian's chromium.
+ace_version=1.4.6
+ace_dir="$root/build/ace"
+if ! grep -qs "\"version\": \"$ace_version\"" "$ace_dir/node_modules/@daisy/ace-cli/package.json" ||
+   [ ! -x "$ace_dir/node_modules/.bin/ace-cli" ]; then
+  echo "Installing Ace by DAISY $ace_version into $ace_dir"
+  mkdir -p "$ace_dir"
+  (cd "$ace_dir" &&
+    PUPPETEER_SKIP_DOWNLOAD=1 ELECTRON_SKIP_BINARY_DOWNLOAD=1 \
+      npm install --no-audit --no-fund --loglevel=error \
+        "@daisy/ace-cli@$ace_version" "@daisy/ace-axe-runner-puppeteer@$ace_version")
+fi
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$root/build" -j "$jobs"

@@ -419,6 +419,7 @@ int Run(const PublishRequest& request, const Progress& progress, std::string& ru
     };
     addNotes(outcome.MissingFiles, "not found, left out: ");
     addNotes(outcome.OutsideLinks, "outside the documents' folder, left out: ");
+    addNotes(outcome.PicturesWithoutAlt, "no alternative text: ");
     // The word proof: whether every word arrived, and its sentence.
     if (!outcome.WordProof.empty()) {
         report.ProofFigures.push_back({"complete", outcome.WordsMissing ? 0.0 : 1.0});

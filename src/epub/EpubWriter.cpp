@@ -258,7 +258,99 @@ struct Book {
     std::string navName, ncxName, coverId;
     std::vector<std::string> spine;        // EPUB ids, linear
     std::vector<std::string> extraSpine;   // pages not in the package's spine
+    PageAccessFacts access;                // of all pages together
+    bool moving = false;                   // a picture or style that may move or flash
 };
+
+// Could the file make something on the page move or flash? An animated GIF or PNG, an
+// SVG picture with animation, a style sheet with keyframes. A still picture cannot.
+bool MayMove(const std::string& bytes, const ManifestItem& item) {
+    const std::string& type = item.epubMediaType;
+    if (type == "image/gif") {
+        // More than one image in the stream: the blocks are walked from the header on.
+        if (bytes.size() < 13) return false;
+        std::size_t at = 13;
+        const unsigned char flags = static_cast<unsigned char>(bytes[10]);
+        if (flags & 0x80) at += 3u << ((flags & 7) + 1);
+        const auto skipSubBlocks = [&bytes](std::size_t& pos) {
+            while (pos < bytes.size()) {
+                const std::size_t length = static_cast<unsigned char>(bytes[pos++]);
+                if (length == 0) return;
+                pos += length;
+            }
+        };
+        int images = 0;
+        while (at < bytes.size()) {
+            const unsigned char block = static_cast<unsigned char>(bytes[at++]);
+            if (block == 0x21) {
+                ++at;  // the extension's label
+                skipSubBlocks(at);
+            } else if (block == 0x2C) {
+                if (++images > 1) return true;
+                if (at + 9 > bytes.size()) return false;
+                const unsigned char local = static_cast<unsigned char>(bytes[at + 8]);
+                at += 9;
+                if (local & 0x80) at += 3u << ((local & 7) + 1);
+                ++at;  // the code size
+                skipSubBlocks(at);
+            } else {
+                return false;  // the trailer, or a stream that cannot be read further
+            }
+        }
+        return false;
+    }
+    if (type == "image/png") {
+        // An animation control chunk comes before the image data.
+        const std::size_t control = bytes.find("acTL"), data = bytes.find("IDAT");
+        return control != std::string::npos && control < data;
+    }
+    const bool svg = type == "image/svg+xml";
+    if (!svg && !item.styleSheet && !item.page) return false;
+    const std::string lower = Lower(bytes);
+    return lower.find("@keyframes") != std::string::npos || (svg && lower.find("<animate") != std::string::npos);
+}
+
+// The accessibility the book states in its package document, each value as it holds for
+// what the book holds; no conformance to a standard is claimed.
+std::vector<std::pair<std::string, std::string>> AccessibilityMetadata(const Book& book) {
+    const PageAccessFacts& a = book.access;
+    const int undescribed = a.pictures - a.described - a.decorative;
+    std::vector<std::pair<std::string, std::string>> meta{{"schema:accessMode", "textual"}};
+    if (a.pictures > 0) meta.emplace_back("schema:accessMode", "visual");
+    if (undescribed == 0) meta.emplace_back("schema:accessModeSufficient", "textual");
+    if (a.pictures > 0) meta.emplace_back("schema:accessModeSufficient", "textual,visual");
+    if (!book.toc.empty()) meta.emplace_back("schema:accessibilityFeature", "tableOfContents");
+    meta.emplace_back("schema:accessibilityFeature", "readingOrder");
+    if (a.headings) meta.emplace_back("schema:accessibilityFeature", "structuralNavigation");
+    if (a.described > 0 && undescribed == 0) meta.emplace_back("schema:accessibilityFeature", "alternativeText");
+    meta.emplace_back("schema:accessibilityHazard", book.moving ? "unknown" : "none");
+
+    std::string summary = "This ebook is text that can be read aloud, with ";
+    summary += book.toc.empty() ? "its pages in reading order." : "a table of contents and its pages in reading order.";
+    if (a.headings) summary += " Headings mark its parts.";
+    if (a.pictures == 0)
+        summary += " It has no pictures.";
+    else if (undescribed > 0) {
+        const bool one = undescribed == 1;
+        summary += undescribed == a.pictures
+                       ? (one ? std::string(" Its picture has") : " None of its " + std::to_string(a.pictures) + " pictures has")
+                       : " " + std::to_string(undescribed) + " of its " + std::to_string(a.pictures) +
+                             (one ? " pictures has" : " pictures have");
+        summary += one ? " no text alternative, so readers who cannot see it miss what it shows."
+                       : " no text alternative, so readers who cannot see them miss what they show.";
+    }
+    else if (a.decorative == 0)
+        summary += a.pictures == 1 ? " Its picture has a text alternative." : " Every picture has a text alternative.";
+    else if (a.described == 0)
+        summary += a.pictures == 1 ? " Its picture is marked as decoration." : " Its pictures are marked as decoration.";
+    else
+        summary += " Every picture has a text alternative or is marked as decoration.";
+    summary += book.moving ? " Some pictures or styles may move or flash."
+                           : " Nothing in it moves, flashes or plays sound.";
+    summary += " It makes no claim to meet an accessibility standard.";
+    meta.emplace_back("schema:accessibilitySummary", summary);
+    return meta;
+}
 
 std::string PackageDocument(const Book& book) {
     XmlText x;
@@ -366,6 +458,12 @@ std::string PackageDocument(const Book& book) {
     x.Attr("property", "dcterms:modified");
     x.Text(Now());
     x.End();
+    for (const auto& [property, value] : AccessibilityMetadata(book)) {
+        x.Start("meta");
+        x.Attr("property", property);
+        x.Text(value);
+        x.End();
+    }
     for (const MetaEntry& entry : book.package.metadata) {
         if (entry.element != "meta") continue;
         x.Start("meta");
@@ -446,6 +544,7 @@ std::string NavigationDocument(const Book& book) {
     x.Start("body");
     x.Start("nav");
     x.Attr("epub:type", "toc");
+    x.Attr("role", "doc-toc");
     x.Attr("id", "toc");
     x.Element("h1", "Table of Contents");
     x.Start("ol");
@@ -783,7 +882,14 @@ std::string MakeEpub(const std::string& packagePath) {
             const XmlDocPtr doc = parse(item);
             book.names.anchors[item.href] = PageAnchors(doc.get());
             titleOf[item.href] = PageTitle(doc.get());
+            // Every file's EPUB name is known: the pictures the page shows from the book.
+            const PageAccessFacts facts = PageAccess(doc.get(), item.href, book.names);
+            book.access.pictures += facts.pictures;
+            book.access.described += facts.described;
+            book.access.decorative += facts.decorative;
+            book.access.headings = book.access.headings || facts.headings;
         }
+        book.moving = book.moving || MayMove(bytesOf[item.href], item);
     }
 
     // Metadata the EPUB cannot do without.
@@ -878,6 +984,28 @@ std::string MakeEpub(const std::string& packagePath) {
         zip.Add(std::string(kContentFolder) + item.epubName, std::move(bytes), packed);
     }
     return zip.Finish();
+}
+
+std::vector<std::string> PicturesWithoutAlternativeText(const std::string& packagePath) {
+    const std::string folder = ExtractFilePath(packagePath);
+    Package package = ReadPackage(packagePath);
+    EpubNames names;  // the book's files under their own names
+    for (ManifestItem& item : package.manifest) {
+        ClassifyItem(item);
+        names.files[item.href] = item.href;
+    }
+    std::vector<std::string> notes;
+    std::set<std::string> read;
+    for (const ManifestItem& item : package.manifest) {
+        StopIfRequested();
+        if (!item.page || !read.insert(item.href).second) continue;
+        if (NameInSourceFolder("", Utf8ToAnsi(item.href)) != Utf8ToAnsi(item.href)) continue;
+        const XmlDocPtr doc = ParseBookPage(ReadFileBytes(folder + Utf8ToAnsi(item.href)), item.href);
+        if (!doc) continue;
+        for (const std::string& picture : PageAccess(doc.get(), item.href, names).undescribed)
+            notes.push_back(Utf8ToAnsi(item.href) + ": " + Utf8ToAnsi(picture));
+    }
+    return notes;
 }
 
 }  // namespace quillory

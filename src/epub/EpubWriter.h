@@ -2,6 +2,7 @@
 // The EPUB copy of a book (src/epub): EPUB 3 with an EPUB 2 NCX, made from the Open eBook
 // package the assembly wrote (or the user imported) and the files beside it.
 #include <string>
+#include <vector>
 
 namespace quillory {
 
@@ -13,5 +14,11 @@ namespace quillory {
 // Throws PlatformError with a readable reason naming the file when a file cannot be read
 // or the package cannot be understood. WriteFileReplacing saves it.
 std::string MakeEpub(const std::string& packagePath);
+
+// The pictures of the book (pictures its files hold) that a page shows with no alt at all,
+// as "page: picture" in the words of the package and its pages (8-bit texts), in the
+// order of the manifest and each once per page. A picture whose alt is empty is the
+// author's choice of decoration and is not named. Throws PlatformError as MakeEpub does.
+std::vector<std::string> PicturesWithoutAlternativeText(const std::string& packagePath);
 
 }  // namespace quillory

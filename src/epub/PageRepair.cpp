@@ -518,6 +518,31 @@ std::string PageTitle(xmlDoc* page) {
     return heading;
 }
 
+PageAccessFacts PageAccess(xmlDoc* page, const std::string& pageHref, const EpubNames& names) {
+    PageAccessFacts facts;
+    std::set<std::string> named;
+    std::size_t seen = 0;
+    ForEachElement(xmlDocGetRootElement(page), [&](xmlNode* node) {
+        if (++seen % 4096 == 0) StopIfRequested();
+        const std::string tag = LowerLocalName(node);
+        if (tag.size() == 2 && tag[0] == 'h' && tag[1] >= '1' && tag[1] <= '6') facts.headings = true;
+        if (tag != "img") return Walk::Into;
+        const std::string source = Attribute(node, "src");
+        const std::string target = EpubAddress(source, pageHref, names);
+        if (target.empty() || HasScheme(target)) return Walk::Into;
+        ++facts.pictures;
+        if (!HasAttribute(node, "alt")) {
+            if (named.insert(source).second) facts.undescribed.push_back(XmlCharsOnly(source));
+        } else if (Trimmed(Attribute(node, "alt")).empty()) {
+            ++facts.decorative;
+        } else {
+            ++facts.described;
+        }
+        return Walk::Into;
+    });
+    return facts;
+}
+
 namespace {
 
 // Writes one page again, element by element.
@@ -551,11 +576,16 @@ public:
             lang = Str(xl);
             xmlFree(xl);
         }
-        if (lang.empty()) lang = language;
-        lang = Trimmed(lang);
-        if (!lang.empty() && std::all_of(lang.begin(), lang.end(), [](char c) {
+        // The page's own language when it names one that can stand, else the book's: a
+        // reading system reads every page aloud in its language.
+        const auto isTag = [](const std::string& tag) {
+            return !tag.empty() && std::all_of(tag.begin(), tag.end(), [](char c) {
                 return std::isalnum(static_cast<unsigned char>(c)) || c == '-';
-            })) {
+            });
+        };
+        lang = Trimmed(lang);
+        if (!isTag(lang)) lang = Trimmed(language);
+        if (isTag(lang)) {
             xmlNewProp(html, X("lang"), X(lang));
             xmlNodeSetLang(html, X(lang));
         }
@@ -821,7 +851,9 @@ private:
         }
         xmlNode* out = xmlNewDocNode(out_, nullptr, X("img"), nullptr);
         xmlNewProp(out, X("src"), X(target));
-        xmlNewProp(out, X("alt"), X(alt));
+        // The author's alt, an empty one too (a picture marked as decoration); a picture
+        // without one is named to the author after publishing, never given one here.
+        if (HasAttribute(in, "alt")) xmlNewProp(out, X("alt"), X(alt));
         std::string id = NewId(Attribute(in, "id"));
         if (!id.empty()) xmlNewProp(out, X("id"), X(id));
         for (const char* dimension : {"width", "height"}) {

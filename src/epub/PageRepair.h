@@ -75,6 +75,20 @@ std::vector<EpubTocEntry> PageLinks(xmlDoc* page, const std::string& pageHref, c
 // The page's title (white space made single), or its first heading, or empty.
 std::string PageTitle(xmlDoc* page);
 
+// What a page holds that the book's statement of accessibility rests on: the pictures it
+// shows from the book (a picture the book does not hold is no picture of it), whether
+// they carry alternative text, and its headings.
+struct PageAccessFacts {
+    int pictures = 0;
+    int described = 0;    // pictures whose alt says something
+    int decorative = 0;   // pictures whose alt the author left empty, marking them as decoration
+    std::vector<std::string> undescribed;  // pictures with no alt at all, as the page names them, each once
+    bool headings = false;
+};
+
+// The facts of a parsed page (pageHref as in names).
+PageAccessFacts PageAccess(xmlDoc* page, const std::string& pageHref, const EpubNames& names);
+
 // The page as XHTML for the EPUB: UTF-8 with an XML declaration and "<!DOCTYPE html>".
 // fallbackTitle is used when the page has no title; language (when not empty) is the
 // book's language, given to the root when the page names none.

@@ -28,7 +28,7 @@ std::string ExLibrisPageText(const Globals& globals) {
     page.Add("  <tr>");
     if (FileExists(globals.WorkFolder + kExLibrisPicture.FileName)) {
         page.Add("    <td align=\"left\"><img src=\"Ex Libris Image.jpg\" border=\"0\"");
-        page.Add("    hspace=\"4\" height=\"306\" width=\"157\" /></td>");
+        page.Add("    hspace=\"4\" height=\"306\" width=\"157\" alt=\"" + std::string(kExLibrisPictureText) + "\" /></td>");
     } else {
         page.Add("    <td align=\"left\">&#160;</td>");
     }

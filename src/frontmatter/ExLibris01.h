@@ -10,6 +10,9 @@ namespace quillory {
 // date of the personalisation, and a footer naming the wizard. A location still holding
 // its placeholder is left out.
 
+// The picture's alternative text, for readers who cannot see it.
+inline constexpr const char* kExLibrisPictureText = "Ex Libris picture";
+
 // The texts the name and the location hold until the user types their own.
 inline constexpr const char* kExLibrisNamePlaceholder = "enter your name here";
 inline constexpr const char* kExLibrisLocationPlaceholder = "City, State/Province  Country";

@@ -332,6 +332,18 @@ PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOp
         }
     }
 
+    // The pictures the compiled book shows without alternative text, told once it is
+    // published. A page that cannot be read again here is no reason to fail it: the
+    // compiler has read it.
+    StringList picturesWithoutAlt;
+    if (compiled) {
+        try {
+            for (const std::string& note : PicturesWithoutAlternativeText(packagePath)) picturesWithoutAlt.Add(note);
+        } catch (const PlatformError&) {
+            picturesWithoutAlt.Clear();
+        }
+    }
+
     // The EPUB copy is made from the package exactly as it was compiled and saved after
     // the .lit book.
     std::string epubBytes;
@@ -467,6 +479,7 @@ PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOp
         }
     }
     if (outcome.Completed) {
+        outcome.PicturesWithoutAlt = std::move(picturesWithoutAlt);
         outcome.PageTitle = kPublicationCompleted;
         outcome.Picture = FinishedPicture::PublishedRead;
         outcome.FinishedText = "The ebook was successfully published. It can be found in the \"" +
@@ -576,6 +589,9 @@ std::string PublicationNotes(const PublishOutcome& outcome) {
     list(outcome.OutsideLinks,
          "Left out of the book, because these files lie outside the source folder (page: file; links keep their "
          "words):");
+    list(outcome.PicturesWithoutAlt,
+         "These pictures have no alternative text, so readers who cannot see them miss what they show; give each an "
+         "alt that says it, or an empty alt if it is only decoration (page: picture):");
     if (outcome.CompilerWarnings > 0)
         text += "The compiler reported " + Plural(outcome.CompilerWarnings, "warning", "warnings") +
                 "; the error log lists them.\r\n";

@@ -73,6 +73,9 @@ struct PublishOutcome {
     StringList MissingFiles;      // "page: target": files the pages name that were not found
     StringList OutsideLinks;      // "page: target": references to files outside the source
                                   // folder, left out of the book (links keep their words)
+    StringList PicturesWithoutAlt; // "page: picture": pictures of the published book whose page
+                                   // gives them no alternative text (an empty alt is the author's
+                                   // choice and is not listed)
     // The word proof of a saved book (the .lit read back, and the EPUB copy when saved,
     // compared with the author's documents): one sentence the Finished page and the command
     // line show after FinishedText. WordsMissing when words are missing or the book could
@@ -103,7 +106,8 @@ int CompilerWarningCount(const std::string& logText);
 
 // The notes after a publication as lines of text (CR LF between them), empty when there
 // are none:
-// the files not found, the references left out, the compiler's warnings.
+// the files not found, the references left out, the pictures without alternative text,
+// the compiler's warnings.
 std::string PublicationNotes(const PublishOutcome& outcome);
 
 // The fixed texts of the Finished page.

@@ -387,17 +387,20 @@ case_interrupt() {
 case_folders() {
   # A manual as it lies on a disk: pictures and a style sheet in folders below the page,
   # paragraphs, a definition list without descriptions, a style element, a missing
-  # picture and a link out of the folder.
+  # picture, a picture without alternative text, one marked as decoration and a link out
+  # of the folder.
   local src="$work/manual" out status folder
   mkdir -p "$src/images" "$src/css" "$work/elsewhere"
   cp "$book/ferry.jpg" "$src/images/ferry.jpg"
+  cp "$book/ferry.jpg" "$src/images/mark.jpg"
+  cp "$book/ferry.jpg" "$src/images/rule.jpg"
   printf 'p { margin: 0 }\n' >"$src/css/manual.css"
   printf '<p>outside</p>\n' >"$work/elsewhere/other.html"
   cat >"$src/guide.html" <<'PAGE'
 <html><head><title>The Guide</title><link rel="stylesheet" href="css/manual.css">
 <style type="text/css"> dl > dt { font-weight: bold } </style></head>
 <body bgcolor="white"><h1>Contents</h1><p>Home<p>Documents<p><img src="images/ferry.jpg" alt="The ferry at dawn">
-<img src="images/lost.png" alt="lost"><dl><dt>Attribute<dt>Required</dl>
+<img src="images/lost.png" alt="lost"><img src="images/mark.jpg"><img src="images/rule.jpg" alt=""><dl><dt>Attribute<dt>Required</dl>
 <p>See <a href="../elsewhere/other.html">the other manual</a> and <a href="mailto:jo at example dot org">Jo</a>.
 </body></html>
 PAGE
@@ -411,6 +414,10 @@ PAGE
   [[ ! -e "$folder/other.html" && ! -e "$work/Documents/elsewhere" ]] || fail "folders: a file from outside entered the book"
   expect_contains "missing picture told" "$(<"$work/err")" "guide.html: images/lost.png"
   expect_contains "outside link told" "$(<"$work/err")" "guide.html: ../elsewhere/other.html"
+  # The picture without alternative text is named as a note, the one marked as decoration not.
+  expect_contains "picture without alt told" "$(<"$work/err")" "have no alternative text"
+  expect_contains "picture without alt told" "$(<"$work/err")" "guide.html.xhtml: images/mark.jpg"
+  [[ "$(<"$work/err")" != *"images/rule.jpg"* ]] || fail "folders: a picture marked as decoration was told as without alt"
   # calibre reads the paragraphs apart, the picture and its words.
   ebook-convert "$folder/Jo Writer - The Guide.lit" "$work/back.txt" >/dev/null 2>&1 || fail "folders: calibre cannot read the book"
   local text

@@ -1,10 +1,15 @@
 // Books published with the EPUB copy beside the .lit book: a new book from the fixture
 // documents with both covers, a book of old generated HTML pages and an imported package
-// whose names and anchors no EPUB allows as they are. epubcheck must find nothing, calibre
-// must read the same words in the same order from both books, the covers must be there
-// and every link inside the book must arrive.
+// whose names and anchors no EPUB allows as they are, and a book of pictures, tables and
+// headings. epubcheck and Ace by DAISY must find nothing, calibre must read the same words
+// in the same order from both books, the covers must be there, every link inside the book
+// must arrive, and the book states its accessibility as it is.
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -137,31 +142,111 @@ struct UnpackedEpub {
     }
 };
 
+// The accessibility the package document states, "property=value" in its order (the
+// summary left out), and the summary.
+std::pair<std::string, std::string> StatedAccessibility(const std::string& opfPath) {
+    std::string stated, summary;
+    XmlFile opf(opfPath);
+    if (!opf.doc) return {};
+    Walk(xmlDocGetRootElement(opf.doc), [&](xmlNode* n) {
+        const std::string property = Attr(n, "property");
+        if (Name(n) != "meta" || property.rfind("schema:", 0) != 0) return;
+        xmlChar* text = xmlNodeGetContent(n);
+        const std::string value = reinterpret_cast<const char*>(text);
+        xmlFree(text);
+        if (property == "schema:accessibilitySummary")
+            summary = value;
+        else
+            stated += (stated.empty() ? "" : " ") + property.substr(7) + "=" + value;
+    });
+    return {stated, summary};
+}
+
+// What Ace by DAISY (installed into the build by tools/setup.sh, run with Debian's
+// chromium) finds wrong in an EPUB: every rule it reports broken, as "file | rule", with
+// what it says of it.
+struct AceFinding {
+    std::string where;
+    std::string description;
+};
+
+std::vector<AceFinding> AceFindings(const std::string& epub) {
+    if (!fs::exists(ACE_CLI)) {
+        ADD_FAILURE() << ACE_CLI << " is not installed: run tools/setup.sh";
+        return {{"(Ace is not installed)", ""}};
+    }
+    TempDir work;
+    const ToolRun ace = RunTool(std::string("PUPPETEER_EXECUTABLE_PATH=") + Shell(CHROMIUM) +
+                                " ACE_TIMEOUT_INITIAL=120000 " + Shell(ACE_CLI) + " --force --silent --outdir " +
+                                Shell(work.path() + "report") + " --tempdir " + Shell(work.path() + "temp") + " " +
+                                Shell(epub));
+    EXPECT_EQ(ace.exitCode, 0) << ace.output;
+    const std::string report = TempDir::read(work.path() + "report/report.json");
+    const QJsonDocument json = QJsonDocument::fromJson(QByteArray::fromStdString(report));
+    if (!json.isObject()) return {{"(Ace wrote no report)", ace.output}};
+    std::vector<AceFinding> findings;
+    for (const QJsonValue document : json.object().value("assertions").toArray()) {
+        const QString file = document.toObject().value("earl:testSubject").toObject().value("url").toString();
+        for (const QJsonValue rule : document.toObject().value("assertions").toArray()) {
+            const QJsonObject r = rule.toObject();
+            const QJsonObject result = r.value("earl:result").toObject();
+            if (result.value("earl:outcome").toString() == "pass") continue;
+            findings.push_back({(file + " | " + r.value("earl:test").toObject().value("dct:title").toString()).toStdString(),
+                                result.value("dct:description").toString().toStdString()});
+        }
+    }
+    if (json.object().value("earl:result").toObject().value("earl:outcome").toString() != "pass" && findings.empty())
+        findings.push_back({"(Ace failed the book without naming a rule)", ""});
+    return findings;
+}
+
 struct BookCase {
     const char* name;
     std::function<void(PublishSetup&, AssemblyInput&)> prepare;
     int covers;  // cover pictures the book holds
     bool nestedLists;
     bool nonLinearPages;  // pagelets outside the reading order
+    std::vector<std::string> withoutAlt;  // the pictures the notes name ("page: picture")
+    std::vector<std::string> aceFindings; // all Ace may find: the pages of those pictures ("file | image-alt")
+    const char* accessibility;            // what the package document states, as StatedAccessibility
+    const char* picturesSentence;         // what the summary says of the pictures
 };
 
-void OldHtmlBook(PublishSetup& s, AssemblyInput& input) {
-    s.globals.SourceFolder = Fixtures() + "epub/oldhtml/";
-    s.globals.PersonalizeEbook = false;
-    s.info.AuthorFirstName = "Daniel";
-    s.info.AuthorLastName = "Warp";
-    s.info.Title = "The Loom Library";
-    s.info.BaseName = s.info.Title;
-    s.info.PackageFileName = s.info.Title + ".opf";
-    s.info.LitFileName = s.info.Title + ".lit";
-    s.info.IdentifierScheme = "Quillory";
-    s.info.IdentifierValue = "1234";
-    s.info.Language = "en";
-    input.DocumentList = {"index.html", "tutorial.html"};
-    input.CreateToc = true;
-    ASSERT_TRUE(BuildTocEntries(s.info, input.DocumentList, s.globals.SourceFolder));
-    s.options.SourceNew = true;
-}
+// A new book, not personalised, with a table of contents, of the documents in a fixture
+// folder.
+struct NewBook {
+    const char* folder;
+    const char* firstName;
+    const char* lastName;
+    const char* title;
+    const char* language;
+    std::vector<std::string> documents;
+
+    void operator()(PublishSetup& s, AssemblyInput& input) const {
+        s.globals.SourceFolder = Fixtures() + folder;
+        s.globals.PersonalizeEbook = false;
+        s.info.AuthorFirstName = firstName;
+        s.info.AuthorLastName = lastName;
+        s.info.Title = title;
+        s.info.BaseName = s.info.Title;
+        s.info.PackageFileName = s.info.Title + ".opf";
+        s.info.LitFileName = s.info.Title + ".lit";
+        s.info.IdentifierScheme = "Quillory";
+        s.info.IdentifierValue = "1234";
+        s.info.Language = language;
+        input.DocumentList.Clear();
+        for (const std::string& document : documents) input.DocumentList.Add(document);
+        input.CreateToc = true;
+        ASSERT_TRUE(BuildTocEntries(s.info, input.DocumentList, s.globals.SourceFolder));
+        s.options.SourceNew = true;
+    }
+};
+
+const NewBook OldHtmlBook{"epub/oldhtml/", "Daniel", "Warp", "The Loom Library", "en", {"index.html", "tutorial.html"}};
+// Pictures (described, and one marked as decoration), tables with header cells and
+// headings, from an HTML and an XHTML document.
+const NewBook PicturesBook{"epub/pictures/", "Morwenna", "Trevail", "The Harbour Book", "en-gb",
+                           {"harbour.html", "quay.xhtml"}};
 
 void FixtureBookWithBothCovers(PublishSetup& s, AssemblyInput& input) {
     PrepareFixtureBook(s, input);
@@ -229,8 +314,25 @@ TEST_P(EpubCopy, IsCleanAndReadsLikeTheLitBook) {
         if (!GetParam().nestedLists) EXPECT_EQ(sortedEpubWords, sortedLitWords);
     }
 
+    // Ace by DAISY finds nothing either, but the pictures without alternative text that
+    // the notes name to the author: the copy gives them none.
+    std::vector<std::string> found;
+    std::string described;
+    for (const AceFinding& finding : AceFindings(ReferencesToUtf8(epub))) {
+        found.push_back(finding.where);
+        described += finding.where + ": " + finding.description + "\n";
+    }
+    EXPECT_EQ(found, GetParam().aceFindings) << described;
+
     UnpackedEpub unpacked(ReferencesToUtf8(epub));
     EXPECT_EQ(unpacked.BrokenLinks(), std::vector<std::string>{});
+
+    // The book states its accessibility as it is, and the pictures without alternative
+    // text are named for the author, never given one.
+    const auto [stated, summary] = StatedAccessibility(unpacked.content + "content.opf");
+    EXPECT_EQ(stated, GetParam().accessibility);
+    EXPECT_NE(summary.find(GetParam().picturesSentence), std::string::npos) << summary;
+    EXPECT_EQ(std::vector<std::string>(o.PicturesWithoutAlt.begin(), o.PicturesWithoutAlt.end()), GetParam().withoutAlt);
 
     // The covers: every cover picture is in the book, the desktop one marked as the cover,
     // byte for byte, and calibre finds it.
@@ -250,9 +352,31 @@ TEST_P(EpubCopy, IsCleanAndReadsLikeTheLitBook) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Books, EpubCopy,
-                         testing::Values(BookCase{"FixtureBook", FixtureBookWithBothCovers, 2, false, true},
-                                         BookCase{"OldHtml", OldHtmlBook, 0, true, false},
-                                         BookCase{"ImportedPackage", ImportedPackage, 2, false, false}),
+                         testing::Values(
+                             BookCase{"FixtureBook", FixtureBookWithBothCovers, 2, false, true, {}, {},
+                                      "accessMode=textual accessMode=visual accessModeSufficient=textual "
+                                      "accessModeSufficient=textual,visual accessibilityFeature=tableOfContents "
+                                      "accessibilityFeature=readingOrder accessibilityFeature=structuralNavigation "
+                                      "accessibilityFeature=alternativeText accessibilityHazard=none",
+                                      "Every picture has a text alternative."},
+                             BookCase{"OldHtml", OldHtmlBook, 0, true, false, {"tutorial.html.xhtml: logo.jpg"},
+                                      {"tutorial.html.xhtml | image-alt"},
+                                      "accessMode=textual accessMode=visual accessModeSufficient=textual,visual "
+                                      "accessibilityFeature=tableOfContents accessibilityFeature=readingOrder "
+                                      "accessibilityFeature=structuralNavigation accessibilityHazard=none",
+                                      "1 of its 2 pictures has no text alternative"},
+                             BookCase{"ImportedPackage", ImportedPackage, 2, false, false, {"appendix.xml: paper texture.jpg"},
+                                      {"appendix.xml.xhtml | image-alt"},
+                                      "accessMode=textual accessMode=visual accessModeSufficient=textual,visual "
+                                      "accessibilityFeature=tableOfContents accessibilityFeature=readingOrder "
+                                      "accessibilityFeature=structuralNavigation accessibilityHazard=none",
+                                      "Its picture has no text alternative, so readers who cannot see it miss what it shows."},
+                             BookCase{"PicturesBook", PicturesBook, 0, false, false, {}, {},
+                                      "accessMode=textual accessMode=visual accessModeSufficient=textual "
+                                      "accessModeSufficient=textual,visual accessibilityFeature=tableOfContents "
+                                      "accessibilityFeature=readingOrder accessibilityFeature=structuralNavigation "
+                                      "accessibilityFeature=alternativeText accessibilityHazard=none",
+                                      "Every picture has a text alternative or is marked as decoration."}),
                          [](const testing::TestParamInfo<BookCase>& info) { return info.param.name; });
 
 // The package's metadata arrives with the same values in the EPUB's package document.
@@ -275,6 +399,55 @@ TEST(EpubCopy, KeepsTheMetadataOfThePackage) {
         EXPECT_NE(opf.find(expected), std::string::npos) << expected << "\n" << opf;
     // The NCX carries the same identifier, as older readers require.
     EXPECT_NE(TempDir::read(unpacked.content + "toc.ncx").find("content=\"9780306406157\""), std::string::npos);
+}
+
+// A book that holds a picture or style that may move or flash does not state that it
+// has no hazard; still pictures and plain styles do.
+TEST(EpubCopy, StatesAHazardOnlyWhenNothingMoves) {
+    using namespace std::string_literals;
+    // A GIF of the given number of 1x1 images (the second one also after an extension).
+    const auto gif = [](int images) {
+        std::string bytes("GIF89a\x01\x00\x01\x00\x00\x00\x00", 13);
+        for (int i = 0; i < images; ++i) {
+            if (i > 0) bytes += std::string("\x21\xF9\x04\x00\x0A\x00\x00\x00", 8);
+            bytes += std::string("\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00", 15);
+        }
+        return bytes + "\x3B";
+    };
+    const std::string png("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16);
+    const struct {
+        const char* what;
+        std::string picture;  // "pic" with the extension of its kind
+        const char* extension;
+        const char* style;
+        const char* hazard;
+    } cases[] = {
+        {"a still GIF", gif(1), ".gif", "p { color: black }", "none"},
+        {"an animated GIF", gif(2), ".gif", "p { color: black }", "unknown"},
+        {"a still PNG", png + "\0\0\0\0IDAT"s, ".png", "p { color: black }", "none"},
+        {"an animated PNG", png + "\0\0\0\x08" "acTL\0\0\0\0IDAT"s, ".png", "p { color: black }", "unknown"},
+        {"an SVG with animation", "<svg xmlns=\"http://www.w3.org/2000/svg\"><animate/></svg>", ".svg", "", "unknown"},
+        {"a style with keyframes", gif(1), ".gif", "@keyframes blink { from { opacity: 0 } }", "unknown"},
+    };
+    for (const auto& c : cases) {
+        TempDir book;
+        const std::string picture = std::string("pic") + c.extension;
+        WriteText(book.path() + picture, c.picture);
+        WriteText(book.path() + "look.css", c.style);
+        WriteText(book.path() + "page.xhtml", "<html><head><title>P</title><link rel=\"stylesheet\" href=\"look.css\"/></head>"
+                                              "<body><p><img src=\"" + picture + "\" alt=\"A spinning top\"/></p></body></html>");
+        WriteText(book.path() + "book.opf",
+                  "<?xml version=\"1.0\"?><package unique-identifier=\"id\"><metadata><dc-metadata>"
+                  "<dc:Title>T</dc:Title><dc:Identifier id=\"id\">1</dc:Identifier><dc:Language>en</dc:Language>"
+                  "</dc-metadata></metadata><manifest><item id=\"p\" href=\"page.xhtml\" media-type=\"text/x-oeb1-document\"/>"
+                  "<item id=\"s\" href=\"look.css\" media-type=\"text/x-oeb1-css\"/><item id=\"i\" href=\"" + picture +
+                  "\"/></manifest><spine><itemref idref=\"p\"/></spine></package>");
+        WriteFileReplacing(book.path() + "book.epub", MakeEpub(book.path() + "book.opf"));
+        UnpackedEpub unpacked(book.path() + "book.epub");
+        const std::string stated = StatedAccessibility(unpacked.content + "content.opf").first;
+        EXPECT_NE(stated.find(std::string("accessibilityHazard=") + c.hazard), std::string::npos) << c.what << ": " << stated;
+        EXPECT_NE(stated.find("accessibilityFeature=alternativeText"), std::string::npos) << c.what << ": " << stated;
+    }
 }
 
 // A stop requested (Ctrl-C on the command line) ends the copy at its next file.

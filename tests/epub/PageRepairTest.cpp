@@ -90,10 +90,23 @@ INSTANTIATE_TEST_SUITE_P(
                     "<a href=\"a.xhtml\">lost anchor</a>", "<a>gone</a>", "href=\"http://example.com/x?a=1&amp;b=2\"",
                     "<a>f</a>", "<a>j</a>"},
                    {"name=", "missing.xhtml", "passwd", "alert"}},
-        RepairCase{"pictures get alt text and their EPUB names; pictures the book lacks keep their words",
+        RepairCase{"every page has its language on html, its own when it can stand, else the book's",
+                   "<html lang=\"en us\"><body><p xml:lang=\"fr\">bonjour</p></body></html>",
+                   {"<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\" xml:lang=\"en\">",
+                    "<p lang=\"fr\" xml:lang=\"fr\">bonjour</p>"},
+                   {"en us"}},
+        RepairCase{"header cells keep their scope and spans",
+                   "<html><body><table><tr><th scope=\"col\" colspan=\"2\">both</th></tr>"
+                   "<tr><th scope=\"row\">r</th><td>v</td></tr></table></body></html>",
+                   {"<th colspan=\"2\" scope=\"col\">both</th>", "<th scope=\"row\">r</th><td>v</td>"},
+                   {}},
+        RepairCase{"pictures get their EPUB names and the author's alt, an empty one too, never one of ours; "
+                   "pictures the book lacks keep their words",
                    "<html><body><img src=\"pic%20one.jpg\" width=\"50%\" align=\"left\" hspace=\"4\">"
+                   "<img src=\"pic%20one.jpg\" alt=\"\" id=\"deco\"><img src=\"pic%20one.jpg\" alt=\"A pier\" id=\"pier\">"
                    "<img src=\"http://example.com/p.jpg\" alt=\"a far picture\"></body></html>",
-                   {"<img src=\"pic_one.jpg\" alt=\"\" style=\"width:50%;float:left;margin-left:4px;margin-right:4px;\"/>",
+                   {"<img src=\"pic_one.jpg\" style=\"width:50%;float:left;margin-left:4px;margin-right:4px;\"/>",
+                    "<img src=\"pic_one.jpg\" alt=\"\" id=\"deco\"/>", "<img src=\"pic_one.jpg\" alt=\"A pier\" id=\"pier\"/>",
                     "a far picture"},
                    {"example.com", "align="}},
         RepairCase{"scripts and forms go, their words stay; style sheets move to the head",
@@ -122,6 +135,39 @@ INSTANTIATE_TEST_SUITE_P(
                    {"<title>A title</title>", "background-color:#fff;", "<p title=\"t\">onetwo</p>"},
                    {"\x1D", "\x01", "\x02"}}),
     [](const testing::TestParamInfo<RepairCase>& info) { return "Case" + std::to_string(info.index); });
+
+// What the book's statement of accessibility rests on: the pictures the page shows from
+// the book, which of them carry alternative text, and its headings.
+TEST(PageRepair, TellsWhichPicturesHaveAlternativeText) {
+    EpubNames names;
+    names.files = {{"a.xhtml", "a.xhtml"}, {"pic one.jpg", "pic_one.jpg"}, {"b.png", "b.png"}};
+    const struct {
+        const char* page;
+        int pictures, described, decorative;
+        std::vector<std::string> undescribed;
+        bool headings;
+    } cases[] = {
+        {"<html><body><p>no pictures</p></body></html>", 0, 0, 0, {}, false},
+        {"<html><body><h3>h</h3><img src=\"pic%20one.jpg\" alt=\"A pier\"><img src=\"b.png\" alt=\"\">"
+         "<img src=\"b.png\" alt=\"  \"><img src=\"b.png\" alt></body></html>",
+         4, 1, 3, {}, true},
+        // Without alt, each picture once in the order of the page; pictures the book does
+        // not hold are no pictures of it.
+        {"<html><body><img src=\"b.png\"><img src=\"pic%20one.jpg\"><img src=\"b.png\">"
+         "<img src=\"gone.png\"><img src=\"http://example.com/far.png\"></body></html>",
+         3, 0, 0, {"b.png", "pic%20one.jpg"}, false},
+    };
+    for (const auto& c : cases) {
+        XmlDocPtr page = ParseBookPage(c.page, "a.xhtml");
+        ASSERT_TRUE(page);
+        const PageAccessFacts facts = PageAccess(page.get(), "a.xhtml", names);
+        EXPECT_EQ(facts.pictures, c.pictures) << c.page;
+        EXPECT_EQ(facts.described, c.described) << c.page;
+        EXPECT_EQ(facts.decorative, c.decorative) << c.page;
+        EXPECT_EQ(facts.undescribed, c.undescribed) << c.page;
+        EXPECT_EQ(facts.headings, c.headings) << c.page;
+    }
+}
 
 TEST(PageRepair, StyleSheetAddressesFollowRenamedFilesOnly) {
     EpubNames names;

@@ -49,7 +49,7 @@ TEST(WriteExLibrisPage, PictureCellFollowsThePictureFile) {
     const StringList with = PageLines(work.path());
     ASSERT_EQ(with.Count(), 37u);
     EXPECT_EQ(with[9], "    <td align=\"left\"><img src=\"Ex Libris Image.jpg\" border=\"0\"");
-    EXPECT_EQ(with[10], "    hspace=\"4\" height=\"306\" width=\"157\" /></td>");
+    EXPECT_EQ(with[10], "    hspace=\"4\" height=\"306\" width=\"157\" alt=\"Ex Libris picture\" /></td>");
     EXPECT_EQ(with[11], "    <td align=\"center\">");
     EXPECT_EQ(with[36], "</html>");
 }

@@ -145,6 +145,28 @@ private slots:
         QCOMPARE(Label("lblPublicationFinishedAction")->geometry(), QRect(90, 64, 243, 26));
         QCOMPARE(Label("lblFinishedViewSources")->y(), 106);
     }
+
+    // The author's pictures without alternative text follow the outcome as a note, page
+    // and picture, in a published book's page; the publication is not a failure.
+    void picturesWithoutAltAreNoted() {
+        PublishOutcome outcome;
+        outcome.Completed = true;
+        outcome.PageTitle = kPublicationCompleted;
+        outcome.Picture = FinishedPicture::PublishedRead;
+        outcome.FinishedText = kPublished;
+        outcome.FinishedAction = "Read \"Crossing\"";
+        outcome.BookFolder = Books();
+        outcome.PicturesWithoutAlt = {"chapter1.htm.xhtml: images/map.jpg", "notes.htm.xhtml: tide table.jpg"};
+        form_->ShowFinishedPage(outcome);
+        QCOMPARE(Page(), QString("finished"));
+        QCOMPARE(W<QLabel>("lblPageTitle")->text(), QString(kPublicationCompleted));
+        QString shown = Label("lblPublicationFinished")->text() + Label("lblPublicationFinished")->toolTip();
+        shown.remove(QChar(0x200B));
+        for (const char* expected : {"have no alternative text", "chapter1.htm.xhtml: images/map.jpg",
+                                     "notes.htm.xhtml: tide table.jpg"})
+            QVERIFY2(shown.contains(expected), qPrintable(shown));
+        QVERIFY(Label("lblPublicationFinishedAction")->isVisible());
+    }
 };
 
 QTEST_MAIN(FinishedPageTest)
