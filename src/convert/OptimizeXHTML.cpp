@@ -155,9 +155,10 @@ std::string RewriteTag(const std::string& tagText) {
             const std::string style = StripQuotes(items.Value("style"));
             const std::string face = items.Value("face");
             if (!face.empty()) {
-                attributes += "font-family:'";
+                // A generic family, so written without quotes (quoted it names a font).
+                attributes += "font-family:";
                 attributes += FontFamily(StripQuotes(LowerCase(face)));
-                attributes += "';";
+                attributes += ";";
             }
             const std::string size = items.Value("size");
             if (!size.empty()) {

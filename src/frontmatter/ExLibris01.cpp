@@ -33,7 +33,7 @@ std::string ExLibrisPageText(const Globals& globals) {
         page.Add("    <td align=\"left\">&#160;</td>");
     }
     page.Add("    <td align=\"center\">");
-    page.Add("      <span style=\"font-size:medium;font-family:'sans-serif';\">");
+    page.Add("      <span style=\"font-size:medium;font-family:sans-serif;\">");
     page.Add("      <br />");
     page.Add("      <em>" + EscapeLooseMarkup(globals.ExLibrisCaption) + "</em><br />");
     page.Add("      <br />");
@@ -50,7 +50,7 @@ std::string ExLibrisPageText(const Globals& globals) {
     page.Add("      </span></td>");
     page.Add("  </tr>");
     page.Add("</table>");
-    page.Add("<span style=\"font-size:x-small;font-family:'sans-serif';\">");
+    page.Add("<span style=\"font-size:x-small;font-family:sans-serif;\">");
     page.Add("<br />");
     page.Add("<br />");
     page.Add("Created with the &#160;<a");

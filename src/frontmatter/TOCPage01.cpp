@@ -247,8 +247,8 @@ std::string TocPageText(const TPackageFileInfo& info) {
     page.Add("<body>");
     page.Add("<a name=\"Table of Contents\" />");
     page.Add("<div style=\"text-align:center;\"><span style=\"font-size:large;");
-    page.Add("font-family:'sans-serif';\">Contents</span></div>");
-    page.Add("<span style=\"font-size:medium;font-family:'sans-serif';\"><br />");
+    page.Add("font-family:sans-serif;\">Contents</span></div>");
+    page.Add("<span style=\"font-size:medium;font-family:sans-serif;\"><br />");
     page.Add("<br />");
     const NameIndex included(info.TocIncluded, true);
     const NameIndex titles(info.TocTitles, true);
@@ -260,11 +260,11 @@ std::string TocPageText(const TPackageFileInfo& info) {
         if (!title.empty()) {
             std::string href = EscapeLooseAmpersands(target);
             ReplaceText("\"", "&quot;", href, 1, 1);
-            page.Add("<a href=\"" + href + "\"><span style=\"font-size:medium;font-family:'sans-serif';\">" +
+            page.Add("<a href=\"" + href + "\"><span style=\"font-size:medium;font-family:sans-serif;\">" +
                  EscapeLooseMarkup(title) + "</span></a><br />");
         }
         if (!description.empty())
-            page.Add("<span style=\"font-size:small;font-family:'sans-serif';\">" + EscapeLooseMarkup(description) +
+            page.Add("<span style=\"font-size:small;font-family:sans-serif;\">" + EscapeLooseMarkup(description) +
                  "</span><br />");
         if (!title.empty() || !description.empty()) page.Add("<br />");
     }

@@ -39,8 +39,8 @@ const char* const kFixedHead[] = {
     "<body>",
     "<a name=\"Table of Contents\" />",
     "<div style=\"text-align:center;\"><span style=\"font-size:large;",
-    "font-family:'sans-serif';\">Contents</span></div>",
-    "<span style=\"font-size:medium;font-family:'sans-serif';\"><br />",
+    "font-family:sans-serif;\">Contents</span></div>",
+    "<span style=\"font-size:medium;font-family:sans-serif;\"><br />",
     "<br />",
 };
 
@@ -196,10 +196,10 @@ TEST(WriteTocPage, TickedEntriesWithTitleOrDescription) {
     StringList expected;
     for (const char* l : kFixedHead) expected.Add(l);
     for (const char* l :
-         {"<a href=\"a.htm.xhtml\"><span style=\"font-size:medium;font-family:'sans-serif';\">Chapter 1: Arrival</span></a><br />",
-          "<span style=\"font-size:small;font-family:'sans-serif';\">Where it begins &amp; more</span><br />", "<br />",
-          "<span style=\"font-size:small;font-family:'sans-serif';\">Q &amp; A, &lt;short&gt;</span><br />", "<br />",
-          "<a href=\"d&quot;q&quot;.xhtml#R&amp;D\"><span style=\"font-size:medium;font-family:'sans-serif';\">Tom &amp; "
+         {"<a href=\"a.htm.xhtml\"><span style=\"font-size:medium;font-family:sans-serif;\">Chapter 1: Arrival</span></a><br />",
+          "<span style=\"font-size:small;font-family:sans-serif;\">Where it begins &amp; more</span><br />", "<br />",
+          "<span style=\"font-size:small;font-family:sans-serif;\">Q &amp; A, &lt;short&gt;</span><br />", "<br />",
+          "<a href=\"d&quot;q&quot;.xhtml#R&amp;D\"><span style=\"font-size:medium;font-family:sans-serif;\">Tom &amp; "
           "Jerry <i>now</i> &#8217;</span></a><br />",
           "<br />", "</span>", "</body>", "</html>"})
         expected.Add(l);

@@ -47,12 +47,12 @@ TEST(RuleTables, Lookups) {
     EXPECT_TRUE(IsEmptyElement("link"));
     EXPECT_FALSE(IsEmptyElement("meta"));
     ASSERT_NE(TagReplacement("plaintext"), nullptr);
-    EXPECT_EQ(*TagReplacement("plaintext"), "span style=\"font-family:'monospace';\"");
+    EXPECT_EQ(*TagReplacement("plaintext"), "span style=\"font-family:monospace;\"");
     EXPECT_EQ(TagReplacement("font"), nullptr);
     EXPECT_EQ(TagReplacement("/plaintext"), nullptr);
     EXPECT_EQ(AllowedAttributeNames("TD"), "class|id|lang|style|align|bgcolor|colspan|height|nowrap|rowspan|valign|width");
     EXPECT_EQ(AllowedAttributeNames("tr"), "bgcolor|valign");
-    EXPECT_EQ(AllowedAttributeNames("th"), "");
+    EXPECT_EQ(AllowedAttributeNames("th"), "class|id|lang|style|align|bgcolor|colspan|height|nowrap|rowspan|scope|valign|width");
 }
 
 TEST(RuleTables, EntityNumbersExactNameFirstThenIgnoringCase) {

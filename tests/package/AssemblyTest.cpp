@@ -101,7 +101,7 @@ TEST(AssemblePackage, XhtmlOnlyBookGetsIdentifiersInManifestOrderAndFrontMatter)
         << opf;
     EXPECT_EQ(b.WorkFiles(), (StringList{"a.xhtml", "b.xhtml", "Book.opf", "Cover Image Desktop.jpg",
                                          "Cover Image PocketPC.jpg", "Ex Libris.xhtml", "toc.xhtml"}));
-    EXPECT_TRUE(Has(b.Page("toc.xhtml"), "<a href=\"b.xhtml\"><span style=\"font-size:medium;font-family:'sans-serif';\">"
+    EXPECT_TRUE(Has(b.Page("toc.xhtml"), "<a href=\"b.xhtml\"><span style=\"font-size:medium;font-family:sans-serif;\">"
                                          "Chapter 1: b</span></a><br />"));
 }
 
