@@ -9,7 +9,7 @@ namespace {
 
 TEST(RuleTables, HoldTheirRowsInTableOrder) {
     const ConversionRules& r = Rules();
-    EXPECT_EQ(r.allowedAttributes.Count(), 49u);
+    EXPECT_EQ(r.allowedAttributes.Count(), 50u);
     EXPECT_EQ(r.verbatimTags.Count(), 8u);
     EXPECT_EQ(r.tagReplacements.Count(), 16u);
     EXPECT_EQ(r.droppedTags.Count(), 6u);
@@ -35,7 +35,7 @@ TEST(RuleTables, HoldTheirRowsInTableOrder) {
     // No tag has two rows.
     std::set<std::string> tags;
     for (const std::string& row : r.allowedAttributes) tags.insert(row.substr(0, row.find('=')));
-    EXPECT_EQ(tags.size(), 49u);
+    EXPECT_EQ(tags.size(), 50u);
 }
 
 TEST(RuleTables, Lookups) {
