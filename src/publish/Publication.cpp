@@ -565,7 +565,7 @@ int CompilerWarningCount(const std::string& logText) {
     return count;
 }
 
-std::string PublicationNotes(const PublishOutcome& outcome) {
+std::string PublicationNotes(const PublishOutcome& outcome, const std::string& warningsLog) {
     std::string text;
     const auto list = [&text](const StringList& lines, const std::string& heading) {
         if (lines.Empty()) return;
@@ -577,8 +577,8 @@ std::string PublicationNotes(const PublishOutcome& outcome) {
          "Left out of the book, because these files lie outside the source folder (page: file; links keep their "
          "words):");
     if (outcome.CompilerWarnings > 0)
-        text += "The compiler reported " + Plural(outcome.CompilerWarnings, "warning", "warnings") +
-                "; the error log lists them.\r\n";
+        text += "The compiler reported " + Plural(outcome.CompilerWarnings, "warning", "warnings") + "; " + warningsLog +
+                ".\r\n";
     if (!text.empty()) text.resize(text.size() - 2);  // no line break after the last line
     return text;
 }
