@@ -12,6 +12,7 @@
 #include "platform/PlatformError.h"
 #include "platform/StopRequest.h"
 #include "platform/TextFiles.h"
+#include "text/RelativeNames.h"
 #include "text/StringList.h"
 #include "text/TextUtils.h"
 
@@ -39,26 +40,7 @@ bool StaysInFolder(const std::string& name) {
 
 std::string NameInSourceFolder(const std::string& page, const std::string& target) {
     if (target.empty() || target.front() == '/' || target.find_first_of("\\:\r\n") != std::string::npos) return {};
-    std::vector<std::string> parts;
-    const std::string path = ExtractFilePath(page) + target;
-    std::size_t from = 0;
-    while (from <= path.size()) {
-        std::size_t slash = path.find('/', from);
-        if (slash == std::string::npos) slash = path.size();
-        const std::string part = path.substr(from, slash - from);
-        from = slash + 1;
-        if (part == ".") continue;
-        if (part.empty()) return {};
-        if (part == "..") {
-            if (parts.empty()) return {};
-            parts.pop_back();
-            continue;
-        }
-        parts.push_back(part);
-    }
-    std::string name;
-    for (const std::string& part : parts) name += (name.empty() ? "" : "/") + part;
-    return name;
+    return NameFromFile(page, target);
 }
 
 bool LeadsOutsideSourceFolder(const std::string& page, const std::string& target) {

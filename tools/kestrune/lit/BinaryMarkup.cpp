@@ -13,6 +13,7 @@
 #include "LitBytes.h"
 #include "markup/XmlTree.h"
 #include "text/Percent.h"
+#include "text/RelativeNames.h"
 
 namespace quillory::kestrune::lit {
 
@@ -184,7 +185,7 @@ private:
             if (tag == "link") {
                 const std::string rel = Lower(Attr(n, "rel"));
                 const std::string href = PercentDecoded(Attr(n, "href"));
-                const auto it = links_.styleSheetByHref.find(NameFromPage(pageHref_, href.substr(0, href.find('#'))));
+                const auto it = links_.styleSheetByHref.find(NameFromFile(pageHref_, href.substr(0, href.find('#'))));
                 // A sheet linked again counts once, at its last place.
                 if (rel.find("stylesheet") != std::string::npos && rel.find("alternate") == std::string::npos &&
                     it != links_.styleSheetByHref.end())
@@ -377,29 +378,6 @@ bool MarkupWriter::IsNumber(std::string_view value, unsigned* number) {
     return true;
 }
 
-std::string NameFromPage(const std::string& pageHref, const std::string& path) {
-    const std::size_t slash = pageHref.rfind('/');
-    const std::string whole = (slash == std::string::npos ? std::string() : pageHref.substr(0, slash + 1)) + path;
-    std::vector<std::string> parts;
-    std::size_t from = 0;
-    while (from <= whole.size()) {
-        std::size_t end = whole.find('/', from);
-        if (end == std::string::npos) end = whole.size();
-        const std::string part = whole.substr(from, end - from);
-        from = end + 1;
-        if (part == ".") continue;
-        if (part == "..") {
-            if (parts.empty()) return {};
-            parts.pop_back();
-            continue;
-        }
-        parts.push_back(part);
-    }
-    std::string name;
-    for (const std::string& part : parts) name += (name.empty() ? "" : "/") + part;
-    return name;
-}
-
 std::string LinkValue(std::string_view value, const std::string& ownId, const BookLinks& links,
                       const std::string& pageHref) {
     const std::string external = "\x03" + std::string(value);
@@ -418,7 +396,7 @@ std::string LinkValue(std::string_view value, const std::string& ownId, const Bo
     // A page in a folder of the package names its neighbours from there.
     if (pageHref.find('/') != std::string::npos || path.find("..") != std::string::npos ||
         path.find("/./") != std::string::npos)
-        it = links.idByHref.find(NameFromPage(pageHref, path));
+        it = links.idByHref.find(NameFromFile(pageHref, path));
     if (it == links.idByHref.end()) return external;
     std::string out = "\x02" + it->second;
     if (hash != std::string_view::npos && hash + 1 < value.size()) out += std::string(value.substr(hash));

@@ -101,8 +101,4 @@ EncodedPage EncodePage(const xmlDoc* doc, bool parsedAsHtml, const std::string& 
 std::string LinkValue(std::string_view value, const std::string& ownId, const BookLinks& links,
                       const std::string& pageHref = {});
 
-// The manifest name that path (a relative file address, decoded) names from the page
-// pageHref: "./" and "dir/.." steps taken; empty when it climbs above the package folder.
-std::string NameFromPage(const std::string& pageHref, const std::string& path);
-
 }  // namespace quillory::kestrune::lit
