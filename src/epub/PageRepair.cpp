@@ -474,9 +474,16 @@ std::string RenameStyleAddresses(const std::string& css, const std::string& shee
         if (!IsRefusedAddress(old)) {
             const bool local = !HasScheme(Trimmed(old));
             renamed = local ? EpubAddress(old, sheetHref, names) : "";
-            if (renamed.empty() && local && !Trimmed(old).empty()) {
+            const std::string written = Trimmed(old).substr(0, Trimmed(old).find('#'));
+            const auto isEpubName = [&names, &written] {
+                for (const auto& file : names.files)
+                    if (file.second == written) return true;
+                return false;
+            };
+            if (renamed.empty() && local && !written.empty() && !isEpubName()) {
                 // A file of the folder that the book does not hold (it was missing): an
                 // EPUB may name no such file. Its @import rule goes; its url() is none.
+                // An address that already names a file of the EPUB stays.
                 std::size_t from = i;
                 while (from > last && std::isspace(static_cast<unsigned char>(css[from - 1]))) --from;
                 const bool imported = startsWith(i, "@import") || (from >= last + 7 && startsWith(from - 7, "@import"));

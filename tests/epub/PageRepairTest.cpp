@@ -150,6 +150,9 @@ TEST(PageRepair, AddressesAreReadFromTheFolderOfTheirFile) {
                                    "_static/classic.css", names),
               "@import url(\"_static_basic.css\"); a { background: url(_static_file.png) } "
               "b { background: url(images_up.png) }");
+    // Addresses that already name files of the EPUB stay.
+    const std::string renamed = "@import url(\"_static_basic.css\"); b { background: url(images_up.png) }";
+    EXPECT_EQ(RenameStyleAddresses(renamed, "_static/classic.css", names), renamed);
 }
 
 // A page of n elements nested in one another around the words "DEEPWORD", with a
