@@ -454,7 +454,10 @@ int Run(const PublishRequest& request, const Progress& progress, std::string& ru
                                    std::string(kEpubFailedText) + " " + ForTerminal(outcome.EpubProblem)});
     }
     // Files the book could not take and the compiler's warnings are told (not with --quiet).
-    const std::string notes = PublicationNotes(outcome);
+    // The work folder, and the compiler's log in it, is removed after the run unless kept.
+    const std::string notes = PublicationNotes(
+        outcome, request.KeepWorkFolder ? "the log " + globals.ProgramFolder + kCompilerLogName + " lists them"
+                                        : std::string("run again with --keep-work-folder to keep the log that lists them"));
     if (!notes.empty() && !request.Quiet) std::fprintf(stderr, "quillory-publish: note: %s\n", ForTerminal(notes).c_str());
     // The word proof: its sentence as a progress line; missing words as a warning, told
     // even with --quiet (the book is published all the same).

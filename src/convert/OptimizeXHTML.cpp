@@ -284,15 +284,17 @@ std::size_t FindStartTagEnd(const std::string& text, const std::string& name) {
 
 // Gives the page the title: in place of the document's own, or in a title element of its
 // own right after the head start tag, or in a head element of its own (after the html
-// start tag, or at `start` when there is none).
-void SetTitle(std::string& page, const std::string& title, std::size_t start) {
+// start tag, or at `start` when there is none). With keepOwnTitle a page whose title
+// element is whole keeps it as it is.
+void SetTitle(std::string& page, const std::string& title, std::size_t start, bool keepOwnTitle) {
     const std::size_t titleEnd = FindStartTagEnd(page, "title");
     if (titleEnd != std::string::npos) {
         const int u = FindText("</title>", page, static_cast<int>(titleEnd) + 1, 0);
-        if (u > 0 && static_cast<std::size_t>(u - 1) >= titleEnd)
-            page.replace(titleEnd, static_cast<std::size_t>(u - 1) - titleEnd, title);
-        else
+        if (u > 0 && static_cast<std::size_t>(u - 1) >= titleEnd) {
+            if (!keepOwnTitle) page.replace(titleEnd, static_cast<std::size_t>(u - 1) - titleEnd, title);
+        } else {
             page.insert(titleEnd, title + "</title>");
+        }
         return;
     }
     const std::size_t headEnd = FindStartTagEnd(page, "head");
@@ -344,7 +346,7 @@ private:
 
 }  // namespace
 
-void OptimizeDocument(const std::string& text, const std::string& title, std::string& output) {
+void OptimizeDocument(const std::string& text, const std::string& title, std::string& output, bool keepOwnTitle) {
     if (text.empty()) return;
     // output may be the same string as text or title: both are read before it is written.
     const std::string pageTitle = EscapeTitleText(title);
@@ -476,7 +478,7 @@ void OptimizeDocument(const std::string& text, const std::string& title, std::st
         }
         ++p;
     }
-    SetTitle(out, pageTitle, prefix);
+    SetTitle(out, pageTitle, prefix, keepOwnTitle);
     BalanceElements(out, prefix, w);
     std::string().swap(w);
     // Blanks shrunk and blank lines dropped behind the DOCTYPE line.

@@ -22,8 +22,9 @@ bool IsAttributeAllowed(const std::string& tagName, const std::string& attribute
 std::string RewriteTag(const std::string& tagText);
 
 // Converts a whole HTML document. The page gets the title given (replacing the
-// document's own) and starts with the OEB DOCTYPE line. An empty text leaves output as it
-// was.
-void OptimizeDocument(const std::string& text, const std::string& title, std::string& output);
+// document's own; with keepOwnTitle only a document without a title element of its own
+// gets it) and starts with the OEB DOCTYPE line. An empty text leaves output as it was.
+void OptimizeDocument(const std::string& text, const std::string& title, std::string& output,
+                      bool keepOwnTitle = false);
 
 }  // namespace quillory

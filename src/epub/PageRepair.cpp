@@ -472,7 +472,31 @@ std::string RenameStyleAddresses(const std::string& css, const std::string& shee
         const std::string old = css.substr(value, end - value);
         std::string renamed;  // a script or a local file outside the book: left out
         if (!IsRefusedAddress(old)) {
-            renamed = HasScheme(Trimmed(old)) ? "" : EpubAddress(old, sheetHref, names);
+            const bool local = !HasScheme(Trimmed(old));
+            renamed = local ? EpubAddress(old, sheetHref, names) : "";
+            const std::string written = Trimmed(old).substr(0, Trimmed(old).find('#'));
+            const auto isEpubName = [&names, &written] {
+                for (const auto& file : names.files)
+                    if (file.second == written) return true;
+                return false;
+            };
+            if (renamed.empty() && local && !written.empty() && !isEpubName()) {
+                // A file of the folder that the book does not hold (it was missing): an
+                // EPUB may name no such file. Its @import rule goes; its url() is none.
+                // An address that already names a file of the EPUB stays.
+                std::size_t from = i;
+                while (from > last && std::isspace(static_cast<unsigned char>(css[from - 1]))) --from;
+                const bool imported = startsWith(i, "@import") || (from >= last + 7 && startsWith(from - 7, "@import"));
+                const std::size_t stop = css.find(imported ? ';' : ')', end);
+                if (stop != std::string::npos) {
+                    const std::size_t cut = imported && !startsWith(i, "@import") ? from - 7 : i;
+                    out.append(css, last, cut - last);
+                    if (!imported) out += "none";
+                    last = stop + 1;
+                    i = stop;
+                    continue;
+                }
+            }
             if (renamed.empty()) renamed = old;
         }
         out.append(css, last, value - last);

@@ -57,8 +57,9 @@ std::map<std::string, std::string> PageAnchors(xmlDoc* page);
 std::string EpubAddress(const std::string& value, const std::string& pageHref, const EpubNames& names);
 
 // A style sheet's text with url() and @import addresses of book files renamed in the
-// EPUB and addresses of scripts and local files ("javascript:", "file:") left out;
-// anything else is left byte for byte.
+// EPUB and addresses of scripts and local files ("javascript:", "file:") left out; a
+// relative address of a file the book does not hold makes its url() "none" and drops
+// its @import rule; anything else is left byte for byte.
 std::string RenameStyleAddresses(const std::string& css, const std::string& sheetHref, const EpubNames& names);
 
 // One entry of a table of contents: where it points (already an EPUB address) and its

@@ -128,6 +128,10 @@ void ConvertDocuments(TPackageFileInfo& info, const Globals& globals, const Stri
         if (eq != std::string::npos) newNames.emplace(rule.substr(0, eq), rule.substr(eq + 1));
     }
     const NameIndex titles(info.TocTitles, true);
+    // The documents with an entry of their own in the table of contents, by their exact
+    // names: of two names that differ only in letter case, one may have joined through a link.
+    std::unordered_set<std::string> entered;
+    for (const std::string& line : info.TocTitles) entered.insert(line.substr(0, line.find('=')));
     int count = 0;
     for (const std::string& entry : info.ManifestFiles)
         if (IsConvertible(entry)) ++count;
@@ -146,8 +150,10 @@ void ConvertDocuments(TPackageFileInfo& info, const Globals& globals, const Stri
         if (IsTextDocumentName(entry)) {
             TextToXhtml(text, title);
         } else {
+            // A page without an entry in the table of contents (one that joined the book
+            // through a link) keeps the title the document gives itself.
             std::string page;
-            OptimizeDocument(text, title, page);
+            OptimizeDocument(text, title, page, entered.count(entry) == 0);
             text.swap(page);
         }
         (void)DeleteFileAt(source);  // the work folder's copy; the page is written anew below

@@ -12,6 +12,7 @@
 #include "platform/PlatformError.h"
 #include "platform/StopRequest.h"
 #include "platform/TextFiles.h"
+#include "text/RelativeNames.h"
 #include "text/StringList.h"
 #include "text/TextUtils.h"
 
@@ -39,26 +40,7 @@ bool StaysInFolder(const std::string& name) {
 
 std::string NameInSourceFolder(const std::string& page, const std::string& target) {
     if (target.empty() || target.front() == '/' || target.find_first_of("\\:\r\n") != std::string::npos) return {};
-    std::vector<std::string> parts;
-    const std::string path = ExtractFilePath(page) + target;
-    std::size_t from = 0;
-    while (from <= path.size()) {
-        std::size_t slash = path.find('/', from);
-        if (slash == std::string::npos) slash = path.size();
-        const std::string part = path.substr(from, slash - from);
-        from = slash + 1;
-        if (part == ".") continue;
-        if (part.empty()) return {};
-        if (part == "..") {
-            if (parts.empty()) return {};
-            parts.pop_back();
-            continue;
-        }
-        parts.push_back(part);
-    }
-    std::string name;
-    for (const std::string& part : parts) name += (name.empty() ? "" : "/") + part;
-    return name;
+    return NameFromFile(page, target);
 }
 
 bool LeadsOutsideSourceFolder(const std::string& page, const std::string& target) {
@@ -188,21 +170,44 @@ std::string DiscoverLinkedFiles(const std::string& spineText, const std::string&
         if (missing && !FileExists(sourceFolder + name) && noted.insert(page + "\n" + target).second)
             missing->Add(page + ": " + target);
     };
-    for (const std::string& listed : pages) {
+    // A page found through a link with "toc." in its name stays out of the book when the
+    // generated table of contents stands in for it (see below).
+    std::unordered_set<std::string> listedLower;
+    for (const std::string& listed : pages) listedLower.insert(LowerCase(listed));
+    const auto droppedForToc = [&](const std::string& name) {
+        return createToc && FindText("toc.", name, 1, 0) != 0 && listedLower.count(LowerCase(name)) == 0;
+    };
+    // The pictures and style sheets of a page; with followLinks, the pages it links to too.
+    const auto scan = [&](const std::string& name, bool followLinks) {
         StopIfRequested();
-        page = listed;
+        page = name;
         const std::string path = sourceFolder + page;
-        if (!FileExists(path)) continue;
+        if (!FileExists(path)) return;
         const std::string text = ReadDocumentText(path);
-        ScanTags(text, "<a", "href=\"", [&](std::string target) {
-            target = DecodeXmlText(target);  // "Tom&amp;Jerry.txt" names Tom&Jerry.txt
-            const std::size_t hash = FindFragmentMark(target);
-            if (hash != std::string::npos) target.resize(hash);
-            collect(target, {".htm", ".html", ".txt", ".xml", ".xhtml"});
-        });
+        if (followLinks)
+            ScanTags(text, "<a", "href=\"", [&](std::string target) {
+                target = DecodeXmlText(target);  // "Tom&amp;Jerry.txt" names Tom&Jerry.txt
+                const std::size_t hash = FindFragmentMark(target);
+                if (hash != std::string::npos) target.resize(hash);
+                collect(target, {".htm", ".html", ".txt", ".xml", ".xhtml"});
+            });
         ScanTags(text, "<img", "src=\"",
                  [&](const std::string& target) { collect(DecodeXmlText(target), {".gif", ".jpg", ".png"}); });
         ScanTags(text, "<link", "href=\"", [&](const std::string& target) { collect(DecodeXmlText(target), {".css"}); });
+    };
+    for (const std::string& listed : pages) scan(listed, true);
+    // The pages that joined through links are in the book too: their pictures and style
+    // sheets come along as a listed page's do, but their own links are not followed.
+    {
+        std::unordered_set<std::string> scanned(pages.begin(), pages.end());
+        const std::size_t joined = found.Count();
+        for (std::size_t k = 0; k < joined; ++k) {
+            const std::string name = found[k];
+            if (!HasExtension(name, {".htm", ".html", ".txt", ".xml", ".xhtml"}) || droppedForToc(name) ||
+                !scanned.insert(name).second)
+                continue;
+            scan(name, false);
+        }
     }
 
     // Pictures and style sheets that the style sheets found use (url(...), @import),
@@ -225,11 +230,9 @@ std::string DiscoverLinkedFiles(const std::string& spineText, const std::string&
         if (lines[i] == lines[i - 1]) lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
 
     if (createToc && merged.Count() >= 2) {
-        std::unordered_set<std::string> listed;
-        for (const std::string& page : pages) listed.insert(LowerCase(page));
         StringList kept;
         for (std::string& name : lines)
-            if (FindText("toc.", name, 1, 0) == 0 || listed.count(LowerCase(name)) > 0) kept.Add(std::move(name));
+            if (!droppedForToc(name)) kept.Add(std::move(name));
         merged = std::move(kept);
     }
     return merged.Text();

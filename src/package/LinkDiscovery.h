@@ -15,8 +15,10 @@ namespace quillory {
 // The sorted list of the spine pages and of every file they link to, one level deep:
 // pages (<a href="...">: .htm .html .txt .xml .xhtml), images (<img src="...">: .gif .jpg
 // .png), style sheets (<link href="...">: .css) and the pictures those style sheets use
-// (url(...), named from the sheet's folder), in the source folder or in folders
-// below it (NameInSourceFolder). Targets elsewhere (web addresses, folders above or
+// (url(...), named from the sheet's folder). The pages found through links bring their
+// own images and style sheets too, but their links to further pages are not followed.
+// Every name lies in the source folder or in folders below it (NameInSourceFolder).
+// Targets elsewhere (web addresses, folders above or
 // beside the source folder, whole paths) or holding a line break stay out. Sorted in
 // the program's collation, exact repeats removed; names that differ only in letter case
 // are two files and both stay. With createToc, pages found through links whose names

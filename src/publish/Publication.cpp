@@ -578,7 +578,7 @@ int CompilerWarningCount(const std::string& logText) {
     return count;
 }
 
-std::string PublicationNotes(const PublishOutcome& outcome) {
+std::string PublicationNotes(const PublishOutcome& outcome, const std::string& warningsLog) {
     std::string text;
     const auto list = [&text](const StringList& lines, const std::string& heading) {
         if (lines.Empty()) return;
@@ -593,8 +593,8 @@ std::string PublicationNotes(const PublishOutcome& outcome) {
          "These pictures have no alternative text, so readers who cannot see them miss what they show; give each an "
          "alt that says it, or an empty alt if it is only decoration (page: picture):");
     if (outcome.CompilerWarnings > 0)
-        text += "The compiler reported " + Plural(outcome.CompilerWarnings, "warning", "warnings") +
-                "; the error log lists them.\r\n";
+        text += "The compiler reported " + Plural(outcome.CompilerWarnings, "warning", "warnings") + "; " + warningsLog +
+                ".\r\n";
     if (!text.empty()) text.resize(text.size() - 2);  // no line break after the last line
     return text;
 }

@@ -105,10 +105,11 @@ private:
 int CompilerWarningCount(const std::string& logText);
 
 // The notes after a publication as lines of text (CR LF between them), empty when there
-// are none:
-// the files not found, the references left out, the pictures without alternative text,
-// the compiler's warnings.
-std::string PublicationNotes(const PublishOutcome& outcome);
+// are none: the files not found, the references left out, the pictures without
+// alternative text, the compiler's warnings. The sentence on the warnings ends with
+// warningsLog, which tells where the author finds them (the window's error log by
+// default; the command line says where its log is).
+std::string PublicationNotes(const PublishOutcome& outcome, const std::string& warningsLog = "the error log lists them");
 
 // The fixed texts of the Finished page.
 inline constexpr const char* kPublicationCompleted = "Publication Completed";

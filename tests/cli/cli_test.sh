@@ -388,12 +388,19 @@ case_folders() {
   # A manual as it lies on a disk: pictures and a style sheet in folders below the page,
   # paragraphs, a definition list without descriptions, a style element, a missing
   # picture, a picture without alternative text, one marked as decoration and a link out
-  # of the folder.
+  # of the folder; a page in a folder of its own joins through a link and brings its own
+  # picture and the style sheet.
   local src="$work/manual" out status folder
-  mkdir -p "$src/images" "$src/css" "$work/elsewhere"
+  mkdir -p "$src/images" "$src/css" "$src/chapters/pics" "$work/elsewhere"
   cp "$book/ferry.jpg" "$src/images/ferry.jpg"
   cp "$book/ferry.jpg" "$src/images/mark.jpg"
   cp "$book/ferry.jpg" "$src/images/rule.jpg"
+  cp "$book/ferry.jpg" "$src/chapters/pics/deck.jpg"
+  cat >"$src/chapters/harbour.html" <<'PAGE'
+<html><head><title>At the Harbour</title><link rel="stylesheet" href="../css/manual.css">
+<link rel="prev" href="../guide.html"></head>
+<body><p>Gulls over the quay.</p><p><img src="pics/deck.jpg" alt="The upper deck"></p></body></html>
+PAGE
   printf 'p { margin: 0 }\n' >"$src/css/manual.css"
   printf '<p>outside</p>\n' >"$work/elsewhere/other.html"
   cat >"$src/guide.html" <<'PAGE'
@@ -402,6 +409,7 @@ case_folders() {
 <body bgcolor="white"><h1>Contents</h1><p>Home<p>Documents<p><img src="images/ferry.jpg" alt="The ferry at dawn">
 <img src="images/lost.png" alt="lost"><img src="images/mark.jpg"><img src="images/rule.jpg" alt=""><dl><dt>Attribute<dt>Required</dl>
 <p>See <a href="../elsewhere/other.html">the other manual</a> and <a href="mailto:jo at example dot org">Jo</a>.
+<p>On to <a href="chapters/harbour.html">the harbour</a>.
 </body></html>
 PAGE
   out=$(cd "$src" && "$program" --epub --title "The Guide" --first-name Jo --last-name Writer \
@@ -418,6 +426,12 @@ PAGE
   expect_contains "picture without alt told" "$(<"$work/err")" "have no alternative text"
   expect_contains "picture without alt told" "$(<"$work/err")" "guide.html.xhtml: images/mark.jpg"
   [[ "$(<"$work/err")" != *"images/rule.jpg"* ]] || fail "folders: a picture marked as decoration was told as without alt"
+  cmp -s "$folder/chapters/pics/deck.jpg" "$src/chapters/pics/deck.jpg" ||
+    fail "folders: the picture of a page that joined through a link did not reach the book folder"
+  grep -q '<title>At the Harbour</title>' "$folder/chapters/harbour.html.xhtml" ||
+    fail "folders: the page that joined through a link lost its title"
+  # The work folder is gone: the sentence on the compiler's warnings says how to keep its log.
+  expect_contains "warnings sentence" "$(<"$work/err")" "run again with --keep-work-folder to keep the log that lists them."
   # calibre reads the paragraphs apart, the picture and its words.
   ebook-convert "$folder/Jo Writer - The Guide.lit" "$work/back.txt" >/dev/null 2>&1 || fail "folders: calibre cannot read the book"
   local text
@@ -430,6 +444,10 @@ PAGE
   unzip -o -q "$work/back.epub" -d "$work/back" 2>/dev/null
   [[ -n "$(find "$work/back" -iname '*.jpg' -size +0)" ]] || fail "folders: the picture is not in the book"
   grep -rq 'The ferry at dawn' "$work/back" || fail "folders: the picture's alt text is gone"
+  # The page in its folder shows its own picture: calibre finds the file it names.
+  local deck
+  deck=$(grep -oh '<img src="[^"]*" alt="The upper deck"' "$work/back"/*.*htm* | sed 's/^<img src="\([^"]*\)".*/\1/' | head -1)
+  [[ -n "$deck" && -s "$work/back/$deck" ]] || fail "folders: the joined page's picture is not in the book: '$deck'"
   # The EPUB copy passes epubcheck.
   # The book has no cover chosen: one is made, and calibre reads the book's metadata.
   local meta

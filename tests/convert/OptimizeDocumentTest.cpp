@@ -137,6 +137,26 @@ TEST(OptimizeDocument, Title) {
     for (const auto& c : cases) EXPECT_EQ(Convert(c.doc, c.title), kDoctype + c.out + "\r\n") << c.doc;
 }
 
+// A page without a title of the table of contents keeps the document's own title; the
+// one given stands in only where the document has no whole title element.
+TEST(OptimizeDocument, KeepingTheDocumentsOwnTitle) {
+    const struct {
+        const char* doc;
+        const char* out;
+    } cases[] = {
+        {"<html><head><title>Valgrind &amp; Co</title></head><body>b</body></html>",
+         "<html><head><title>Valgrind &#38; Co</title></head><body>b</body></html>"},
+        {"<html><head><title></title></head></html>", "<html><head><title></title></head></html>"},
+        {"<html><head></head><body>b</body></html>", "<html><head>\r\n<title>New</title></head><body>b</body></html>"},
+        {"<html><head><title>Old<body>b</body></html>", "<html><head><title>New</title>Old</head><body>b</body></html>"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        OptimizeDocument(c.doc, "New", out, true);
+        EXPECT_EQ(out, kDoctype + c.out + "\r\n") << c.doc;
+    }
+}
+
 TEST(OptimizeDocument, UnendedScriptsAndMetaElementsAreBlankedToTheEnd) {
     EXPECT_EQ(Convert("<html><head><title>x</title></head><body>a<script>var x;\r\nmore"),
               kDoctype + "<html><head><title>T</title></head><body>a </body></html>\r\n");

@@ -174,9 +174,15 @@ TEST(PageRepair, StyleSheetAddressesFollowRenamedFilesOnly) {
     names.files = {{"paper texture.jpg", "paper_texture.jpg"}, {"more.css", "more.css"}};
     const std::string css = "body { background: url(\"paper texture.jpg\") }\n@import 'more.css';\n"
                             "h1 { background: url(http://example.com/x.png) } p { background: url(gone.png) }";
+    // A file the book does not hold (missing from the documents' folder) is named nowhere:
+    // an EPUB reader and epubcheck would look for it in the book.
     EXPECT_EQ(RenameStyleAddresses(css, "book.css", names),
               "body { background: url(\"paper_texture.jpg\") }\n@import 'more.css';\n"
-              "h1 { background: url(http://example.com/x.png) } p { background: url(gone.png) }");
+              "h1 { background: url(http://example.com/x.png) } p { background: none }");
+    EXPECT_EQ(RenameStyleAddresses("@import url(\"gone.css\");\n@IMPORT 'gone2.css' screen;li { list-style: "
+                                   "url( 'images/li-brown.png' ) disc } q { background: url() }",
+                                   "book.css", names),
+              "\nli { list-style: none disc } q { background: url() }");
 }
 
 // A style sheet in a folder names its files from that folder; the EPUB keeps every file
@@ -190,6 +196,9 @@ TEST(PageRepair, AddressesAreReadFromTheFolderOfTheirFile) {
                                    "_static/classic.css", names),
               "@import url(\"_static_basic.css\"); a { background: url(_static_file.png) } "
               "b { background: url(images_up.png) }");
+    // Addresses that already name files of the EPUB stay.
+    const std::string renamed = "@import url(\"_static_basic.css\"); b { background: url(images_up.png) }";
+    EXPECT_EQ(RenameStyleAddresses(renamed, "_static/classic.css", names), renamed);
 }
 
 // A page of n elements nested in one another around the words "DEEPWORD", with a

@@ -168,6 +168,51 @@ TEST(BinaryMarkup, PageStartsAsTheFormatsWorkedExample) {
     EXPECT_EQ(page.breaks[0].ancestors, std::vector<std::uint32_t>{0});
 }
 
+// A page in a folder of the package names its pictures, pages and style sheets from its
+// own folder, as a reader resolves them.
+TEST(BinaryMarkup, PagesInFoldersNameTheirFilesFromTheirFolder) {
+    BookLinks links;
+    links.idByHref = {{"index.html.xhtml", "index"}, {"chapters/pics/deck.jpg", "deck"},
+                      {"images/prev.png", "prev"}, {"chapters/two.html.xhtml", "two"}};
+    const struct {
+        const char* page;
+        const char* value;
+        const char* stored;
+    } cases[] = {
+        {"chapters/one.html.xhtml", "pics/deck.jpg", "\x02" "deck"},
+        {"chapters/one.html.xhtml", "./pics/deck.jpg", "\x02" "deck"},
+        {"chapters/one.html.xhtml", "../images/prev.png", "\x02" "prev"},
+        {"chapters/one.html.xhtml", "../index.html.xhtml#top", "\x02" "index#top"},
+        {"chapters/one.html.xhtml", "two.html.xhtml", "\x02" "two"},
+        {"chapters/one.html.xhtml", "#here", "\x02" "own#here"},
+        // Named from the package folder, the same values would miss.
+        {"chapters/one.html.xhtml", "images/prev.png", "\x03" "images/prev.png"},
+        {"chapters/one.html.xhtml", "../../index.html.xhtml", "\x03" "../../index.html.xhtml"},
+        {"index.html.xhtml", "chapters/pics/deck.jpg", "\x02" "deck"},
+        {"index.html.xhtml", "chapters/../images/prev.png", "\x02" "prev"},
+        {"index.html.xhtml", "../index.html.xhtml", "\x03" "../index.html.xhtml"},
+        {"", "images/prev.png", "\x02" "prev"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LinkValue(c.value, "own", links, c.page), c.stored) << c.page << " " << c.value;
+
+    // The style sheet a page in a folder links with "../" shapes its elements (the body's
+    // markup is the same as a page beside the sheet's folder gets; a sheet missed leaves it
+    // different).
+    links.styleSheetByHref.emplace("css/m.css", StyleSheet("span { display: block }"));
+    const auto encode = [&links](const std::string& href, const std::string& pageHref) {
+        bool asHtml = false;
+        DocPtr doc = ParsePage("<html><head><link rel=\"stylesheet\" href=\"" + href +
+                                   "\"/></head><body><p><span>x</span></p></body></html>",
+                               "page.xhtml", &asHtml);
+        const std::string markup = EncodePage(doc.get(), asHtml, "p", links, 1 << 20, pageHref).markup;
+        return markup.substr(markup.find(std::string("\0\x05\x10", 3)));  // from the body on
+    };
+    const std::string fromFolder = encode("../css/m.css", "chapters/one.html.xhtml");
+    EXPECT_EQ(Hex(fromFolder), Hex(encode("css/m.css", "index.html.xhtml")));
+    EXPECT_NE(Hex(encode("css/m.css", "chapters/one.html.xhtml")), Hex(encode("css/m.css", "index.html.xhtml")));
+}
+
 TEST(BinaryMarkup, BlanksFlagsAndValuesFollowTheRules) {
     const struct {
         const char* body;  // inside <html><body>...</body></html>

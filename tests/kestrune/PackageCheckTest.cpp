@@ -72,7 +72,9 @@ TEST(PackageCheck, DocumentFaultsAndStrayLinksAreWarningsWithTheirPlace) {
                                       "<a href=\"p%2Epng\">encoded</a> <img src=\"p.png\"/></p>\n"
                                       "<p><a href=\"c.xhtml\">gone</a> <img src=\"pics/q.jpg\"/>\n"
                                       "<a href=\"../b.xhtml\">up</a></p>\n"
-                                      "<link rel=\"stylesheet\" href=\"style.css\"/>");
+                                      "<link rel=\"stylesheet\" href=\"style.css\"/>\n"
+                                      "<link rel=\"prev\" href=\"cl-format.html\"/><link REL=\"Alternate StyleSheet\" href=\"alt.css\"/>\n"
+                                      "<link rel=\"stylesheets\" href=\"notes.css\"/>");
     const auto check = CheckPackage(book);
     EXPECT_EQ(check.ErrorCount(), 0);
     const auto warnings = Formatted(check, Problem::Kind::Warning);
@@ -84,6 +86,10 @@ TEST(PackageCheck, DocumentFaultsAndStrayLinksAreWarningsWithTheirPlace) {
         "WARNING: a.xhtml, line 9: The picture \"pics/q.jpg\" names a file that is not in the manifest.",
         "WARNING: a.xhtml, line 10: The link \"../b.xhtml\" names a file that is not in the manifest.",
         "WARNING: a.xhtml, line 11: The style sheet \"style.css\" names a file that is not in the manifest.",
+        // A link element is a style sheet only when its rel holds the word "stylesheet".
+        "WARNING: a.xhtml, line 12: The link \"cl-format.html\" names a file that is not in the manifest.",
+        "WARNING: a.xhtml, line 12: The style sheet \"alt.css\" names a file that is not in the manifest.",
+        "WARNING: a.xhtml, line 13: The link \"notes.css\" names a file that is not in the manifest.",
     };
     for (const std::string& w : expectedLinks)
         EXPECT_NE(std::find(warnings.begin(), warnings.end(), w), warnings.end()) << w;

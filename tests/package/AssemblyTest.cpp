@@ -77,8 +77,8 @@ TEST(AssemblePackage, ConvertsRenamesAndNumbersIdentifiers) {
     EXPECT_TRUE(Has(a, "href=\"c.html.xhtml#x\"")) << a;  // the rule's spelling replaces C.HTML
     EXPECT_TRUE(Has(a, "<!DOCTYPE html SYSTEM \"oeb101.dtd\">\r\n")) << a;
     EXPECT_TRUE(Has(b.Page("b.txt.xhtml"), "Plain words<br />\r\nsecond line<br />\r\n"));
-    // A pagelet has no table-of-contents title: its own title is replaced by the empty one.
-    EXPECT_TRUE(Has(b.Page("c.html.xhtml"), "<title></title>"));
+    // A pagelet has no table-of-contents title: it keeps the title it gives itself.
+    EXPECT_TRUE(Has(b.Page("c.html.xhtml"), "<title>Old</title>"));
     EXPECT_EQ(b.Work("style.css"), "p { margin: 0 }");
 }
 
@@ -416,6 +416,48 @@ TEST(AssemblePackage, FoldersBelowTheSourceCaseTwinsAndOutsideReferences) {
     EXPECT_FALSE(idOf("FAQ.html.xhtml").empty()) << package;
     EXPECT_FALSE(idOf("faq.html-2.xhtml").empty()) << package;
     EXPECT_NE(idOf("FAQ.html.xhtml"), idOf("faq.html-2.xhtml")) << package;
+}
+
+// A page that joins the book through a link is a page of the book like a listed one: its
+// pictures and style sheets below the source folder come along with their paths, what
+// cannot come is told with the page, and it keeps its own title (it has no entry in the
+// table of contents); a listed page takes the entry's title.
+TEST(AssemblePackage, PagesJoinedThroughLinksBringTheirPicturesStyleSheetsAndTitles) {
+    Book b;
+    b.source.write("index.html", "<html><head><title>Home</title></head><body>"
+                                 "<p><a href=\"manual/intro.html\">intro</a></p></body></html>");
+    b.source.write("manual/intro.html",
+                   "<html><head><title>Getting &amp; Going</title><link rel=\"stylesheet\" href=\"../css/m.css\">"
+                   "<link rel=\"prev\" href=\"../index.html\"></head><body><p>"
+                   "<img src=\"../images/prev.png\" alt=\"Prev\"> <img src=\"shots/gone.png\" alt=\"Gone\">"
+                   " <img src=\"../../outside.png\" alt=\"Outside\"> <a href=\"deeper.html\">deeper</a></p></body></html>");
+    b.source.write("manual/deeper.html", "<p>two links away</p>");
+    b.source.write("css/m.css", "p { background: url(../images/dot.gif) }");
+    b.source.write("images/prev.png", "\x89PNG");
+    b.source.write("images/dot.gif", "GIF89a");
+    b.input.DocumentList = {"index.html"};
+    b.info.SpineDocuments = {"index.html"};
+    b.info.TocTargets = {"index.html"};
+    b.info.TocIncluded = {"index.html=1"};
+    b.info.TocTitles = {"index.html=Start here"};
+    const AssemblyNotes notes = AssemblePackage(b.info, b.globals, b.input);
+
+    EXPECT_EQ(b.info.ManifestFiles, (StringList{"css/m.css", "images/dot.gif", "images/prev.png", "index.html.xhtml",
+                                                "manual/intro.html.xhtml"}));
+    EXPECT_EQ(b.Work("images/prev.png"), "\x89PNG");
+    EXPECT_EQ(b.Work("images/dot.gif"), "GIF89a");
+    EXPECT_EQ(b.Work("css/m.css"), "p { background: url(../images/dot.gif) }");
+    EXPECT_EQ(notes.MissingFiles, (StringList{"manual/intro.html: shots/gone.png"}));
+    EXPECT_EQ(notes.OutsideLinks, (StringList{"manual/intro.html: ../../outside.png"}));
+    const std::string intro = b.Page("manual/intro.html.xhtml");
+    for (const char* part : {"<title>Getting &#38; Going</title>", "href=\"../css/m.css\"",
+                             "<img src=\"../images/prev.png\" alt=\"Prev\" />"})
+        EXPECT_TRUE(Has(intro, part)) << part << "\n" << intro;
+    EXPECT_TRUE(Has(b.Page("index.html.xhtml"), "<title>Start here</title>"));
+    const std::string package = b.Work("Book.opf");
+    for (const char* item : {"href=\"images/prev.png\" media-type=\"image/png\"",
+                             "href=\"images/dot.gif\" media-type=\"image/gif\"", "href=\"css/m.css\""})
+        EXPECT_TRUE(Has(package, item)) << item << "\n" << package;
 }
 
 // The new names of the pages are unique without regard to letter case, also beside the

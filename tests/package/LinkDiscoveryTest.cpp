@@ -52,6 +52,30 @@ TEST(DiscoverLinkedFiles, FilesInFoldersBelowTheSourceFolder) {
     EXPECT_EQ(missing, (StringList{"a.htm: images/gone.png", "css/book.css: title.png"}));
 }
 
+// A page that joins the book through a link brings its pictures and style sheets (and
+// what those sheets use) as a listed page does; its own links to pages are not followed,
+// and a page the generated table of contents stands in for brings nothing.
+TEST(DiscoverLinkedFiles, PagesJoinedThroughLinksBringTheirPicturesAndStyleSheets) {
+    TempDir src;
+    src.write("index.html", "<a href=\"manual/intro.html\">intro</a><a href=\"toc.html\">contents</a>");
+    src.write("manual/intro.html", "<link rel=\"stylesheet\" href=\"../css/book.css\"><link rel=\"prev\" href=\"x.html\">"
+                                   "<img src=\"../images/prev.png\"><img src=\"gone.gif\"><img src=\"../../up.png\">"
+                                   "<a href=\"deep.html\">two levels away</a>");
+    src.write("toc.html", "<img src=\"images/toc-only.png\">");
+    src.write("css/book.css", "h1 { background: url(../images/title.png) }");
+    src.write("images/prev.png", "png");
+    src.write("images/title.png", "png");
+    src.write("images/toc-only.png", "png");
+    StringList missing;
+    EXPECT_EQ(Lines(DiscoverLinkedFiles("index.html\r\n", src.path(), true, &missing)),
+              (StringList{"css/book.css", "images/prev.png", "images/title.png", "index.html", "manual/gone.gif",
+                          "manual/intro.html"}));
+    EXPECT_EQ(missing, (StringList{"manual/intro.html: gone.gif"}));
+    // Without the generated table of contents the linked contents page is a page of the
+    // book, and its picture comes along.
+    EXPECT_TRUE(Has(DiscoverLinkedFiles("index.html\r\n", src.path(), false), "images/toc-only.png\r\n"));
+}
+
 TEST(LinkDiscovery, WhereATargetLeads) {
     const struct {
         const char* page;

@@ -6,6 +6,7 @@
 #include <libxml/xmlerror.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <deque>
 #include <filesystem>
@@ -851,6 +852,25 @@ private:
         }
     }
 
+    // Is the link element a style sheet: does its rel hold the word "stylesheet"
+    // ("stylesheet", "alternate stylesheet")? Its other kinds ("prev", "next", "icon")
+    // are links to other files.
+    static bool NamesStyleSheet(const xmlNode* link) {
+        for (const xmlAttr* a = link->properties; a; a = a->next) {
+            if (LowerCase(Str(a->name)) != "rel") continue;
+            xmlChar* raw = xmlNodeListGetString(link->doc, a->children, 1);
+            const std::string rel = LowerCase(Str(raw));
+            xmlFree(raw);
+            std::size_t from = 0;
+            while (from < rel.size()) {
+                const std::size_t end = std::min(rel.find_first_of(" \t\r\n\f", from), rel.size());
+                if (rel.compare(from, end - from, "stylesheet") == 0) return true;
+                from = end + 1;
+            }
+        }
+        return false;
+    }
+
     void CheckPageReferences(const std::string& name, const xmlNode* node) {
         WalkNodes(node, [&](const xmlNode* n) {
             if (n->type == XML_PI_NODE && SameText(Str(n->name), "xml-stylesheet")) {
@@ -888,7 +908,8 @@ private:
                     bool warn = false;
                     if ((tag == "a" || tag == "area") && attr == "href") what = "link", warn = true;
                     else if (tag == "img" && attr == "src") what = "picture", warn = true;
-                    else if (tag == "link" && attr == "href") what = "style sheet", warn = true;
+                    else if (tag == "link" && attr == "href")
+                        what = NamesStyleSheet(n) ? "style sheet" : "link", warn = true;
                     CheckReference(name, LineOf(n), what, value, warn);
                 }
             }

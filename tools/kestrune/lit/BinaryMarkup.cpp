@@ -13,6 +13,7 @@
 #include "LitBytes.h"
 #include "markup/XmlTree.h"
 #include "text/Percent.h"
+#include "text/RelativeNames.h"
 
 namespace quillory::kestrune::lit {
 
@@ -158,8 +159,8 @@ Content ContentOf(const xmlNode* element) {
 
 class PageEncoder {
 public:
-    PageEncoder(const std::string& ownId, const BookLinks& links, std::size_t sizeLimit)
-        : ownId_(ownId), links_(links), sizeLimit_(sizeLimit) {}
+    PageEncoder(const std::string& ownId, const BookLinks& links, std::size_t sizeLimit, const std::string& pageHref)
+        : ownId_(ownId), links_(links), sizeLimit_(sizeLimit), pageHref_(pageHref) {}
 
     EncodedPage Encode(const xmlDoc* doc) {
         const xmlNode* root = xmlDocGetRootElement(const_cast<xmlDoc*>(doc));
@@ -184,7 +185,7 @@ private:
             if (tag == "link") {
                 const std::string rel = Lower(Attr(n, "rel"));
                 const std::string href = PercentDecoded(Attr(n, "href"));
-                const auto it = links_.styleSheetByHref.find(href.substr(0, href.find('#')));
+                const auto it = links_.styleSheetByHref.find(NameFromFile(pageHref_, href.substr(0, href.find('#'))));
                 // A sheet linked again counts once, at its last place.
                 if (rel.find("stylesheet") != std::string::npos && rel.find("alternate") == std::string::npos &&
                     it != links_.styleSheetByHref.end())
@@ -260,7 +261,7 @@ private:
             if (attrName == "id" || attrName == "name") page_.anchors.emplace_back(value, offset);
             const std::uint16_t attrCode = html && !a->ns ? PageAttributeCode(code, attrName) : 0;
             if (attrName == "href" || attrName == "src") {
-                writer_.Attribute(attrCode, attrName, LinkValue(value, ownId_, links_));
+                writer_.Attribute(attrCode, attrName, LinkValue(value, ownId_, links_, pageHref_));
                 continue;
             }
             if (name == "link" && attrName == "type" && value == "text/x-oeb1-css") value = "text/css";
@@ -309,6 +310,7 @@ private:
     const std::string& ownId_;
     const BookLinks& links_;
     std::size_t sizeLimit_;
+    const std::string& pageHref_;
     StyleRules rules_;
     std::deque<ElementFacts> openFactsStore_;      // the elements open above the one encoded
     std::vector<const ElementFacts*> openFacts_;  // the same, as the cascade takes them
@@ -376,7 +378,8 @@ bool MarkupWriter::IsNumber(std::string_view value, unsigned* number) {
     return true;
 }
 
-std::string LinkValue(std::string_view value, const std::string& ownId, const BookLinks& links) {
+std::string LinkValue(std::string_view value, const std::string& ownId, const BookLinks& links,
+                      const std::string& pageHref) {
     const std::string external = "\x03" + std::string(value);
     if (value.empty()) return external;
     if (value[0] == '#') return "\x02" + ownId + std::string(value);
@@ -389,7 +392,11 @@ std::string LinkValue(std::string_view value, const std::string& ownId, const Bo
     const std::size_t hash = value.find('#');
     std::string path = PercentDecoded(value.substr(0, std::min(hash, value.find('?'))));
     while (path.rfind("./", 0) == 0) path.erase(0, 2);
-    const auto it = links.idByHref.find(path);
+    auto it = links.idByHref.find(path);
+    // A page in a folder of the package names its neighbours from there.
+    if (pageHref.find('/') != std::string::npos || path.find("..") != std::string::npos ||
+        path.find("/./") != std::string::npos)
+        it = links.idByHref.find(NameFromFile(pageHref, path));
     if (it == links.idByHref.end()) return external;
     std::string out = "\x02" + it->second;
     if (hash != std::string_view::npos && hash + 1 < value.size()) out += std::string(value.substr(hash));
@@ -445,8 +452,8 @@ DocPtr ParseHtmlPage(const std::string& bytes, const std::string& url) {
 }
 
 EncodedPage EncodePage(const xmlDoc* doc, bool /*parsedAsHtml*/, const std::string& ownId, const BookLinks& links,
-                       std::size_t sizeLimit) {
-    PageEncoder encoder(ownId, links, sizeLimit);
+                       std::size_t sizeLimit, const std::string& pageHref) {
+    PageEncoder encoder(ownId, links, sizeLimit, pageHref);
     return encoder.Encode(doc);
 }
 

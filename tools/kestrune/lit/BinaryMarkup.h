@@ -90,11 +90,15 @@ DocPtr ParseHtmlPage(const std::string& bytes, const std::string& url);
 
 // The binary markup of a parsed page whose internal id is ownId. Throws MarkupError
 // for what the format cannot hold, and for markup that grows beyond sizeLimit bytes.
+// pageHref is the page's name in the manifest: its links and style sheets are read from
+// its folder.
 EncodedPage EncodePage(const xmlDoc* doc, bool parsedAsHtml, const std::string& ownId, const BookLinks& links,
-                       std::size_t sizeLimit);
+                       std::size_t sizeLimit, const std::string& pageHref = {});
 
 // A link value as the format stores it: 2 + internal id [+ "#" fragment] for a file of
-// the book, 3 + the value as written otherwise.
-std::string LinkValue(std::string_view value, const std::string& ownId, const BookLinks& links);
+// the book, 3 + the value as written otherwise. A relative value is read from the folder
+// of pageHref (the linking page's name in the manifest; empty: the package folder).
+std::string LinkValue(std::string_view value, const std::string& ownId, const BookLinks& links,
+                      const std::string& pageHref = {});
 
 }  // namespace quillory::kestrune::lit

@@ -338,7 +338,7 @@ private:
                 const DocPtr doc = ParsePage(bytes, folder_ + page->href, &asHtml);
                 if (!doc || !xmlDocGetRootElement(doc.get()))
                     Fail(page->href, "The document cannot be read as XML or as HTML.");
-                encoded = EncodePage(doc.get(), asHtml, page->internal, links_, 16 * bytes.size() + (16u << 20));
+                encoded = EncodePage(doc.get(), asHtml, page->internal, links_, 16 * bytes.size() + (16u << 20), page->href);
             } catch (const MarkupError& e) {
                 Fail(page->href, e.what());
             }
@@ -557,7 +557,7 @@ private:
         const xmlNode* n = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
         while (n) {
             if (n->type == XML_ELEMENT_NODE && Lower(LocalName(n)) == "a") {
-                const std::string target = LinkValue(Attr(n, "href"), id->second, links_);
+                const std::string target = LinkValue(Attr(n, "href"), id->second, links_, href);
                 xmlChar* raw = xmlNodeGetContent(n);
                 std::string title = Str(raw);
                 xmlFree(raw);
