@@ -17,8 +17,8 @@
 #include <string>
 
 #include "book/Globals.h"
-#include "book/PackageFileInfo.h"
-#include "frontmatter/TOCPage01.h"
+#include "book/PublicationRecord.h"
+#include "frontmatter/TableOfContents.h"
 #include "package/Assembly.h"
 #include "package/RenameRules.h"
 #include "platform/FileSystem.h"
@@ -133,7 +133,7 @@ void BM_AssemblePackage(benchmark::State& state) {
         state.PauseTiming();
         std::filesystem::remove_all(program);
         CreateFolder(globals.WorkFolder);
-        TPackageFileInfo info;
+        PublicationRecord info;
         info.Title = "Generated";
         info.PackageFileName = "Generated.opf";
         BuildTocEntries(info, input.DocumentList, globals.SourceFolder);
@@ -150,7 +150,7 @@ BENCHMARK(BM_AssemblePackage)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond
 void BM_BuildTocEntries(benchmark::State& state) {
     GeneratedBook& book = Book(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        TPackageFileInfo info;
+        PublicationRecord info;
         BuildTocEntries(info, book.documents, book.folder);
         benchmark::DoNotOptimize(info.TocTargets.Count());
     }

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "book/Globals.h"
-#include "book/PackageFileInfo.h"
+#include "book/PublicationRecord.h"
 #include "package/PackageImport.h"
 #include "platform/FileSystem.h"
 
@@ -71,7 +71,7 @@ void RunImport(benchmark::State& state, bool distinct) {
         state.PauseTiming();
         std::filesystem::remove_all(work);
         CreateFolder(work);
-        TPackageFileInfo info;
+        PublicationRecord info;
         state.ResumeTiming();
         const ImportResult result = ChoosePackageFile(info, globals, package.folder + "book.opf");
         if (!result.Accepted || info.ManifestFiles.Count() != static_cast<std::size_t>(items))

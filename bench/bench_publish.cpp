@@ -32,8 +32,8 @@
 #include <sys/resource.h>
 
 #include "book/Globals.h"
-#include "book/PackageFileInfo.h"
-#include "frontmatter/TOCPage01.h"
+#include "book/PublicationRecord.h"
+#include "frontmatter/TableOfContents.h"
 #include "package/Assembly.h"
 #include "platform/FileSystem.h"
 #include "publish/Publication.h"
@@ -77,7 +77,7 @@ struct Book {
 
 // Assembles book into a fresh program folder (the compiler copied beside it); false
 // with a reason when the compiler is not built.
-bool Assemble(const Book& book, const std::string& program, Globals& globals, TPackageFileInfo& info,
+bool Assemble(const Book& book, const std::string& program, Globals& globals, PublicationRecord& info,
               std::string* problem) {
     fs::remove_all(program);
     globals.ProgramFolder = program;
@@ -116,7 +116,7 @@ void PublishBook(benchmark::State& state, const Book& book) {
     const std::string program = (fs::temp_directory_path() / "quillory-bench-publish").string() + "/";
     for (auto _ : state) {
         Globals globals;
-        TPackageFileInfo info;
+        PublicationRecord info;
         std::string problem;
         using Clock = std::chrono::steady_clock;
         const double c0 = ProcessCpuSeconds(), k0 = ChildCpuSeconds();
@@ -218,7 +218,7 @@ int WritePackage(const std::string& folder, const std::string& which) {
     }
     const std::string program = IncludeTrailingSlash(folder) + ".program/";
     Globals globals;
-    TPackageFileInfo info;
+    PublicationRecord info;
     std::string problem;
     if (!Assemble(book, program, globals, info, &problem)) {
         std::fprintf(stderr, "%s\n", problem.c_str());

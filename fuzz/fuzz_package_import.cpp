@@ -10,7 +10,7 @@
 #include "FuzzCheck.h"
 #include "FuzzFolder.h"
 #include "book/Globals.h"
-#include "book/PackageFileInfo.h"
+#include "book/PublicationRecord.h"
 #include "markup/TagScan.h"
 #include "package/LinkDiscovery.h"
 #include "package/PackageImport.h"
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Globals globals;
     globals.SourceFolder = folders.source;
     globals.WorkFolder = folders.work;
-    TPackageFileInfo info;
+    PublicationRecord info;
     const ImportResult result = ImportPackageFile(info, globals, package);
     FUZZ_CHECK(info.PackageFileName == "book.opf" || !result.Accepted);
     if (result.Accepted) {

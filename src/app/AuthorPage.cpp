@@ -3,7 +3,7 @@
 #include <QValidator>
 
 #include "book/Metadata.h"
-#include "app/TForm1.h"
+#include "app/WizardWindow.h"
 #include "platform/MessageBoxes.h"
 #include "platform/QtText.h"
 #include "text/TextUtils.h"
@@ -48,20 +48,20 @@ std::string TrimmedText(const QLineEdit* edit) { return Trim(FromQString(edit->t
 
 }  // namespace
 
-void TForm1::ConnectAuthorPage() {
+void WizardWindow::ConnectAuthorPage() {
     // Only the file name avoids the nine characters; a refused one leaves a note under the
     // field, never a message box in the middle of typing.
     ConnectKeyPress(ebFN, [this](const QString& typed) { return ebFNKeyPress(typed); });
     ebFN->setValidator(new ForbiddenCharacterFilter(ebFN, [this] { ForbiddenCharactersPasted(); }));
     for (QLineEdit* edit : {ebTitle, ebAuthorFirstName, ebAuthorLastName})
-        connect(edit, &QLineEdit::textChanged, this, &TForm1::ebTitleChange);
-    connect(btnDefaultFN, &QPushButton::clicked, this, &TForm1::ebTitleChange);
+        connect(edit, &QLineEdit::textChanged, this, &WizardWindow::ebTitleChange);
+    connect(btnDefaultFN, &QPushButton::clicked, this, &WizardWindow::ebTitleChange);
     // The file name has no change handler of its own; Next is tested again after every
     // change so that an erased file name never reaches the Content page.
-    connect(ebFN, &QLineEdit::textChanged, this, &TForm1::UpdateAuthorNext);
+    connect(ebFN, &QLineEdit::textChanged, this, &WizardWindow::UpdateAuthorNext);
 }
 
-void TForm1::EnterAuthorPage() {
+void WizardWindow::EnterAuthorPage() {
     ShowWizardSheet(tsAuthor, "Title and Author", sbiAuthorContentDescription);
     SetButtons(true, AuthorNextAllowed(), true);
     fnCharacterRefused_ = false;
@@ -69,7 +69,7 @@ void TForm1::EnterAuthorPage() {
     ebTitle->setFocus();
 }
 
-void TForm1::CaptureAuthorPage() {
+void WizardWindow::CaptureAuthorPage() {
     Record.AuthorFirstName = TrimmedText(ebAuthorFirstName);
     Record.AuthorLastName = TrimmedText(ebAuthorLastName);
     Record.Title = TrimmedText(ebTitle);
@@ -78,13 +78,13 @@ void TForm1::CaptureAuthorPage() {
     Record.PackageFileName = Record.BaseName + ".opf";
 }
 
-bool TForm1::AuthorNextAllowed() const {
+bool WizardWindow::AuthorNextAllowed() const {
     return !TrimmedText(ebAuthorFirstName).empty() && !TrimmedText(ebAuthorLastName).empty() &&
            !TrimmedText(ebTitle).empty() && IsUsableBaseName(TrimmedText(ebFN)) &&
            CheckBookNameLength(TrimmedText(ebFN), Global.DocumentsFolder).Accepted;
 }
 
-void TForm1::UpdateAuthorNext() {
+void WizardWindow::UpdateAuthorNext() {
     btnNext->setEnabled(AuthorNextAllowed());
     // A name the disk cannot take would fail only at the end of the publication: the
     // page says so (once, under the name) while Next waits.
@@ -96,14 +96,14 @@ void TForm1::UpdateAuthorNext() {
     if (note) lblFNTooLong->setText(ToDisplayText(!length.Accepted ? length.Reason : kForbiddenCharactersMessage));
 }
 
-void TForm1::ebTitleChange() {
+void WizardWindow::ebTitleChange() {
     fnCharacterRefused_ = false;
     UpdateAuthorNext();
     ebFN->setText(ToQString(DefaultBaseName(TrimmedText(ebAuthorFirstName), TrimmedText(ebAuthorLastName),
                                             TrimmedText(ebTitle))));
 }
 
-bool TForm1::ebFNKeyPress(const QString& typed) {
+bool WizardWindow::ebFNKeyPress(const QString& typed) {
     const bool refused = typed.size() == 1 && typed[0].unicode() < 0x80 &&
                          IsForbiddenNameCharacter(static_cast<char>(typed[0].unicode()));
     if (refused) fnCharacterRefused_ = true;
@@ -111,7 +111,7 @@ bool TForm1::ebFNKeyPress(const QString& typed) {
     return refused;
 }
 
-void TForm1::ForbiddenCharactersPasted() {
+void WizardWindow::ForbiddenCharactersPasted() {
     fnCharacterRefused_ = true;
     UpdateAuthorNext();
 }

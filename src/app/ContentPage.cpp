@@ -1,7 +1,7 @@
 // The Content Type page: content type, language and identifier.
 #include "book/Metadata.h"
 #include "book/Vocabularies.h"
-#include "app/TForm1.h"
+#include "app/WizardWindow.h"
 #include "platform/QtText.h"
 #include "text/TextUtils.h"
 #include "widgets/EventHooks.h"
@@ -17,7 +17,7 @@ void FillList(QComboBox* box, const Vocabulary& vocabulary) {
 
 }  // namespace
 
-void TForm1::FillVocabularyLists() {
+void WizardWindow::FillVocabularyLists() {
     FillList(cbDocType, ContentTypes());
     FillList(cbLanguage, Languages());
     FillList(cbIdentifierScheme, IdentifierSchemes());
@@ -27,21 +27,21 @@ void TForm1::FillVocabularyLists() {
     }
 }
 
-void TForm1::ConnectContentPage() {
-    connect(cbIdentifierScheme, &QComboBox::editTextChanged, this, &TForm1::cbIdentifierSchemeChange);
+void WizardWindow::ConnectContentPage() {
+    connect(cbIdentifierScheme, &QComboBox::editTextChanged, this, &WizardWindow::cbIdentifierSchemeChange);
     ConnectKeyUp(ebIdentifier, [this] { ebIdentifierKeyUp(); });
-    connect(ebIdentifier, &QLineEdit::textEdited, this, &TForm1::ebIdentifierKeyUp);
-    connect(cbLanguage, &QComboBox::editTextChanged, this, &TForm1::cbLanguageChange);
+    connect(ebIdentifier, &QLineEdit::textEdited, this, &WizardWindow::ebIdentifierKeyUp);
+    connect(cbLanguage, &QComboBox::editTextChanged, this, &WizardWindow::cbLanguageChange);
 }
 
-void TForm1::EnterContentPage() {
+void WizardWindow::EnterContentPage() {
     CaptureAuthorPage();
     ShowWizardSheet(tsContent, "Content Type", sbiAuthorContentDescription);
     SetButtons(true, true, true);
     cbDocType->setFocus();
 }
 
-void TForm1::CaptureContentPage() {
+void WizardWindow::CaptureContentPage() {
     Record.DocType = FromQString(cbDocType->currentText());
     Record.Language = LanguageCode(FromQString(cbLanguage->currentText()));
     // A generated identifier is a new one at every capture.
@@ -51,7 +51,7 @@ void TForm1::CaptureContentPage() {
     Record.IdentifierValue = identifier.Value;
 }
 
-void TForm1::cbIdentifierSchemeChange() {
+void WizardWindow::cbIdentifierSchemeChange() {
     const std::string scheme = FromQString(cbIdentifierScheme->currentText());
     const bool own = scheme != kNoIdentifierScheme;
     ebIdentifier->setEnabled(own);
@@ -60,11 +60,11 @@ void TForm1::cbIdentifierSchemeChange() {
                                : QStringLiteral("Enter the identifier value:"));
 }
 
-void TForm1::ebIdentifierKeyUp() {
+void WizardWindow::ebIdentifierKeyUp() {
     if (FromQString(cbIdentifierScheme->currentText()) == kNoIdentifierScheme) return;
     btnNext->setEnabled(!Trim(FromQString(ebIdentifier->text())).empty());
 }
 
-void TForm1::cbLanguageChange() { Record.Language = LanguageCode(FromQString(cbLanguage->currentText())); }
+void WizardWindow::cbLanguageChange() { Record.Language = LanguageCode(FromQString(cbLanguage->currentText())); }
 
 }  // namespace quillory

@@ -1,16 +1,16 @@
 // The Description page: subjects, description and coverage.
-#include "app/TForm1.h"
+#include "app/WizardWindow.h"
 #include "book/Metadata.h"
 #include "platform/QtText.h"
 
 namespace quillory {
 
-void TForm1::ConnectDescriptionPage() {
-    connect(ebDescription, &QLineEdit::textChanged, this, &TForm1::ebDescriptionChange);
-    connect(ebCoverage, &QLineEdit::textChanged, this, &TForm1::ebDescriptionChange);
+void WizardWindow::ConnectDescriptionPage() {
+    connect(ebDescription, &QLineEdit::textChanged, this, &WizardWindow::ebDescriptionChange);
+    connect(ebCoverage, &QLineEdit::textChanged, this, &WizardWindow::ebDescriptionChange);
 }
 
-void TForm1::EnterDescriptionPage() {
+void WizardWindow::EnterDescriptionPage() {
     CaptureContentPage();
     ShowWizardSheet(tsDescription, "Description", sbiAuthorContentDescription);
     // Next follows the core's rule (both texts, or neither), which the page's note tells.
@@ -18,11 +18,11 @@ void TForm1::EnterDescriptionPage() {
     lbSubjects->setFocus();
 }
 
-bool TForm1::DescriptionNextAllowed() const {
+bool WizardWindow::DescriptionNextAllowed() const {
     return CheckDescription(FromQString(ebDescription->text()), FromQString(ebCoverage->text())).Accepted;
 }
 
-void TForm1::CaptureDescriptionPage() {
+void WizardWindow::CaptureDescriptionPage() {
     Record.Subjects.Clear();
     for (int i = 0; i < lbSubjects->count(); ++i) {
         const QListWidgetItem* item = lbSubjects->item(i);
@@ -32,6 +32,6 @@ void TForm1::CaptureDescriptionPage() {
     Record.Coverage = FromQString(ebCoverage->text());
 }
 
-void TForm1::ebDescriptionChange() { btnNext->setEnabled(DescriptionNextAllowed()); }
+void WizardWindow::ebDescriptionChange() { btnNext->setEnabled(DescriptionNextAllowed()); }
 
 }  // namespace quillory

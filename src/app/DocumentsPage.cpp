@@ -1,6 +1,6 @@
 // The Documents page: the documents of the e-book in reading order, and the switch for
 // the generated table of contents.
-#include "app/TForm1.h"
+#include "app/WizardWindow.h"
 #include "package/DocumentIntake.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBoxes.h"
@@ -26,16 +26,16 @@ std::string DocumentFilter() {
 
 }  // namespace
 
-void TForm1::ConnectDocumentsPage() {
-    connect(lblAddDocsMoreInfo, &THotLabel::clicked, this, &TForm1::lblAddDocsMoreInfoClick);
-    connect(hbAddDocsAdd, &QPushButton::clicked, this, &TForm1::hbAddDocsAddClick);
-    connect(hbAddDocsRemove, &QPushButton::clicked, this, &TForm1::hbAddDocsRemoveClick);
-    connect(hbAddDocsMoveUp, &QPushButton::clicked, this, &TForm1::hbAddDocsMoveUpClick);
-    connect(hbAddDocsMoveDown, &QPushButton::clicked, this, &TForm1::hbAddDocsMoveDownClick);
-    connect(cbAddDocsCreateTOC, &QCheckBox::toggled, this, &TForm1::cbAddDocsCreateTOCClick);
+void WizardWindow::ConnectDocumentsPage() {
+    connect(lblAddDocsMoreInfo, &THotLabel::clicked, this, &WizardWindow::lblAddDocsMoreInfoClick);
+    connect(hbAddDocsAdd, &QPushButton::clicked, this, &WizardWindow::hbAddDocsAddClick);
+    connect(hbAddDocsRemove, &QPushButton::clicked, this, &WizardWindow::hbAddDocsRemoveClick);
+    connect(hbAddDocsMoveUp, &QPushButton::clicked, this, &WizardWindow::hbAddDocsMoveUpClick);
+    connect(hbAddDocsMoveDown, &QPushButton::clicked, this, &WizardWindow::hbAddDocsMoveDownClick);
+    connect(cbAddDocsCreateTOC, &QCheckBox::toggled, this, &WizardWindow::cbAddDocsCreateTOCClick);
 }
 
-void TForm1::EnterDocumentsPage() {
+void WizardWindow::EnterDocumentsPage() {
     // Every arrival here starts the spine and the table of contents afresh.
     Record.SpineDocuments.Clear();
     Record.TocTargets.Clear();
@@ -48,13 +48,13 @@ void TForm1::EnterDocumentsPage() {
     lbAddDocs->setFocus();
 }
 
-StringList TForm1::DocumentList() const {
+StringList WizardWindow::DocumentList() const {
     StringList list;
     for (int i = 0; i < lbAddDocs->count(); ++i) list.Add(FromQString(lbAddDocs->item(i)->text()));
     return list;
 }
 
-void TForm1::UpdateDocumentButtons() {
+void WizardWindow::UpdateDocumentButtons() {
     // The states follow the number of entries, never the selection.
     const int count = lbAddDocs->count();
     hbAddDocsRemove->setEnabled(count >= 1);
@@ -63,7 +63,7 @@ void TForm1::UpdateDocumentButtons() {
     hbAddDocsMoveDown->setEnabled(count >= 2);
 }
 
-void TForm1::hbAddDocsAddClick() {
+void WizardWindow::hbAddDocsAddClick() {
     TOpenFileDialog& dialog = OpenDialogSettings;
     dialog.MultiSelect = 1;
     dialog.DefaultExt.clear();  // a typed name is taken as it is
@@ -114,7 +114,7 @@ void TForm1::hbAddDocsAddClick() {
     lbAddDocs->setFocus();
 }
 
-void TForm1::hbAddDocsRemoveClick() {
+void WizardWindow::hbAddDocsRemoveClick() {
     if (lbAddDocs->count() == 0) return;
     if (!lbAddDocs->currentItem()) {
         ShowMessage(MessageKind::Warning, "Please select a document to remove.");
@@ -138,7 +138,7 @@ void TForm1::hbAddDocsRemoveClick() {
         hbAddDocsAdd->setFocus();
 }
 
-void TForm1::MoveCurrentDocument(int step) {
+void WizardWindow::MoveCurrentDocument(int step) {
     const int from = lbAddDocs->currentRow();
     const int to = from + step;
     if (lbAddDocs->count() < 2 || to < 0 || to >= lbAddDocs->count()) return;
@@ -157,7 +157,7 @@ void TForm1::MoveCurrentDocument(int step) {
     lbAddDocs->setFocus();
 }
 
-void TForm1::hbAddDocsMoveUpClick() {
+void WizardWindow::hbAddDocsMoveUpClick() {
     if (!lbAddDocs->currentItem()) {
         ShowMessage(MessageKind::Warning, "Please select a document to move up.");
         return;
@@ -165,7 +165,7 @@ void TForm1::hbAddDocsMoveUpClick() {
     MoveCurrentDocument(-1);
 }
 
-void TForm1::hbAddDocsMoveDownClick() {
+void WizardWindow::hbAddDocsMoveDownClick() {
     if (!lbAddDocs->currentItem()) {
         ShowMessage(MessageKind::Warning, "Please select a document to move down.");
         return;
@@ -173,7 +173,7 @@ void TForm1::hbAddDocsMoveDownClick() {
     MoveCurrentDocument(+1);
 }
 
-void TForm1::cbAddDocsCreateTOCClick() {
+void WizardWindow::cbAddDocsCreateTOCClick() {
     if (cbAddDocsCreateTOC->isChecked()) return;
     ShowMessage(MessageKind::Warning,
                 "Without a Table of Contents page, readers cannot navigate through an ebook. \r\n\r\nIf you do "
@@ -181,7 +181,7 @@ void TForm1::cbAddDocsCreateTOCClick() {
                 "page named \"toc.xhtml\".");
 }
 
-void TForm1::lblAddDocsMoreInfoClick() {
+void WizardWindow::lblAddDocsMoreInfoClick() {
     OpenInfoPage("documents", "Adding Documents",
                  "Add documents, chapters, and other sectional pages to the spine of the ebook. The order "
                  "listed will be the order in which they will be read.\r\n\r\nDuring publication all "

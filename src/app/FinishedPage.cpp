@@ -7,14 +7,14 @@
 #include <algorithm>
 
 #include "book/Config.h"
-#include "app/TForm1.h"
+#include "app/WizardWindow.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBoxes.h"
 #include "platform/QtText.h"
 #include "platform/Shell.h"
 #include "publish/WordProof.h"
-#include "publish/window/ViewLog01.h"
-#include "widgets/AboutBox01.h"
+#include "publish/window/LogViewer.h"
+#include "widgets/AboutBox.h"
 #include "widgets/EventHooks.h"
 
 namespace quillory {
@@ -116,28 +116,28 @@ std::string FolderNotOpenedText(const std::string& folder) {
 
 }  // namespace
 
-void TForm1::ConnectFinishedPage() {
+void WizardWindow::ConnectFinishedPage() {
     lblPublicationFinished->setWordWrap(true);
     lblPublicationFinishedAction->setWordWrap(true);
     ConnectClick(lblPublicationFinishedAction, [this] { lblPublicationFinishedActionClick(); });
     ConnectClick(lblFinishedViewSources, [this] { lblFinishedViewSourcesClick(); });
-    connect(lblFinishedBrindlecoeURL, &THotLabel::clicked, this, &TForm1::lblFinishedBrindlecoeURLClick);
+    connect(lblFinishedBrindlecoeURL, &THotLabel::clicked, this, &WizardWindow::lblFinishedBrindlecoeURLClick);
 }
 
-void TForm1::EnterFinishedPage() {
+void WizardWindow::EnterFinishedPage() {
     ShowWizardSheet(tsFinished, nullptr, nullptr);
     // A failed publication may be tried again from Ready To Publish.
     SetButtons(publicationFailed_, true, false);
     btnNext->setText("Finish");
 }
 
-void TForm1::ShowFinishedPage(const PublishOutcome& outcome) {
+void WizardWindow::ShowFinishedPage(const PublishOutcome& outcome) {
     Outcome = outcome;
     ShowPublicationOutcome();
     ShowPage("finished");
 }
 
-void TForm1::ShowPublicationOutcome() {
+void WizardWindow::ShowPublicationOutcome() {
     lblPageTitle->setText(ToQString(Outcome.PageTitle));
     const QLabel* picture =
         Outcome.Picture == FinishedPicture::PublishedRead ? sbiPublishedRead : sbiPublicationFailed;
@@ -182,7 +182,7 @@ void TForm1::ShowPublicationOutcome() {
     lblFinishedViewSources->move(lblFinishedViewSources->x(), kSourcesTop + shift + actionGrowth);
 }
 
-void TForm1::lblPublicationFinishedActionClick() {
+void WizardWindow::lblPublicationFinishedActionClick() {
     if (lblPageTitle->text() == QLatin1String(kPublicationCompleted)) {
         if (!CurrentShell().OpenDocument(Outcome.SavedBook))
             ShowMessage(MessageKind::Warning, BookNotOpenedText(Outcome.SavedBook));
@@ -200,12 +200,12 @@ void TForm1::lblPublicationFinishedActionClick() {
                                           "\" could not be read. It may have been moved or deleted.");
 }
 
-void TForm1::lblFinishedViewSourcesClick() {
+void WizardWindow::lblFinishedViewSourcesClick() {
     if (!CurrentShell().OpenFolder(Outcome.BookFolder))
         ShowMessage(MessageKind::Warning, FolderNotOpenedText(Outcome.BookFolder));
 }
 
-void TForm1::lblFinishedBrindlecoeURLClick() {
+void WizardWindow::lblFinishedBrindlecoeURLClick() {
     ShowAboutBox(this, ProductTitle(), ProductTagline, CreditsText, ProductPageAddress);
 }
 

@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/TForm1.h"
+#include "app/WizardWindow.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBoxes.h"
 #include "platform/PlatformError.h"
@@ -133,7 +133,7 @@ namespace {
 
 // The preview of a cover that was not chosen: the cover the assembly run will make, with
 // the title and the author on the swatch's colour.
-QPixmap TitleCoverPixmap(const TPackageFileInfo& record, const Globals& globals, PictureKind cover,
+QPixmap TitleCoverPixmap(const PublicationRecord& record, const Globals& globals, PictureKind cover,
                          const QFrame* swatch) {
     const PictureFile& picture = PictureFileOf(cover);
     return PixmapOf(TitleCoverJpeg(record.Title, record.AuthorFirstName + " " + record.AuthorLastName, picture.Width,
@@ -157,19 +157,19 @@ std::string ImageFilter() {
 
 }  // namespace
 
-void TForm1::ConnectImagesPage() {
+void WizardWindow::ConnectImagesPage() {
     // Browse takes every picture Qt reads; the core decodes JPEG and PNG itself.
     SetPictureDecoder(WindowPictureDecoder());
-    connect(hbImagesDesktopBrowse, &QPushButton::clicked, this, &TForm1::hbImagesDesktopBrowseClick);
-    connect(hbImagesPocketPCBrowse, &QPushButton::clicked, this, &TForm1::hbImagesPocketPCBrowseClick);
-    connect(hbImagesExLibrisBrowse, &QPushButton::clicked, this, &TForm1::hbImagesExLibrisBrowseClick);
-    connect(hbImagesDesktopDefault, &QPushButton::clicked, this, &TForm1::hbImagesDesktopDefaultClick);
-    connect(hbImagesPocketPCDefault, &QPushButton::clicked, this, &TForm1::hbImagesPocketPCDefaultClick);
-    connect(hbImagesExLibrisDefault, &QPushButton::clicked, this, &TForm1::hbImagesExLibrisDefaultClick);
-    connect(hbImagesExLibrisClear, &QPushButton::clicked, this, &TForm1::hbImagesExLibrisClearClick);
+    connect(hbImagesDesktopBrowse, &QPushButton::clicked, this, &WizardWindow::hbImagesDesktopBrowseClick);
+    connect(hbImagesPocketPCBrowse, &QPushButton::clicked, this, &WizardWindow::hbImagesPocketPCBrowseClick);
+    connect(hbImagesExLibrisBrowse, &QPushButton::clicked, this, &WizardWindow::hbImagesExLibrisBrowseClick);
+    connect(hbImagesDesktopDefault, &QPushButton::clicked, this, &WizardWindow::hbImagesDesktopDefaultClick);
+    connect(hbImagesPocketPCDefault, &QPushButton::clicked, this, &WizardWindow::hbImagesPocketPCDefaultClick);
+    connect(hbImagesExLibrisDefault, &QPushButton::clicked, this, &WizardWindow::hbImagesExLibrisDefaultClick);
+    connect(hbImagesExLibrisClear, &QPushButton::clicked, this, &WizardWindow::hbImagesExLibrisClearClick);
     new MouseUpHook(shpCoverImageDesktopBgcolor, [this] { shpCoverImageDesktopBgcolorMouseUp(); });
     new MouseUpHook(shpCoverImagePocketPCBgcolor, [this] { shpCoverImagePocketPCBgcolorMouseUp(); });
-    connect(cbOptimizeImage, &QComboBox::currentTextChanged, this, &TForm1::cbOptimizeImageChange);
+    connect(cbOptimizeImage, &QComboBox::currentTextChanged, this, &WizardWindow::cbOptimizeImageChange);
 
     SetSwatchColour(shpCoverImageDesktopBgcolor, Qt::white);
     SetSwatchColour(shpCoverImagePocketPCBgcolor, Qt::white);
@@ -189,7 +189,7 @@ void TForm1::ConnectImagesPage() {
     imgExLibrisImage->setPixmap(ImageWelcome->pixmap());
 }
 
-void TForm1::EnterImagesPage() {
+void WizardWindow::EnterImagesPage() {
     ShowWizardSheet(tsImages, "Images", sbiImages);
     try {
         CopyPicturesFromSourceFolder(Global);
@@ -206,7 +206,7 @@ void TForm1::EnterImagesPage() {
     PageControl3->setFocus();
 }
 
-void TForm1::ShowPicturePreview(PictureKind kind) {
+void WizardWindow::ShowPicturePreview(PictureKind kind) {
     const std::string path = Global.WorkFolder + PictureFileOf(kind).FileName;
     std::string jpeg;
     if (FileExists(path)) {
@@ -235,20 +235,20 @@ void TForm1::ShowPicturePreview(PictureKind kind) {
     }
 }
 
-void TForm1::ShowExLibrisFrame() {
+void WizardWindow::ShowExLibrisFrame() {
     // A clear brush lets the preview show through; a solid one covers it with white.
     shpExLibrisImage->setAutoFillBackground(!Global.ExLibrisImageShown);
     shpExLibrisImage->update();
 }
 
-std::string TForm1::ShownExLibrisJpeg() const {
+std::string WizardWindow::ShownExLibrisJpeg() const {
     if (!Global.ExLibrisImageShown) return {};
     if (!exLibrisPreviewJpeg_.empty()) return exLibrisPreviewJpeg_;
     // The page was never entered: the picture it would show.
     return ExLibrisPreviewJpeg(Global);
 }
 
-void TForm1::BrowsePicture(PictureKind kind) {
+void WizardWindow::BrowsePicture(PictureKind kind) {
     TOpenFileDialog& dialog = OpenDialogSettings;
     dialog.MultiSelect = 0;
     dialog.DefaultExt = "jpg";
@@ -271,35 +271,35 @@ void TForm1::BrowsePicture(PictureKind kind) {
     if (kind == PictureKind::ExLibris) ShowExLibrisFrame();
 }
 
-void TForm1::hbImagesDesktopBrowseClick() { BrowsePicture(PictureKind::DesktopCover); }
-void TForm1::hbImagesPocketPCBrowseClick() { BrowsePicture(PictureKind::PocketPCCover); }
-void TForm1::hbImagesExLibrisBrowseClick() { BrowsePicture(PictureKind::ExLibris); }
+void WizardWindow::hbImagesDesktopBrowseClick() { BrowsePicture(PictureKind::DesktopCover); }
+void WizardWindow::hbImagesPocketPCBrowseClick() { BrowsePicture(PictureKind::PocketPCCover); }
+void WizardWindow::hbImagesExLibrisBrowseClick() { BrowsePicture(PictureKind::ExLibris); }
 
-void TForm1::hbImagesDesktopDefaultClick() {
+void WizardWindow::hbImagesDesktopDefaultClick() {
     DefaultCoverPicture(Global, PictureKind::DesktopCover);
     ShowPicturePreview(PictureKind::DesktopCover);
 }
 
-void TForm1::hbImagesPocketPCDefaultClick() {
+void WizardWindow::hbImagesPocketPCDefaultClick() {
     DefaultCoverPicture(Global, PictureKind::PocketPCCover);
     ShowPicturePreview(PictureKind::PocketPCCover);
 }
 
-void TForm1::hbImagesExLibrisDefaultClick() {
+void WizardWindow::hbImagesExLibrisDefaultClick() {
     exLibrisPreviewJpeg_ = BuiltInExLibrisJpeg();
     imgExLibrisImage->setPixmap(ImageWelcome->pixmap());
     DefaultExLibrisPicture(Global);
     ShowExLibrisFrame();
 }
 
-void TForm1::hbImagesExLibrisClearClick() {
+void WizardWindow::hbImagesExLibrisClearClick() {
     exLibrisPreviewJpeg_.clear();
     imgExLibrisImage->clear();
     ClearExLibrisPicture(Global);
     ShowExLibrisFrame();
 }
 
-void TForm1::ChooseCoverColour(PictureKind cover) {
+void WizardWindow::ChooseCoverColour(PictureKind cover) {
     QFrame* swatch = cover == PictureKind::PocketPCCover ? shpCoverImagePocketPCBgcolor : shpCoverImageDesktopBgcolor;
     ColorDialog1.Color = SwatchColour(swatch);  // the dialog starts at the swatch's colour
     if (ColorDialog1.Execute(this)) SetSwatchColour(swatch, ColorDialog1.Color);
@@ -314,10 +314,10 @@ void TForm1::ChooseCoverColour(PictureKind cover) {
         ShowPicturePreview(cover);
 }
 
-void TForm1::shpCoverImageDesktopBgcolorMouseUp() { ChooseCoverColour(PictureKind::DesktopCover); }
-void TForm1::shpCoverImagePocketPCBgcolorMouseUp() { ChooseCoverColour(PictureKind::PocketPCCover); }
+void WizardWindow::shpCoverImageDesktopBgcolorMouseUp() { ChooseCoverColour(PictureKind::DesktopCover); }
+void WizardWindow::shpCoverImagePocketPCBgcolorMouseUp() { ChooseCoverColour(PictureKind::PocketPCCover); }
 
-void TForm1::cbOptimizeImageChange() {
+void WizardWindow::cbOptimizeImageChange() {
     try {
         ChangeJpegQuality(Global, FromQString(cbOptimizeImage->currentText()),
                           ToRgb(SwatchColour(shpCoverImageDesktopBgcolor)),

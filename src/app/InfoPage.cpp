@@ -1,14 +1,14 @@
 // The info page: a help topic opened by a "More info..." link, and "Return to wizard".
-#include "app/TForm1.h"
+#include "app/WizardWindow.h"
 #include "platform/QtText.h"
 
 namespace quillory {
 
-void TForm1::ConnectInfoPage() {
-    connect(HotLabel1, &THotLabel::clicked, this, &TForm1::HotLabel1Click);
+void WizardWindow::ConnectInfoPage() {
+    connect(HotLabel1, &THotLabel::clicked, this, &WizardWindow::HotLabel1Click);
 }
 
-void TForm1::EnterInfoPage() {
+void WizardWindow::EnterInfoPage() {
     // The title was set by the link that opened the page.
     ShowWizardSheet(tsInfo, nullptr, sbiInfo);
     btnBack->hide();
@@ -16,7 +16,7 @@ void TForm1::EnterInfoPage() {
     btnCancel->hide();
 }
 
-void TForm1::OpenInfoPage(const std::string& returnPage, const std::string& title, const std::string& text) {
+void WizardWindow::OpenInfoPage(const std::string& returnPage, const std::string& title, const std::string& text) {
     InfoReturnPage = returnPage;
     CurrentPage = "info";
     lblPageTitle->setText(ToQString(title));
@@ -24,7 +24,7 @@ void TForm1::OpenInfoPage(const std::string& returnPage, const std::string& titl
     ShowCurrentPage();
 }
 
-void TForm1::HotLabel1Click() {
+void WizardWindow::HotLabel1Click() {
     lblPageTitle->clear();
     lblInfoPage->clear();
     CurrentPage = InfoReturnPage;

@@ -1,7 +1,7 @@
 // The page machine: Next, Back and Cancel move CurrentPage along the fixed page graph,
 // and ShowCurrentPage enters the page it names through that page's own entry
 // (Enter...Page, in the page's file).
-#include "app/TForm1.h"
+#include "app/WizardWindow.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -12,10 +12,10 @@
 
 namespace quillory {
 
-void TForm1::ConnectFrame() {
-    connect(btnNext, &QPushButton::clicked, this, &TForm1::btnNextClick);
-    connect(btnBack, &QPushButton::clicked, this, &TForm1::btnBackClick);
-    connect(btnCancel, &QPushButton::clicked, this, &TForm1::btnCancelClick);
+void WizardWindow::ConnectFrame() {
+    connect(btnNext, &QPushButton::clicked, this, &WizardWindow::btnNextClick);
+    connect(btnBack, &QPushButton::clicked, this, &WizardWindow::btnBackClick);
+    connect(btnCancel, &QPushButton::clicked, this, &WizardWindow::btnCancelClick);
     // A push button that has the focus takes Enter (keyPressEvent), so it is drawn as the
     // default button while it has it, as in a dialog; otherwise Next is.
     focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
@@ -30,7 +30,7 @@ void TForm1::ConnectFrame() {
     });
 }
 
-void TForm1::btnNextClick() {
+void WizardWindow::btnNextClick() {
     // From the last page backwards, so that each click moves exactly one step.
     std::string& page = CurrentPage;
     if (page == "finished") {
@@ -62,7 +62,7 @@ void TForm1::btnNextClick() {
     ShowCurrentPage();
 }
 
-void TForm1::btnBackClick() {
+void WizardWindow::btnBackClick() {
     // From the first page forwards, again exactly one step.
     std::string& page = CurrentPage;
     if (page == "source") page = "intro";
@@ -89,7 +89,7 @@ void TForm1::btnBackClick() {
     ShowCurrentPage();
 }
 
-void TForm1::btnCancelClick() {
+void WizardWindow::btnCancelClick() {
     if (running_) {
         CancelPublishing();  // the run stops and the wizard goes back to Ready To Publish
         return;
@@ -108,7 +108,7 @@ bool PressIfOffered(QPushButton* button) {
 
 }  // namespace
 
-void TForm1::keyPressEvent(QKeyEvent* event) {
+void WizardWindow::keyPressEvent(QKeyEvent* event) {
     // Held keys do not repeat: one press, one step.
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
@@ -128,12 +128,12 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-void TForm1::ShowPage(const std::string& pageName) {
+void WizardWindow::ShowPage(const std::string& pageName) {
     CurrentPage = pageName;
     ShowCurrentPage();
 }
 
-void TForm1::ShowCurrentPage() {
+void WizardWindow::ShowCurrentPage() {
     const std::string& page = CurrentPage;
     if (page == "intro") EnterIntroPage();
     else if (page == "source") EnterSourcePage();
@@ -149,14 +149,14 @@ void TForm1::ShowCurrentPage() {
     else if (page == "info") EnterInfoPage();
 }
 
-void TForm1::ShowWizardSheet(QWidget* sheet, const char* title, QLabel* sidebarPicture) {
+void WizardWindow::ShowWizardSheet(QWidget* sheet, const char* title, QLabel* sidebarPicture) {
     PageControl1->setCurrentWidget(Wizard);
     PageControl2->setCurrentWidget(sheet);
     if (title) lblPageTitle->setText(QString::fromLatin1(title));
     if (sidebarPicture) ImageSidebar->setPixmap(sidebarPicture->pixmap());
 }
 
-void TForm1::OpenWebAddress(const char* address) {
+void WizardWindow::OpenWebAddress(const char* address) {
     // Without a web browser the user still learns where to go.
     if (!CurrentShell().OpenAddress(address))
         ShowMessage(MessageKind::Warning, std::string("The desktop could not open the web address:\r\n") + address +
@@ -164,7 +164,7 @@ void TForm1::OpenWebAddress(const char* address) {
                                               "Please open the address in your web browser.");
 }
 
-void TForm1::SetButtons(bool back, bool next, bool cancel) {
+void WizardWindow::SetButtons(bool back, bool next, bool cancel) {
     btnBack->setEnabled(back);
     btnNext->setEnabled(next);
     btnCancel->setEnabled(cancel);

@@ -2,8 +2,8 @@
 // page, and the page's four texts. The texts are settings: each edit stores its trimmed
 // text at once, and a blank edit keeps the last text it had. Under them the switch for
 // an EPUB copy beside the .lit book, a setting too, offered for every e-book.
-#include "app/TForm1.h"
-#include "frontmatter/ExLibris01.h"
+#include "app/WizardWindow.h"
+#include "frontmatter/ExLibrisPage.h"
 #include "platform/QtText.h"
 #include "text/TextUtils.h"
 
@@ -23,16 +23,16 @@ void StoreUnlessBlank(const QLineEdit* edit, std::string& setting) {
 
 }  // namespace
 
-void TForm1::ConnectPublishPage() {
-    connect(cbPublishPersonalize, &QCheckBox::toggled, this, &TForm1::cbPublishPersonalizeClick);
-    connect(cbPublishEpub, &QCheckBox::toggled, this, &TForm1::cbPublishEpubClick);
-    connect(ebExLibrisCaption, &QLineEdit::textChanged, this, &TForm1::ebExLibrisCaptionChange);
-    connect(ebExLibrisName, &QLineEdit::textChanged, this, &TForm1::ebExLibrisNameChange);
-    connect(ebExLibrisLocation, &QLineEdit::textChanged, this, &TForm1::ebExLibrisLocationChange);
-    connect(ebExLibrisDate, &QLineEdit::textChanged, this, &TForm1::ebExLibrisDateChange);
+void WizardWindow::ConnectPublishPage() {
+    connect(cbPublishPersonalize, &QCheckBox::toggled, this, &WizardWindow::cbPublishPersonalizeClick);
+    connect(cbPublishEpub, &QCheckBox::toggled, this, &WizardWindow::cbPublishEpubClick);
+    connect(ebExLibrisCaption, &QLineEdit::textChanged, this, &WizardWindow::ebExLibrisCaptionChange);
+    connect(ebExLibrisName, &QLineEdit::textChanged, this, &WizardWindow::ebExLibrisNameChange);
+    connect(ebExLibrisLocation, &QLineEdit::textChanged, this, &WizardWindow::ebExLibrisLocationChange);
+    connect(ebExLibrisDate, &QLineEdit::textChanged, this, &WizardWindow::ebExLibrisDateChange);
 }
 
-void TForm1::EnterPublishPage() {
+void WizardWindow::EnterPublishPage() {
     ShowWizardSheet(tsPublish, "Ready To Publish", sbiPublish);
     SetButtons(true, true, true);
     cbPublishPersonalize->setChecked(Global.PersonalizeEbook);
@@ -56,7 +56,7 @@ void TForm1::EnterPublishPage() {
     ShowExLibrisNote();
 }
 
-void TForm1::cbPublishPersonalizeClick() {
+void WizardWindow::cbPublishPersonalizeClick() {
     Global.PersonalizeEbook = cbPublishPersonalize->isChecked();
     pnlPublishExLibris->setVisible(Global.PersonalizeEbook);
     PlacePublishEpubBox();
@@ -65,18 +65,18 @@ void TForm1::cbPublishPersonalizeClick() {
 
 // Beside the switch: a personalised new e-book whose name is still the placeholder gets
 // no Ex Libris page.
-void TForm1::ShowExLibrisNote() {
+void WizardWindow::ShowExLibrisNote() {
     lblPublishNoExLibris->setText(QString::fromLatin1(kExLibrisNameMissingNote));
     lblPublishNoExLibris->setVisible(!cbPublishPersonalize->isHidden() && Global.PersonalizeEbook &&
                                      !AddsExLibrisPage(Global));
 }
 
-void TForm1::cbPublishEpubClick() { Global.SaveEpubCopy = cbPublishEpub->isChecked(); }
+void WizardWindow::cbPublishEpubClick() { Global.SaveEpubCopy = cbPublishEpub->isChecked(); }
 
 // The EPUB switch follows the controls above it that are shown: under the Ex Libris
 // panel, in the panel's place while the panel is hidden, and in the personalising
 // switch's place for an imported package, which is never personalised.
-void TForm1::PlacePublishEpubBox() {
+void WizardWindow::PlacePublishEpubBox() {
     int top = pnlPublishExLibris->y() + pnlPublishExLibris->height() + kGapBelowExLibrisPanel;
     if (cbPublishPersonalize->isHidden())
         top = cbPublishPersonalize->y();
@@ -85,12 +85,12 @@ void TForm1::PlacePublishEpubBox() {
     cbPublishEpub->move(cbPublishEpub->x(), top);
 }
 
-void TForm1::ebExLibrisCaptionChange() { StoreUnlessBlank(ebExLibrisCaption, Global.ExLibrisCaption); }
-void TForm1::ebExLibrisNameChange() {
+void WizardWindow::ebExLibrisCaptionChange() { StoreUnlessBlank(ebExLibrisCaption, Global.ExLibrisCaption); }
+void WizardWindow::ebExLibrisNameChange() {
     StoreUnlessBlank(ebExLibrisName, Global.ExLibrisName);
     ShowExLibrisNote();
 }
-void TForm1::ebExLibrisLocationChange() { StoreUnlessBlank(ebExLibrisLocation, Global.ExLibrisLocation); }
-void TForm1::ebExLibrisDateChange() { StoreUnlessBlank(ebExLibrisDate, Global.ExLibrisDate); }
+void WizardWindow::ebExLibrisLocationChange() { StoreUnlessBlank(ebExLibrisLocation, Global.ExLibrisLocation); }
+void WizardWindow::ebExLibrisDateChange() { StoreUnlessBlank(ebExLibrisDate, Global.ExLibrisDate); }
 
 }  // namespace quillory

@@ -13,7 +13,7 @@
 #include <optional>
 #include <thread>
 
-#include "app/TForm1.h"
+#include "app/WizardWindow.h"
 #include "package/Assembly.h"
 #include "platform/MessageBoxes.h"
 #include "platform/PlatformError.h"
@@ -56,15 +56,15 @@ struct RunResult {
 
 }  // namespace
 
-void TForm1::ConnectPublishingPage() {}
+void WizardWindow::ConnectPublishingPage() {}
 
-void TForm1::EnterPublishingPage() {
+void WizardWindow::EnterPublishingPage() {
     ShowWizardSheet(tsPublishing, "Publishing Ebook...", sbiPublish);
     SetButtons(false, false, false);
     Publish();
 }
 
-AssemblyInput TForm1::AssemblyFromPages() const {
+AssemblyInput WizardWindow::AssemblyFromPages() const {
     AssemblyInput input;
     input.DocumentList = DocumentList();
     input.CreateToc = cbAddDocsCreateTOC->isChecked();
@@ -81,7 +81,7 @@ AssemblyInput TForm1::AssemblyFromPages() const {
     return input;
 }
 
-void TForm1::ShowPublishingStep(const RunStep& step) {
+void WizardWindow::ShowPublishingStep(const RunStep& step) {
     if (!running_ || stopAsked_) return;  // the run has ended, or is stopping
     const QString text = ToQString(step.Text);
     // One line: a long document name gives way in its middle; the whole text is the tip.
@@ -99,7 +99,7 @@ void TForm1::ShowPublishingStep(const RunStep& step) {
     if (step.BookSaved) btnCancel->setEnabled(false);
 }
 
-bool TForm1::AskToStopPublishing(const char* question) {
+bool WizardWindow::AskToStopPublishing(const char* question) {
     if (stopAsked_) return true;  // asked and answered already: the run is stopping
     if (ShowMessage(MessageKind::Confirmation, question, MessageButtons::YesNo) != MessageAnswer::Yes) return false;
     // The answer may come after the run has ended; how it ended decides then (Publish).
@@ -111,9 +111,9 @@ bool TForm1::AskToStopPublishing(const char* question) {
     return true;
 }
 
-void TForm1::CancelPublishing() { (void)AskToStopPublishing(kStopQuestion); }
+void WizardWindow::CancelPublishing() { (void)AskToStopPublishing(kStopQuestion); }
 
-void TForm1::Publish() {
+void WizardWindow::Publish() {
     PublishOptions options;
     options.SourceNew = rbSourceNew->isChecked();
     options.ReaderInstalled = lblReaderNotInstalled->isHidden();
@@ -126,7 +126,7 @@ void TForm1::Publish() {
     // The run works on copies of the record and the globals: the window's stay as they
     // are while it works, and a stopped or failed run leaves the record as the pages made
     // it, so that Back and Next publish again from the same state.
-    TPackageFileInfo record = Record;
+    PublicationRecord record = Record;
     Globals globals = Global;
     const AssemblyInput input = AssemblyFromPages();
     RunResult result;
@@ -231,7 +231,7 @@ void TForm1::Publish() {
     ShowCurrentPage();
 }
 
-void TForm1::CloseAfterRun() {
+void WizardWindow::CloseAfterRun() {
     // The close question was asked and answered when the window was asked to close.
     closeAfterRun_ = false;
     closed_ = true;

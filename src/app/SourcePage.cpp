@@ -1,7 +1,7 @@
 // The Ebook Source page: a new e-book or an existing package file, and the licence
 // links. Browse imports the chosen package file into the work folder at once.
 #include "book/Config.h"
-#include "app/TForm1.h"
+#include "app/WizardWindow.h"
 #include "package/PackageImport.h"
 #include "platform/MessageBoxes.h"
 #include "platform/PlatformError.h"
@@ -12,21 +12,21 @@
 
 namespace quillory {
 
-void TForm1::ConnectSourcePage() {
+void WizardWindow::ConnectSourcePage() {
     connect(rbSourceNew, &QRadioButton::toggled, this, [this](bool checked) {
         if (checked) rbSourceNewClick();
     });
     connect(rbSourceOPF, &QRadioButton::toggled, this, [this](bool checked) {
         if (checked) rbSourceOPFClick();
     });
-    connect(ebSourceOPF, &QLineEdit::textChanged, this, &TForm1::ebSourceOPFChange);
-    connect(btnSourceOPFBrowse, &QPushButton::clicked, this, &TForm1::btnSourceOPFBrowseClick);
+    connect(ebSourceOPF, &QLineEdit::textChanged, this, &WizardWindow::ebSourceOPFChange);
+    connect(btnSourceOPFBrowse, &QPushButton::clicked, this, &WizardWindow::btnSourceOPFBrowseClick);
     ConnectClick(lblSourceOPFblurb, [this] { lblSourceOPFblurbClick(); });
-    connect(lblGetLicense1, &THotLabel::clicked, this, &TForm1::lblGetLicense1Click);
-    connect(lblGetLicense2, &THotLabel::clicked, this, &TForm1::lblGetLicense1Click);
+    connect(lblGetLicense1, &THotLabel::clicked, this, &WizardWindow::lblGetLicense1Click);
+    connect(lblGetLicense2, &THotLabel::clicked, this, &WizardWindow::lblGetLicense1Click);
 }
 
-void TForm1::EnterSourcePage() {
+void WizardWindow::EnterSourcePage() {
     ShowWizardSheet(tsSource, "Ebook Source", sbiSource);
     SetButtons(true, SourceNextAllowed(), true);
     // On the chosen source: Enter goes on, arrows choose the other.
@@ -36,7 +36,7 @@ void TForm1::EnterSourcePage() {
         rbSourceNew->setFocus();
 }
 
-bool TForm1::SourceNextAllowed() const {
+bool WizardWindow::SourceNextAllowed() const {
     if (rbSourceNew->isChecked()) return true;
     // The publication must never start from a record without a package: Next waits
     // for an accepted import whose path the edit still shows.
@@ -44,14 +44,14 @@ bool TForm1::SourceNextAllowed() const {
            FromQString(ebSourceOPF->text()) == ImportedPackagePath;
 }
 
-void TForm1::rbSourceNewClick() {
+void WizardWindow::rbSourceNewClick() {
     if (!rbSourceNew->isChecked()) return;
     ebSourceOPF->setEnabled(false);
     btnSourceOPFBrowse->setEnabled(false);
     btnNext->setEnabled(true);
 }
 
-void TForm1::rbSourceOPFClick() {
+void WizardWindow::rbSourceOPFClick() {
     if (rbSourceOPF->isChecked()) {
         ebSourceOPF->setEnabled(true);
         btnSourceOPFBrowse->setEnabled(true);
@@ -59,9 +59,9 @@ void TForm1::rbSourceOPFClick() {
     btnNext->setEnabled(SourceNextAllowed());
 }
 
-void TForm1::ebSourceOPFChange() { btnNext->setEnabled(SourceNextAllowed()); }
+void WizardWindow::ebSourceOPFChange() { btnNext->setEnabled(SourceNextAllowed()); }
 
-void TForm1::btnSourceOPFBrowseClick() {
+void WizardWindow::btnSourceOPFBrowseClick() {
     // Title and default extension stay as an earlier use of the dialog left them.
     TOpenFileDialog& dialog = OpenDialogSettings;
     dialog.InitialDir = Global.SourceFolder;
@@ -87,11 +87,11 @@ void TForm1::btnSourceOPFBrowseClick() {
     ebSourceOPFChange();
 }
 
-void TForm1::lblSourceOPFblurbClick() {
+void WizardWindow::lblSourceOPFblurbClick() {
     rbSourceOPF->setChecked(true);
     rbSourceOPF->setFocus();
 }
 
-void TForm1::lblGetLicense1Click() { OpenWebAddress(PublisherLicenseAddress); }
+void WizardWindow::lblGetLicense1Click() { OpenWebAddress(PublisherLicenseAddress); }
 
 }  // namespace quillory

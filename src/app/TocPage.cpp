@@ -6,8 +6,8 @@
 #include <QSet>
 #include <QSignalBlocker>
 
-#include "app/TForm1.h"
-#include "frontmatter/TOCPage01.h"
+#include "app/WizardWindow.h"
+#include "frontmatter/TableOfContents.h"
 #include "platform/MessageBoxes.h"
 #include "platform/QtText.h"
 #include "text/TextUtils.h"
@@ -48,9 +48,9 @@ private:
 
 }  // namespace
 
-void TForm1::ConnectTocPage() {
-    connect(lblChapterHeadingMoreInfo, &THotLabel::clicked, this, &TForm1::lblChapterHeadingMoreInfoClick);
-    connect(lbTOC, &QListWidget::itemSelectionChanged, this, &TForm1::lbTOCClick);
+void WizardWindow::ConnectTocPage() {
+    connect(lblChapterHeadingMoreInfo, &THotLabel::clicked, this, &WizardWindow::lblChapterHeadingMoreInfoClick);
+    connect(lbTOC, &QListWidget::itemSelectionChanged, this, &WizardWindow::lbTOCClick);
     connect(lbTOC, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
         // Toggling a tick box selects its line first, so the handler sees that line.
         if (!item->isSelected()) lbTOC->setCurrentItem(item);
@@ -61,7 +61,7 @@ void TForm1::ConnectTocPage() {
     ConnectKeyUp(ebChapterHeading, [this] { ebChapterHeadingKeyUp(); });
 }
 
-void TForm1::EnterTocPage() {
+void WizardWindow::EnterTocPage() {
     // The entries are built once after each visit of the Documents page; coming back
     // from the Images page or the info page keeps every title, description and tick.
     BuildTocEntries(Record, DocumentList(), Global.SourceFolder);
@@ -89,14 +89,14 @@ void TForm1::EnterTocPage() {
     ebTOCTitle->setFocus();
 }
 
-bool TForm1::SelectedTocTarget(std::string& target) const {
+bool WizardWindow::SelectedTocTarget(std::string& target) const {
     const QList<QListWidgetItem*> selected = lbTOC->selectedItems();
     if (selected.isEmpty()) return false;
     target = FromQString(selected.first()->text());
     return true;
 }
 
-void TForm1::lbTOCClick() {
+void WizardWindow::lbTOCClick() {
     std::string target;
     if (!SelectedTocTarget(target)) {
         ShowMessage(MessageKind::Warning, "Please select a destination.");
@@ -109,7 +109,7 @@ void TForm1::lbTOCClick() {
     ebTOCTitle->setFocus();
 }
 
-void TForm1::lbTOCClickCheck() {
+void WizardWindow::lbTOCClickCheck() {
     std::string target;
     if (!SelectedTocTarget(target)) {
         ShowMessage(MessageKind::Warning, "Please select a destination.");
@@ -119,7 +119,7 @@ void TForm1::lbTOCClickCheck() {
     Record.TocIncluded.SetValue(target, line->checkState() == Qt::Checked ? "True" : "False");
 }
 
-void TForm1::ebTOCTitleKeyUp() {
+void WizardWindow::ebTOCTitleKeyUp() {
     std::string target;
     if (!SelectedTocTarget(target)) return;
     const std::string text = Trim(FromQString(ebTOCTitle->text()));
@@ -131,26 +131,26 @@ void TForm1::ebTOCTitleKeyUp() {
     Record.TocTitles.SetValue(target, text);
 }
 
-void TForm1::ebTOCDescriptionKeyUp() {
+void WizardWindow::ebTOCDescriptionKeyUp() {
     std::string target;
     if (!SelectedTocTarget(target)) return;
     Record.TocDescriptions.SetValue(target, Trim(FromQString(ebTOCDescription->text())));
 }
 
-void TForm1::ebChapterHeadingKeyUp() {
+void WizardWindow::ebChapterHeadingKeyUp() {
     std::string target;
     if (!SelectedTocTarget(target)) return;
     // An empty heading switches headings and numbers off.
     Global.ChapterHeading = Trim(FromQString(ebChapterHeading->text()));
 }
 
-bool TForm1::ValidateTocTitles() {
+bool WizardWindow::ValidateTocTitles() {
     const TocTitleCheck check = quillory::ValidateTocTitles(Record);
     if (check.Duplicates) ShowMessage(MessageKind::Warning, check.Warning);
     return check.Duplicates;
 }
 
-void TForm1::lblChapterHeadingMoreInfoClick() {
+void WizardWindow::lblChapterHeadingMoreInfoClick() {
     OpenInfoPage("toc", "Chapter Headings",
                  "A standard chapter heading can be added to the titles of all Table of Contents entries. "
                  "If you do not want chapter headings to appear, leave the Heading field blank. \r\n\r\n"

@@ -1,11 +1,11 @@
 #include <QApplication>
 
-#include "app/TForm1.h"
+#include "app/WizardWindow.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     quillory::PrepareWizardApplication();
-    quillory::TForm1 form;
+    quillory::WizardWindow form;
     if (form.StartupFailed()) return 1;
     form.show();
     return QApplication::exec();

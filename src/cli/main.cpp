@@ -14,16 +14,16 @@
 #include <string>
 #include <vector>
 
-#include "frontmatter/ExLibris01.h"
+#include "frontmatter/ExLibrisPage.h"
 #include "book/Globals.h"
 #include "book/Metadata.h"
-#include "book/PackageFileInfo.h"
+#include "book/PublicationRecord.h"
 #include "book/Settings.h"
 #include "book/Vocabularies.h"
 #include "cli/CommandLine.h"
 #include "cli/JsonOutcome.h"
 #include "frontmatter/CoverImages.h"
-#include "frontmatter/TOCPage01.h"
+#include "frontmatter/TableOfContents.h"
 #include "package/Assembly.h"
 #include "package/DocumentIntake.h"
 #include "package/PackageImport.h"
@@ -209,7 +209,7 @@ StringList TakeDocuments(const PublishRequest& request, Globals& globals) {
 }
 
 // The Content and Description pages.
-void FillContent(const PublishRequest& request, TPackageFileInfo& info) {
+void FillContent(const PublishRequest& request, PublicationRecord& info) {
     const Vocabulary& types = ContentTypes();
     const int type = request.Type.empty() ? static_cast<int>(types.Start) : types.Find(request.Type);
     if (type < 0)
@@ -253,7 +253,7 @@ void FillContent(const PublishRequest& request, TPackageFileInfo& info) {
 }
 
 // "DOC[#ANCHOR]" as an entry of the table of contents.
-std::string TocTarget(const TPackageFileInfo& info, const std::string& typed) {
+std::string TocTarget(const PublicationRecord& info, const std::string& typed) {
     const std::string target = Utf8ToAnsi(typed);
     if (info.TocTargets.IndexOf(target) < 0)
         Refuse(kExitBadArguments, "\"" + target + "\" is no entry of the table of contents; its entries are:\r\n" +
@@ -263,7 +263,7 @@ std::string TocTarget(const TPackageFileInfo& info, const std::string& typed) {
 
 // The Table of Contents page: its entries as the page fills them, then the titles and
 // exclusions asked for, then the page's check of the titles.
-void FillToc(const PublishRequest& request, TPackageFileInfo& info, const StringList& documents, const Globals& globals) {
+void FillToc(const PublishRequest& request, PublicationRecord& info, const StringList& documents, const Globals& globals) {
     BuildTocEntries(info, documents, globals.SourceFolder);
     for (const std::string& typed : request.TocTitles) {
         const std::size_t eq = typed.find('=');
@@ -314,7 +314,7 @@ std::string FillPictures(const PublishRequest& request, Globals& globals) {
 
 int Run(const PublishRequest& request, const Progress& progress, std::string& runFolder, RunReport& report) {
     Globals globals;
-    TPackageFileInfo info;
+    PublicationRecord info;
     globals.DocumentsFolder = IncludeTrailingSlash(request.DocumentsFolder.empty() ? DocumentsFolder()
                                                                                    : PathArgument(request.DocumentsFolder));
     // Dates come from SOURCE_DATE_EPOCH when it is set: a value that is no time is refused

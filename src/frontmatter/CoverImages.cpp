@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "frontmatter/ExLibris01.h"
+#include "frontmatter/ExLibrisPage.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
 #include "platform/TextFiles.h"

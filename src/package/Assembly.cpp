@@ -7,8 +7,8 @@
 #include "markup/RuleTables.h"
 #include "convert/TextToXhtml.h"
 #include "frontmatter/CoverImages.h"
-#include "frontmatter/ExLibris01.h"
-#include "frontmatter/TOCPage01.h"
+#include "frontmatter/ExLibrisPage.h"
+#include "frontmatter/TableOfContents.h"
 #include "package/DocumentIntake.h"
 #include "package/LinkDiscovery.h"
 #include "names/NameIndex.h"
@@ -75,7 +75,7 @@ void WaitForWrittenFile(const std::string& path) {
 // would leave the spine naming nothing: the run stops before the package is written.
 // present tells whether a document is there: in the source folder before the files are
 // copied, among the copied files after.
-void RefuseMissingDocuments(const TPackageFileInfo& info, const Globals& globals,
+void RefuseMissingDocuments(const PublicationRecord& info, const Globals& globals,
                             const std::function<bool(const std::string&)>& present) {
     const Verdict found = CheckListedDocuments(info.SpineDocuments, globals.SourceFolder, present);
     if (!found.Accepted) throw PlatformError(found.Reason);
@@ -104,7 +104,7 @@ StringList BuildRenameList(const StringList& manifestFiles) {
     return rules;
 }
 
-void ConvertDocuments(TPackageFileInfo& info, const Globals& globals, const StringList& renameList,
+void ConvertDocuments(PublicationRecord& info, const Globals& globals, const StringList& renameList,
                       const std::function<void(int number, int count, const std::string& document)>& converting,
                       StringList* outsideLinks) {
     StringList ignored;
@@ -172,7 +172,7 @@ void ConvertDocuments(TPackageFileInfo& info, const Globals& globals, const Stri
     }
 }
 
-void AssignItemIds(TPackageFileInfo& info) {
+void AssignItemIds(PublicationRecord& info) {
     info.ItemIds.Clear();
     const NameIndex spine(info.SpineDocuments, false);
     int documents = 0, pagelets = 0;
@@ -190,7 +190,7 @@ namespace {
 // The run writes "<work folder><name>" for every document and for the book's own files;
 // a name that leaves the folder ("../outside.htm", a book named "../evil") is refused
 // before anything is written.
-void RefuseNamesOutsideTheFolders(const TPackageFileInfo& info, const AssemblyInput& input) {
+void RefuseNamesOutsideTheFolders(const PublicationRecord& info, const AssemblyInput& input) {
     for (const StringList* documents : {&input.DocumentList, &info.SpineDocuments})
         for (const std::string& name : *documents)
             if (!StaysInFolder(name))
@@ -208,7 +208,7 @@ void RefuseNamesOutsideTheFolders(const TPackageFileInfo& info, const AssemblyIn
 // contents, the Ex Libris page and picture, the covers, each converted page under its
 // new name). A file of the author's by one of those names would be replaced by the
 // generated one inside the book, its words lost: the run stops and names it.
-void RefuseGeneratedNameClashes(const TPackageFileInfo& info, const Globals& globals, const AssemblyInput& input) {
+void RefuseGeneratedNameClashes(const PublicationRecord& info, const Globals& globals, const AssemblyInput& input) {
     std::unordered_map<std::string, std::string> generated;  // lower-case name -> what the run writes there
     if (input.CreateToc) generated.emplace("toc.xhtml", "the table of contents");
     if (globals.PersonalizeEbook) {
@@ -230,7 +230,7 @@ void RefuseGeneratedNameClashes(const TPackageFileInfo& info, const Globals& glo
 
 }  // namespace
 
-AssemblyNotes AssemblePackage(TPackageFileInfo& info, const Globals& globals, const AssemblyInput& input) {
+AssemblyNotes AssemblePackage(PublicationRecord& info, const Globals& globals, const AssemblyInput& input) {
     AssemblyNotes notes;
     RefuseNamesOutsideTheFolders(info, input);
     // 1-3: the spine, the files it brings along, their copies in the work folder.

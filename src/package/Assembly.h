@@ -3,7 +3,7 @@
 #include <string>
 
 #include "book/Globals.h"
-#include "book/PackageFileInfo.h"
+#include "book/PublicationRecord.h"
 #include "frontmatter/CoverImages.h"
 #include "frontmatter/Pictures.h"
 #include "text/StringList.h"
@@ -41,7 +41,7 @@ struct AssemblyNotes {
 // A cover that was not chosen is made with the title and the author (WriteTitleCovers).
 // A file that cannot be read or written throws PlatformError and ends the run. Answers
 // what the author should hear of files the book could not take.
-AssemblyNotes AssemblePackage(TPackageFileInfo& info, const Globals& globals, const AssemblyInput& input);
+AssemblyNotes AssemblePackage(PublicationRecord& info, const Globals& globals, const AssemblyInput& input);
 
 // The rename rules of a manifest: "name=name.xhtml" for every .htm, .html and plain text
 // entry (IsConvertedDocumentName),
@@ -59,12 +59,12 @@ StringList BuildRenameList(const StringList& manifestFiles);
 // set, is called before each page with its number, the count of pages and its name. References to
 // files outside the source folder are left out of the pages (DropOutsideReferences);
 // outsideLinks, when given, receives them.
-void ConvertDocuments(TPackageFileInfo& info, const Globals& globals, const StringList& renameList,
+void ConvertDocuments(PublicationRecord& info, const Globals& globals, const StringList& renameList,
                       const std::function<void(int number, int count, const std::string& document)>& converting = {},
                       StringList* outsideLinks = nullptr);
 
 // Fills info.ItemIds: "document_N" for the .xhtml entries of ManifestFiles that are spine
 // documents, "pagelet_N" for the others, each numbered from 1 in manifest order.
-void AssignItemIds(TPackageFileInfo& info);
+void AssignItemIds(PublicationRecord& info);
 
 }  // namespace quillory

@@ -244,7 +244,7 @@ std::string OutsideLinkMessage(const std::string& name, const std::string& folde
            ", outside the folder \"" + folder + "\". Copy the file itself there.";
 }
 
-void CollectSources(TPackageFileInfo& info, const Globals& globals) {
+void CollectSources(PublicationRecord& info, const Globals& globals) {
     std::vector<std::string>& files = info.ManifestFiles.Lines();
     // A name listed many times is looked up and copied once: a package may name one file
     // in hundreds of thousands of items.

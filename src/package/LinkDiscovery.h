@@ -2,7 +2,7 @@
 #include <string>
 
 #include "book/Globals.h"
-#include "book/PackageFileInfo.h"
+#include "book/PublicationRecord.h"
 #include "text/StringList.h"
 
 namespace quillory {
@@ -51,13 +51,13 @@ void DropOutsideReferences(std::string& page, const std::string& pageName, Strin
 // names whose source file is missing leave the list. A file that is a symbolic link to
 // somewhere outside the source folder (OutsideLinkMessage) or a copy that fails throws
 // PlatformError naming it.
-void CollectSources(TPackageFileInfo& info, const Globals& globals);
+void CollectSources(PublicationRecord& info, const Globals& globals);
 
 // The message that refuses name in folder, a symbolic link that leads out of the folder.
 std::string OutsideLinkMessage(const std::string& name, const std::string& folder);
 
 // The named anchors of a page (ListNamedAnchors) are read in markup/TagScan.h; the
-// spine is filled from the Documents page's list in book/PackageFileInfo.h.
+// spine is filled from the Documents page's list in book/PublicationRecord.h.
 
 // Is name a bare file name (no "/", backslash, ":" or "..")?
 bool IsPlainFileName(const std::string& name);

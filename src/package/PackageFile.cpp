@@ -1,7 +1,7 @@
 #include "package/PackageFile.h"
 
 #include "frontmatter/CoverImages.h"
-#include "frontmatter/ExLibris01.h"
+#include "frontmatter/ExLibrisPage.h"
 #include "names/NameIndex.h"
 #include "markup/XmlEscape.h"
 #include "platform/FileSystem.h"
@@ -32,7 +32,7 @@ const char* MediaType(const std::string& name) {
 
 }  // namespace
 
-std::string PackageFileText(const TPackageFileInfo& info, const Globals& globals, bool createToc) {
+std::string PackageFileText(const PublicationRecord& info, const Globals& globals, bool createToc) {
     const auto content = [](const std::string& s) { return EscapeXmlContent(s); };
     const auto attr = [](const std::string& s) { return EscapeXmlAttribute(s); };
     const std::string fullName = content(info.AuthorFirstName + " " + info.AuthorLastName);
@@ -115,7 +115,7 @@ std::string PackageFileText(const TPackageFileInfo& info, const Globals& globals
     return page.Text();
 }
 
-void WritePackageFile(const TPackageFileInfo& info, const Globals& globals, bool createToc) {
+void WritePackageFile(const PublicationRecord& info, const Globals& globals, bool createToc) {
     // Names and values carry their real characters: "&#322;" is written as the letter.
     WriteUtf8File(globals.WorkFolder + info.PackageFileName, ReferencesToUtf8(PackageFileText(info, globals, createToc)));
 }

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "book/Globals.h"
-#include "book/PackageFileInfo.h"
+#include "book/PublicationRecord.h"
 
 namespace quillory {
 
@@ -18,11 +18,11 @@ inline constexpr const char* kOebPackageNamespace = "http://openebook.org/namesp
 // and a double quote in attribute values. createToc is the Documents page's "Create a
 // Table of Contents page." box; the globals give the work folder (cover files present),
 // PersonalizeEbook and ExLibrisImageShown.
-std::string PackageFileText(const TPackageFileInfo& info, const Globals& globals, bool createToc);
+std::string PackageFileText(const PublicationRecord& info, const Globals& globals, bool createToc);
 
 // Writes PackageFileText to WorkFolder + PackageFileName, replacing an earlier file.
 // Nothing is written when the work folder does not exist.
-void WritePackageFile(const TPackageFileInfo& info, const Globals& globals, bool createToc);
+void WritePackageFile(const PublicationRecord& info, const Globals& globals, bool createToc);
 
 
 }  // namespace quillory

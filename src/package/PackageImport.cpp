@@ -42,7 +42,7 @@ std::string QuotedLines(const StringList& names) {
 
 }  // namespace
 
-ImportResult ImportPackageFile(TPackageFileInfo& info, const Globals& globals, const std::string& path) {
+ImportResult ImportPackageFile(PublicationRecord& info, const Globals& globals, const std::string& path) {
     info.ManifestFiles.Clear();
     if (path.empty() || !FileExists(path)) return {};
     std::string code = DetectFileEncoding(path);
@@ -116,7 +116,7 @@ ImportResult ImportPackageFile(TPackageFileInfo& info, const Globals& globals, c
     return {true, {}};
 }
 
-ImportResult ChoosePackageFile(TPackageFileInfo& info, Globals& globals, const std::string& path) {
+ImportResult ChoosePackageFile(PublicationRecord& info, Globals& globals, const std::string& path) {
     globals.SourceFolder = ExtractFilePath(path);
     ImportResult result = ImportPackageFile(info, globals, path);
     if (result.Accepted) CollectSources(info, globals);

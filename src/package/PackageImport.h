@@ -2,7 +2,7 @@
 #include <string>
 
 #include "book/Globals.h"
-#include "book/PackageFileInfo.h"
+#include "book/PublicationRecord.h"
 
 namespace quillory {
 
@@ -24,11 +24,11 @@ struct ImportResult {
 // outside it, and a hidden package file (IsHiddenName). The source folder is the
 // package's folder, which the caller has made globals.SourceFolder (see
 // ChoosePackageFile).
-ImportResult ImportPackageFile(TPackageFileInfo& info, const Globals& globals, const std::string& path);
+ImportResult ImportPackageFile(PublicationRecord& info, const Globals& globals, const std::string& path);
 
 // Browse on the Source page after the user chose path: SourceFolder becomes the file's
 // folder, the package is imported and, when accepted, its files are copied into the work
 // folder (CollectSources). The edit box then shows SourceFolder + PackageFileName.
-ImportResult ChoosePackageFile(TPackageFileInfo& info, Globals& globals, const std::string& path);
+ImportResult ChoosePackageFile(PublicationRecord& info, Globals& globals, const std::string& path);
 
 }  // namespace quillory

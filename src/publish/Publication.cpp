@@ -16,7 +16,7 @@
 #include "epub/EpubWriter.h"
 #include "markup/XmlEscape.h"
 #include "frontmatter/CoverImages.h"
-#include "frontmatter/ExLibris01.h"
+#include "frontmatter/ExLibrisPage.h"
 #include "package/Assembly.h"
 #include "package/LinkDiscovery.h"
 #include "package/PackageFile.h"
@@ -238,7 +238,7 @@ CompilerRun RunCompiler(const std::string& compilerPath, const std::string& pack
     return run;
 }
 
-PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOptions& options) {
+PublishOutcome Publish(PublicationRecord& info, Globals& globals, const PublishOptions& options) {
     const auto processMessages = [&options] {
         if (options.ProcessMessages) options.ProcessMessages();
     };
@@ -506,7 +506,7 @@ PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOp
     return outcome;
 }
 
-PublishOutcome RunPublishing(TPackageFileInfo& info, Globals& globals, const AssemblyInput& assembly,
+PublishOutcome RunPublishing(PublicationRecord& info, Globals& globals, const AssemblyInput& assembly,
                              const PublishOptions& options) {
     info.PublicationDate = TodayText();
     AssemblyNotes notes;

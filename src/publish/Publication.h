@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "book/Globals.h"
-#include "book/PackageFileInfo.h"
+#include "book/PublicationRecord.h"
 #include "publish/PublicationSteps.h"
 
 namespace quillory {
@@ -160,13 +160,13 @@ struct PublishOptions {
 // not name is removed (not where the book folder is the documents' own folder). A
 // requested stop (platform/StopRequest.h) throws RunStopped and leaves it as it was too.
 // Files are deleted only in the work folder and the book folder.
-PublishOutcome Publish(TPackageFileInfo& info, Globals& globals, const PublishOptions& options);
+PublishOutcome Publish(PublicationRecord& info, Globals& globals, const PublishOptions& options);
 
 // Entering the Publishing page: PublicationDate := today; for a new e-book
 // (options.SourceNew) the assembly run with assembly; then Publish. An assembly that
 // cannot read or write a file throws PlatformError (the window shows it; no compiler
 // runs). The steps are told through options.Step, the conversions among them.
-PublishOutcome RunPublishing(TPackageFileInfo& info, Globals& globals, const AssemblyInput& assembly,
+PublishOutcome RunPublishing(PublicationRecord& info, Globals& globals, const AssemblyInput& assembly,
                              const PublishOptions& options);
 
 }  // namespace quillory

@@ -16,7 +16,7 @@
 
 #include "book/Config.h"
 #include "book/Globals.h"
-#include "app/TForm1.h"
+#include "app/WizardWindow.h"
 #include "app/PlatformDoubles.h"
 #include "platform/FileSystem.h"
 #include "platform/UserFolders.h"
@@ -63,14 +63,14 @@ class WizardTest : public QObject {
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<ScriptedMessageBoxes> boxes_;
     std::unique_ptr<RecordingShell> shell_;
-    std::unique_ptr<TForm1> form_;
+    std::unique_ptr<WizardWindow> form_;
 
     std::string Folder() const { return dir_->path().toStdString() + "/"; }
     std::string SettingsPath() const { return Folder() + "Quillory.ini"; }
     std::string WorkFolder() const { return Folder() + "Temporary Ebook Files/"; }
 
-    TForm1& Start() {
-        form_ = std::make_unique<TForm1>(dir_->path().toStdString());
+    WizardWindow& Start() {
+        form_ = std::make_unique<WizardWindow>(dir_->path().toStdString());
         if (!form_->StartupFailed()) {
             form_->show();
             if (!QTest::qWaitForWindowExposed(form_.get())) qWarning("window not exposed");
@@ -90,12 +90,12 @@ class WizardTest : public QObject {
     QLineEdit* Edit(const char* name) { return W<QLineEdit>(name); }
     QString Page() const { return QString::fromStdString(form_->CurrentPageName()); }
     QString Title() { return W<QLabel>("lblPageTitle")->text(); }
-    const TPackageFileInfo& Record() const { return form_->PackageInfo(); }
+    const PublicationRecord& Record() const { return form_->PackageInfo(); }
 
     // Starts the window and brings it to the named page: walked there with Next, or, for
     // the Finished page, entered directly.
-    TForm1& StartOn(const QString& page) {
-        TForm1& form = Start();
+    WizardWindow& StartOn(const QString& page) {
+        WizardWindow& form = Start();
         if (page == "finished")
             form.ShowPage("finished");
         else if (page != "intro")
@@ -163,7 +163,7 @@ private slots:
     void firstStartWritesTheDefaults() {
         QVERIFY(CreateFolder(WorkFolder()));
         WriteFileBytes(WorkFolder() + "left over.html", "x");
-        TForm1& form = Start();
+        WizardWindow& form = Start();
         QVERIFY(!form.StartupFailed());
         const std::string documents = DocumentsFolder();
         QCOMPARE(ReadFileBytes(SettingsPath()), DefaultSettings(documents));
@@ -243,7 +243,7 @@ private slots:
         QFETCH(QString, sourceFolder);
         QFETCH(bool, rewrittenAtStart);
         WriteFileBytes(SettingsPath(), file.toStdString());
-        TForm1& form = Start();
+        WizardWindow& form = Start();
         const Globals& g = form.GlobalState();
         const std::string expectedSource =
             sourceFolder == "<documents>" ? DocumentsFolder() : sourceFolder.toStdString();
@@ -287,7 +287,7 @@ private slots:
             WriteFileBytes(Folder() + blocked.toStdString(), "x");
         else
             QVERIFY(CreateFolder(Folder() + blocked.toStdString()));
-        TForm1& form = Start();
+        WizardWindow& form = Start();
         QVERIFY(form.StartupFailed());
         QCOMPARE(boxes_->shown.size(), std::size_t(1));
         QCOMPARE(boxes_->shown[0].kind, MessageKind::Error);
@@ -326,7 +326,7 @@ private slots:
     // ---- The window ----
 
     void windowLayout() {
-        TForm1& form = Start();
+        WizardWindow& form = Start();
         QCOMPARE(form.windowTitle(), QString("Quillory"));
         QCOMPARE(form.size(), QSize(495, 353));
         QCOMPARE(form.minimumSize(), form.maximumSize());
@@ -497,7 +497,7 @@ private slots:
         QFETCH(QString, sidebar);
         QFETCH(QString, buttons);
         QFETCH(QString, focus);
-        TForm1& form = Start();
+        WizardWindow& form = Start();
         WalkNewTo(page == "publishing" ? "finished" : page);
         QCOMPARE(W<QStackedWidget>("PageControl1")->currentWidget()->objectName(), QString("Wizard"));
         QCOMPARE(W<QStackedWidget>("PageControl2")->currentWidget()->objectName(), sheet);
@@ -511,7 +511,7 @@ private slots:
     }
 
     void finishedPageCloses() {
-        TForm1& form = Start();
+        WizardWindow& form = Start();
         form.ShowPage("finished");
         QVERIFY(!Back()->isEnabled());
         QVERIFY(!Cancel()->isEnabled());
@@ -536,7 +536,7 @@ private slots:
     void closeQuestion() {
         QFETCH(QString, page);
         QFETCH(bool, asks);
-        TForm1& form = StartOn(page);
+        WizardWindow& form = StartOn(page);
         WriteFileBytes(WorkFolder() + "page.html", "x");
         if (asks) {
             boxes_->Answer(MessageAnswer::No);
@@ -608,7 +608,7 @@ private slots:
         QFETCH(int, modifiers);
         QFETCH(QString, after);
         QFETCH(bool, asks);
-        TForm1& form = StartOn(page);
+        WizardWindow& form = StartOn(page);
         if (!focus.isEmpty()) W<QWidget>(qPrintable(focus))->setFocus();
         QWidget* target = form.focusWidget();
         QVERIFY(target);
@@ -630,7 +630,7 @@ private slots:
     // The button Enter presses is the one drawn as the default: Next, or a push button
     // while it has the focus.
     void defaultLookFollowsTheFocus() {
-        TForm1& form = Start();
+        WizardWindow& form = Start();
         form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         QVERIFY(Next()->isDefault());
@@ -662,7 +662,7 @@ private slots:
     void enterOnEveryPageDoesWhatNextDoes() {
         QFETCH(QString, page);
         QFETCH(QString, after);
-        TForm1& form = StartOn(page);
+        WizardWindow& form = StartOn(page);
         form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         QWidget* focused = form.focusWidget();
@@ -675,7 +675,7 @@ private slots:
     }
 
     void keysDoNothingWhereTheButtonsAreNotOffered() {
-        TForm1& form = Start();
+        WizardWindow& form = Start();
         WalkNewTo("author");
         // Next disabled: Enter stays.
         Edit("ebTitle")->clear();
@@ -755,7 +755,7 @@ private slots:
     // ---- The Source page ----
 
     void sourcePage() {
-        TForm1& form = Start();
+        WizardWindow& form = Start();
         Next()->click();
         QRadioButton* opf = W<QRadioButton>("rbSourceOPF");
         QLineEdit* path = Edit("ebSourceOPF");

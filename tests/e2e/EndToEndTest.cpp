@@ -21,8 +21,8 @@
 #include "pages/PageTest.h"
 #include "platform/QtText.h"
 #include "publish/Publication.h"
-#include "publish/window/ViewLog01.h"
-#include "widgets/AboutBox01.h"
+#include "publish/window/LogViewer.h"
+#include "widgets/AboutBox.h"
 
 using namespace quillory;
 using namespace quillory::testing;

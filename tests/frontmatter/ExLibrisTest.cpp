@@ -2,7 +2,7 @@
 
 #include "book/Config.h"
 #include "book/Globals.h"
-#include "frontmatter/ExLibris01.h"
+#include "frontmatter/ExLibrisPage.h"
 #include "support/TempDir.h"
 #include "text/Encodings.h"
 #include "text/StringList.h"

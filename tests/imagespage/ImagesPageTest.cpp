@@ -14,7 +14,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/TForm1.h"
+#include "app/WizardWindow.h"
 #include "frontmatter/CoverImages.h"
 #include "frontmatter/Pictures.h"
 #include "platform/ColorDialog.h"
@@ -74,7 +74,7 @@ class ImagesPageTest : public QObject {
     std::unique_ptr<ScriptedMessageBoxes> boxes_;
     std::unique_ptr<ScriptedChooser> files_;
     std::unique_ptr<ScriptedColorChooser> colours_;
-    std::unique_ptr<TForm1> form_;
+    std::unique_ptr<WizardWindow> form_;
 
     std::string Folder() const { return dir_->path().toStdString() + "/"; }
     std::string Program() const { return Folder() + "program/"; }
@@ -102,7 +102,7 @@ class ImagesPageTest : public QObject {
     void OpenImagesPage() {
         WriteFileBytes(Program() + "Quillory.ini",
                        "PersonalizeEbook=True\r\nSourcePath=" + Source() + "\r\n");
-        form_ = std::make_unique<TForm1>(Program());
+        form_ = std::make_unique<WizardWindow>(Program());
         QVERIFY(!form_->StartupFailed());
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));

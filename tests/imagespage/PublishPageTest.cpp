@@ -15,7 +15,7 @@
 
 #include "book/Globals.h"
 #include "app/PlatformDoubles.h"
-#include "app/TForm1.h"
+#include "app/WizardWindow.h"
 #include "platform/FileSystem.h"
 #include "text/StringList.h"
 
@@ -27,7 +27,7 @@ class PublishPageTest : public QObject {
 
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<ScriptedMessageBoxes> boxes_;
-    std::unique_ptr<TForm1> form_;
+    std::unique_ptr<WizardWindow> form_;
 
     std::string Program() const { return dir_->path().toStdString() + "/"; }
     const Globals& G() const { return form_->GlobalState(); }
@@ -45,7 +45,7 @@ class PublishPageTest : public QObject {
 
     void Start(const std::string& settings = {}) {
         if (!settings.empty()) WriteFileBytes(Program() + "Quillory.ini", settings);
-        form_ = std::make_unique<TForm1>(Program());
+        form_ = std::make_unique<WizardWindow>(Program());
         QVERIFY(!form_->StartupFailed());
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));

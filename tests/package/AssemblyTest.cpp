@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "book/Globals.h"
-#include "book/PackageFileInfo.h"
-#include "frontmatter/TOCPage01.h"
+#include "book/PublicationRecord.h"
+#include "frontmatter/TableOfContents.h"
 #include "package/Assembly.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
@@ -27,7 +27,7 @@ namespace {
 struct Book {
     TempDir program, source;
     Globals globals;
-    TPackageFileInfo info;
+    PublicationRecord info;
     AssemblyInput input;
     Book() {
         globals.ProgramFolder = program.path();

@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "book/Globals.h"
-#include "book/PackageFileInfo.h"
-#include "frontmatter/TOCPage01.h"
+#include "book/PublicationRecord.h"
+#include "frontmatter/TableOfContents.h"
 #include "package/Assembly.h"
 #include "package/PackageImport.h"
 #include "platform/FileSystem.h"
@@ -50,7 +50,7 @@ void CompareWithGolden(const std::string& workFolder, const std::string& name) {
 struct FixtureBook {
     TempDir program;
     Globals globals;
-    TPackageFileInfo info;
+    PublicationRecord info;
     AssemblyInput input;
 
     FixtureBook() {
@@ -154,7 +154,7 @@ TEST(FixtureBook, WrittenPackageIsAcceptedByTheImport) {
     Globals other;
     TempDir otherProgram;
     other.WorkFolder = otherProgram.path();
-    TPackageFileInfo imported;
+    PublicationRecord imported;
     const ImportResult r = ChoosePackageFile(imported, other, book.globals.WorkFolder + "Crossing.opf");
     ASSERT_TRUE(r.Accepted) << r.Warning;
     EXPECT_EQ(imported.Title, "Tom & Jerry&#8217;s Crossing");

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "book/Globals.h"
-#include "book/PackageFileInfo.h"
+#include "book/PublicationRecord.h"
 #include "markup/TagScan.h"
 #include "package/LinkDiscovery.h"
 #include "package/TestSupport.h"
@@ -180,7 +180,7 @@ TEST(CollectSources, CopiesPresentFilesAndDropsMissingOnes) {
     TempDir src, work;
     src.write("a.htm", "A");
     src.write("s.css", "S");
-    TPackageFileInfo info;
+    PublicationRecord info;
     info.ManifestFiles = {"a.htm", "gone.jpg", "s.css", "also-gone.htm"};
     Globals g;
     g.SourceFolder = src.path();

@@ -2,7 +2,7 @@
 #include <libxml/parser.h>
 
 #include "book/Globals.h"
-#include "book/PackageFileInfo.h"
+#include "book/PublicationRecord.h"
 #include "package/PackageFile.h"
 #include "package/TestSupport.h"
 #include "support/TempDir.h"
@@ -16,8 +16,8 @@ using quillory::test::Lines;
 
 namespace {
 
-TPackageFileInfo JaneDoeBook() {
-    TPackageFileInfo info;
+PublicationRecord JaneDoeBook() {
+    PublicationRecord info;
     info.AuthorFirstName = "Jane";
     info.AuthorLastName = "Doe";
     info.Coverage = "Here";
@@ -92,7 +92,7 @@ TEST(WritePackageFile, PlainBookHasFixedLinesInOrder) {
         "  </tours>",
         "</package>",
     };
-    const TPackageFileInfo info = JaneDoeBook();
+    const PublicationRecord info = JaneDoeBook();
     WritePackageFile(info, g, false);
     const std::string bytes = TempDir::read(work.path() + "Book.opf");
     ASSERT_EQ(bytes.substr(0, 20), "\xEF\xBB\xBF<!DOCTYPE package");
@@ -105,7 +105,7 @@ TEST(WritePackageFile, AnXmlDocumentOfTheSpineIsReferredToByItsManifestIdentifie
     Globals g;
     g.WorkFolder = work.path();
     g.PersonalizeEbook = false;
-    TPackageFileInfo info = JaneDoeBook();
+    PublicationRecord info = JaneDoeBook();
     info.SpineDocuments = {"a.htm.xhtml", "x.xml"};
     WritePackageFile(info, g, false);
     const std::string bytes = TempDir::read(work.path() + "Book.opf");
@@ -124,7 +124,7 @@ TEST(WritePackageFile, FrontMatterCoversAndSubjectsInTheirPlaces) {
     g.PersonalizeEbook = true;
     g.ExLibrisName = "Ann Reader";  // a name of the reader's own: the page is added
     g.ExLibrisImageShown = true;
-    TPackageFileInfo info = JaneDoeBook();
+    PublicationRecord info = JaneDoeBook();
     info.Subjects = {"Fiction", "History"};
     const StringList lines = Lines(PackageFileText(info, g, true));
     const auto at = [&](const std::string& line) { return lines.IndexOf(line); };
@@ -167,7 +167,7 @@ TEST(WritePackageFile, RecordValuesAreEscapedSoThePackageStaysWellFormed) {
     TempDir work;
     Globals g;
     g.WorkFolder = work.path();
-    TPackageFileInfo info = JaneDoeBook();
+    PublicationRecord info = JaneDoeBook();
     info.Title = "Tom & Jerry <at> Caf\xE9 &#8217;s";
     info.AuthorLastName = "O\"Hara & Sons";
     info.IdentifierScheme = "x\"y";

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "book/Globals.h"
-#include "book/PackageFileInfo.h"
+#include "book/PublicationRecord.h"
 #include "package/PackageFile.h"
 #include "package/PackageImport.h"
 #include "platform/FileSystem.h"
@@ -34,7 +34,7 @@ TEST(ImportPackageFile, WrittenPackageIsAcceptedWithItsTitleAndItemsReversed) {
     f.globals.PersonalizeEbook = true;
     f.globals.ExLibrisName = "Ann Reader";  // a name of the reader's own: the page is added
     f.globals.ExLibrisImageShown = true;
-    TPackageFileInfo written;
+    PublicationRecord written;
     written.Title = "Tom & Jerry: Caf\xE9 &#8217;s";
     written.PackageFileName = "book.opf";
     written.ManifestFiles = {"a.htm.xhtml", "R&D.css", "pic.jpg", "&#257;ngel.css"};
@@ -51,7 +51,7 @@ TEST(ImportPackageFile, WrittenPackageIsAcceptedWithItsTitleAndItemsReversed) {
     // The package names it with its real character, as the file system does.
     EXPECT_NE(TempDir::read(f.source.path() + "book.opf").find("href=\"\xC4\x81ngel.css\""), std::string::npos);
 
-    TPackageFileInfo info;
+    PublicationRecord info;
     info.ManifestFiles = {"left over"};
     const ImportResult r = ChoosePackageFile(info, f.globals, f.source.path() + "book.opf");
     EXPECT_TRUE(r.Accepted);
@@ -100,7 +100,7 @@ TEST(ImportPackageFile, RefusalsAndTheirMessages) {
         Folders f;
         f.source.write("a.xhtml", "x");
         f.source.write(c.name, c.bytes);
-        TPackageFileInfo info;
+        PublicationRecord info;
         const ImportResult r = ChoosePackageFile(info, f.globals, f.source.path() + c.name);
         EXPECT_FALSE(r.Accepted) << c.name;
         EXPECT_EQ(r.Warning, c.warning) << c.name;
@@ -108,7 +108,7 @@ TEST(ImportPackageFile, RefusalsAndTheirMessages) {
     }
 
     Folders f;
-    TPackageFileInfo info;
+    PublicationRecord info;
     const ImportResult r = ImportPackageFile(info, f.globals, f.source.path() + "absent.opf");
     EXPECT_FALSE(r.Accepted);
     EXPECT_EQ(r.Warning, "");
@@ -124,7 +124,7 @@ TEST(ImportPackageFile, FilesInFoldersBelowThePackageAreTaken) {
     f.source.write("css/deep/book.css", "p { margin: 0 }");
     f.source.write("book.opf", Package("T", "<item id=\"a\" href=\"a.xhtml\" />\r\n<item id=\"m\" href=\"images/map.png\" />\r\n"
                                             "<item id=\"c\" href=\"css/deep/book.css\" />\r\n"));
-    TPackageFileInfo info;
+    PublicationRecord info;
     const ImportResult r = ChoosePackageFile(info, f.globals, f.source.path() + "book.opf");
     ASSERT_TRUE(r.Accepted) << r.Warning;
     EXPECT_EQ(info.ManifestFiles, (StringList{"css/deep/book.css", "images/map.png", "a.xhtml"}));
@@ -135,7 +135,7 @@ TEST(ImportPackageFile, FilesInFoldersBelowThePackageAreTaken) {
 TEST(ImportPackageFile, TitleTagInCapitalsAndAGoodPackageAfterARefusedOne) {
     Folders bad;
     bad.source.write("bad.opf", Package("Bad", "<item id=\"x\" href=\"x.htm\" />\r\n"));
-    TPackageFileInfo info;
+    PublicationRecord info;
     EXPECT_FALSE(ChoosePackageFile(info, bad.globals, bad.source.path() + "bad.opf").Accepted);
 
     TempDir other;

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/PlatformDoubles.h"
-#include "app/TForm1.h"
+#include "app/WizardWindow.h"
 #include "platform/FileSystem.h"
 #include "widgets/ShellDialogs.h"
 
@@ -77,7 +77,7 @@ protected:
     std::unique_ptr<ScriptedMessageBoxes> boxes_;
     std::unique_ptr<RecordingShell> shell_;
     std::unique_ptr<ScriptedChooser> chooser_;
-    std::unique_ptr<TForm1> form_;
+    std::unique_ptr<WizardWindow> form_;
 
     std::string Folder() const { return dir_->path().toStdString() + "/"; }
     std::string ProgramFolder() const { return Folder() + "program/"; }
@@ -96,7 +96,7 @@ protected:
         shell_ = std::make_unique<RecordingShell>();
         chooser_ = std::make_unique<ScriptedChooser>();
         OpenDialogSettings = TOpenFileDialog{};
-        form_ = std::make_unique<TForm1>(ProgramFolder());
+        form_ = std::make_unique<WizardWindow>(ProgramFolder());
         QVERIFY(!form_->StartupFailed());
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
@@ -127,7 +127,7 @@ protected:
     QLineEdit* Edit(const char* name) const { return W<QLineEdit>(name); }
     QListWidget* List(const char* name) const { return W<QListWidget>(name); }
     QString Page() const { return QString::fromStdString(form_->CurrentPageName()); }
-    const TPackageFileInfo& Record() const { return form_->PackageInfo(); }
+    const PublicationRecord& Record() const { return form_->PackageInfo(); }
     const Globals& Global() const { return form_->GlobalState(); }
 
     QStringList Lines(const char* listName) const {

@@ -8,7 +8,7 @@
 #include <signal.h>
 
 #include "PublishSupport.h"
-#include "frontmatter/ExLibris01.h"
+#include "frontmatter/ExLibrisPage.h"
 #include "platform/FileSystem.h"
 #include "platform/StopRequest.h"
 #include "publish/BookCounts.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "book/Globals.h"
-#include "book/PackageFileInfo.h"
-#include "frontmatter/TOCPage01.h"
+#include "book/PublicationRecord.h"
+#include "frontmatter/TableOfContents.h"
 #include "package/Assembly.h"
 #include "platform/FileSystem.h"
 #include "publish/Publication.h"
@@ -41,7 +41,7 @@ inline StringList FilesIn(const std::string& folder) {
 struct PublishSetup {
     TempDir program, documents;
     Globals globals;
-    TPackageFileInfo info;
+    PublicationRecord info;
     PublishOptions options;
     int messages = 0, repaints = 0;
 
@@ -121,7 +121,7 @@ inline void PrepareFixtureBook(PublishSetup& s, AssemblyInput& input) {
     s.globals.ExLibrisImageSource.clear();
     CopyFileReplacing(s.globals.SourceFolder + "ferry.jpg", s.Work() + "Cover Image Desktop.jpg");
 
-    TPackageFileInfo& info = s.info;
+    PublicationRecord& info = s.info;
     info.AuthorFirstName = "Ren\xE9" "e";
     info.AuthorLastName = "Dubois";
     info.Title = "Tom & Jerry&#8217;s Crossing";

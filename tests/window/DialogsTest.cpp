@@ -10,8 +10,8 @@
 #include "platform/PlatformError.h"
 #include "platform/Shell.h"
 #include "publish/Publication.h"
-#include "publish/window/ViewLog01.h"
-#include "widgets/AboutBox01.h"
+#include "publish/window/LogViewer.h"
+#include "widgets/AboutBox.h"
 #include "widgets/ShellDialogs.h"
 #include "support/TempDir.h"
 

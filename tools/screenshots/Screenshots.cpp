@@ -28,7 +28,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/TForm1.h"
+#include "app/WizardWindow.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Shell.h"
@@ -150,14 +150,14 @@ public:
             Fail("cannot copy the compiler " + compiler);
         QFile::setPermissions(QString::fromStdString(program + kCompilerFileName),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        form_ = std::make_unique<TForm1>(programFolder_.path().toStdString());
+        form_ = std::make_unique<WizardWindow>(programFolder_.path().toStdString());
         if (form_->StartupFailed()) Fail("the wizard could not start");
         form_->show();
         QApplication::processEvents();
     }
     ~Walk() { form_->close(); }
 
-    TForm1& form() { return *form_; }
+    WizardWindow& form() { return *form_; }
     template <typename T>
     T* find(const char* name) { return Find<T>(*form_, name); }
     std::string page() const { return form_->CurrentPageName(); }
@@ -218,7 +218,7 @@ private:
     QString out_;
     int& written_;
     QTemporaryDir programFolder_;
-    std::unique_ptr<TForm1> form_;
+    std::unique_ptr<WizardWindow> form_;
 };
 
 void FillAuthorAndDescription(Walk& w) {

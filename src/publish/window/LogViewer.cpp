@@ -1,4 +1,4 @@
-#include "publish/window/ViewLog01.h"
+#include "publish/window/LogViewer.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -10,7 +10,7 @@
 #include "publish/Publication.h"
 #include "text/Encodings.h"
 #include "text/TextUtils.h"
-#include "ui_ViewLog01.h"
+#include "ui_LogViewer.h"
 
 namespace quillory {
 

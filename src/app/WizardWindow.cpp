@@ -1,4 +1,4 @@
-#include "app/TForm1.h"
+#include "app/WizardWindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -30,10 +30,10 @@ QFont WizardFont() {
     return font;
 }
 
-TForm1::TForm1(const std::string& programFolder, QWidget* parent)
+WizardWindow::WizardWindow(const std::string& programFolder, QWidget* parent)
     : QWidget(parent), requestedProgramFolder_(programFolder) {
     InitWizardResources();
-    ::Ui::TForm1::setupUi(this);
+    ::Ui::WizardWindow::setupUi(this);
     ::Ui::IntroPage::setupUi(Intro);
     ::Ui::SourcePage::setupUi(tsSource);
     ::Ui::AuthorPage::setupUi(tsAuthor);
@@ -72,12 +72,12 @@ TForm1::TForm1(const std::string& programFolder, QWidget* parent)
     FormCreate();
 }
 
-TForm1::~TForm1() {
+WizardWindow::~WizardWindow() {
     // The controls go after this body; focus changes on the way must not reach the frame.
     disconnect(focusWatch_);
 }
 
-void TForm1::FormCreate() {
+void WizardWindow::FormCreate() {
     // The hand cursor of the link labels comes with them (platform/HandCursor.h).
     Global.ProgramFolder = requestedProgramFolder_.empty() ? ExecutableFolder()
                                                            : IncludeTrailingSlash(requestedProgramFolder_);
@@ -130,7 +130,7 @@ void TForm1::FormCreate() {
     btnNext->setFocus();
 }
 
-void TForm1::StartupError(const std::string& detail) {
+void WizardWindow::StartupError(const std::string& detail) {
     startupFailed_ = true;
     closed_ = true;  // nothing to save or remove at the end
     ShowMessage(MessageKind::Error,
@@ -141,19 +141,19 @@ void TForm1::StartupError(const std::string& detail) {
                     "you may write to.\r\n\r\n" + detail);
 }
 
-bool TForm1::FormCloseQuery() {
+bool WizardWindow::FormCloseQuery() {
     const std::string& page = CurrentPage;
     if (page == "intro" || page == "source" || page == "finished") return true;
     return ShowMessage(MessageKind::Confirmation, kCloseQuestion, MessageButtons::YesNo) == MessageAnswer::Yes;
 }
 
-void TForm1::FormClose() {
+void WizardWindow::FormClose() {
     SetCurrentDirectory(Global.ProgramFolder);
     SaveSettings();
     ClearFolder(Global.WorkFolder, "*.*", true);
 }
 
-void TForm1::SaveSettings() {
+void WizardWindow::SaveSettings() {
     try {
         quillory::SaveSettings(Global);
     } catch (const PlatformError& e) {
@@ -161,7 +161,7 @@ void TForm1::SaveSettings() {
     }
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void WizardWindow::closeEvent(QCloseEvent* event) {
     if (closed_) {
         event->accept();
         return;

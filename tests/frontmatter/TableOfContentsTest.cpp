@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 
-#include "book/PackageFileInfo.h"
-#include "frontmatter/TOCPage01.h"
+#include "book/PublicationRecord.h"
+#include "frontmatter/TableOfContents.h"
 #include "package/TestSupport.h"
 #include "support/TempDir.h"
 #include "text/Encodings.h"
@@ -16,9 +16,9 @@ using quillory::test::Lines;
 namespace {
 
 // Entries target=title, all ticked unless listed in unticked.
-TPackageFileInfo Entries(const std::vector<std::pair<std::string, std::string>>& entries,
+PublicationRecord Entries(const std::vector<std::pair<std::string, std::string>>& entries,
                          const std::vector<std::string>& unticked = {}) {
-    TPackageFileInfo info;
+    PublicationRecord info;
     for (const auto& [target, title] : entries) {
         info.TocTargets.Add(target);
         bool ticked = true;
@@ -51,7 +51,7 @@ TEST(BuildTocEntries, DocumentsFollowedByTheirAnchorsWithDefaultTitles) {
     src.write("a.htm", "<a name=\"one\">1</a> <a name=\"two\">2</a>");
     src.write("b.txt", "<a name=\"never\">text documents give no anchors</a>");
     src.write("report.final.htm", "");
-    TPackageFileInfo info;
+    PublicationRecord info;
     ASSERT_TRUE(BuildTocEntries(info, StringList{"a.htm", "TOC.XHTML", "b.txt", "report.final.htm", "gone.html"}, src.path()));
     EXPECT_EQ(info.SpineDocuments, (StringList{"a.htm", "b.txt", "report.final.htm", "gone.html"}));
     EXPECT_EQ(info.TocTargets, (StringList{"a.htm", "a.htm#one", "a.htm#two", "b.txt", "report.final.htm", "gone.html"}));
@@ -64,7 +64,7 @@ TEST(BuildTocEntries, DocumentsFollowedByTheirAnchorsWithDefaultTitles) {
 
     // With a spine already there (coming back from a later page) nothing changes.
     info.TocIncluded.SetValue("a.htm#one", "False");
-    TPackageFileInfo before = info;
+    PublicationRecord before = info;
     EXPECT_FALSE(BuildTocEntries(info, StringList{"other.htm"}, src.path()));
     EXPECT_EQ(info.TocIncluded, before.TocIncluded);
     EXPECT_EQ(info.TocTargets, before.TocTargets);
@@ -78,7 +78,7 @@ TEST(BuildTocEntries, DefaultAndShownTitles) {
                                                             {"ch.htm#a#b", "a#b"},
                                                             {"README", "README"}};
     for (const auto& [target, title] : defaults) EXPECT_EQ(DefaultTocTitle(target), title) << target;
-    TPackageFileInfo info = Entries({{"a.htm", "Arrival"}, {"b.c.htm#x", ""}});
+    PublicationRecord info = Entries({{"a.htm", "Arrival"}, {"b.c.htm#x", ""}});
     EXPECT_EQ(ShownTocTitle(info, "A.HTM"), "Arrival");
     EXPECT_EQ(ShownTocTitle(info, "b.c.htm#x"), "b.c");
 }
@@ -96,7 +96,7 @@ TEST(BuildTocEntries, TitlesFromTheDocumentsOwnWords) {
     src.write("dist.news.html", "<body><p>x</p><h2>Release \xC3\xA9t\xC3\xA9 notes</h2><h1>later</h1></body>");
     src.write("plain.html", "<body><p>no heading</p></body>");
     src.write("Apache-2.0.txt", "Apache License");
-    TPackageFileInfo info;
+    PublicationRecord info;
     ASSERT_TRUE(BuildTocEntries(info, StringList{"intro.html", "dist.news.html", "plain.html", "Apache-2.0.txt"}, src.path()));
     EXPECT_EQ(info.TocTitles, (StringList{"intro.html=Getting started", "intro.html#top=Getting started",
                                           "intro.html#install=1. Installing &lt;it&gt;", "intro.html#note=note",
@@ -115,7 +115,7 @@ TEST(BuildTocEntries, CaseTwinsAreTwoEntries) {
     TempDir src;
     src.write("tide.htm", "<html><head><title>Low Tide</title></head><body><p>Sand.</p></body></html>");
     src.write("Tide.htm", "<html><head><title>High Tide</title></head><body><p>Water.</p></body></html>");
-    TPackageFileInfo info;
+    PublicationRecord info;
     ASSERT_TRUE(BuildTocEntries(info, StringList{"tide.htm", "Tide.htm"}, src.path()));
     EXPECT_EQ(info.TocTitles, (StringList{"tide.htm=Low Tide", "Tide.htm=High Tide"}));
     EXPECT_EQ(info.TocIncluded, (StringList{"tide.htm=True", "Tide.htm=True"}));
@@ -132,7 +132,7 @@ TEST(BuildTocEntries, CaseTwinsAreTwoEntries) {
 
 TEST(ValidateTocTitles, ReportsNeighbouringEqualTitlesIgnoringCase) {
     struct Case {
-        TPackageFileInfo info;
+        PublicationRecord info;
         std::string report;  // empty: no duplicates
     };
     const std::string head = "All Table of Contents titles must be unique. Titles\r\nfor the following entries are identical "
@@ -161,7 +161,7 @@ TEST(ValidateTocTitles, ReportsNeighbouringEqualTitlesIgnoringCase) {
 TEST(NumberTocTitles, HeadingAndRunningNumberOnTickedTitledEntries) {
     struct Case {
         std::string heading;
-        TPackageFileInfo info;
+        PublicationRecord info;
         StringList titles;
     };
     const Case cases[] = {
@@ -182,7 +182,7 @@ TEST(NumberTocTitles, HeadingAndRunningNumberOnTickedTitledEntries) {
 
 TEST(WriteTocPage, TickedEntriesWithTitleOrDescription) {
     TempDir work;
-    TPackageFileInfo info = Entries({{"a.htm.xhtml", "Chapter 1: Arrival"},
+    PublicationRecord info = Entries({{"a.htm.xhtml", "Chapter 1: Arrival"},
                                      {"a.htm.xhtml#part2", ""},
                                      {"b.txt.xhtml", ""},
                                      {"c.xhtml", "Hidden"},

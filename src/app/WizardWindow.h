@@ -4,12 +4,12 @@
 #include <utility>
 
 #include "book/Globals.h"
-#include "book/PackageFileInfo.h"
+#include "book/PublicationRecord.h"
 #include "frontmatter/CoverImages.h"
 #include "platform/ColorDialog.h"
 #include "publish/Publication.h"
 
-// The window's design: the frame in TForm1.ui, every sheet's controls in its own form.
+// The window's design: the frame in WizardWindow.ui, every sheet's controls in its own form.
 #include "ui_AuthorPage.h"
 #include "ui_ContentPage.h"
 #include "ui_DescriptionPage.h"
@@ -21,7 +21,7 @@
 #include "ui_PublishPage.h"
 #include "ui_PublishingPage.h"
 #include "ui_SourcePage.h"
-#include "ui_TForm1.h"
+#include "ui_WizardWindow.h"
 #include "ui_TocPage.h"
 
 class QCloseEvent;
@@ -48,11 +48,11 @@ QFont WizardFont();
 // The wizard window. It owns the publication record and the globals. Every control is a
 // member named after its objectName (the forms are private bases), so the handlers
 // read like the design. The behaviour of each page is in the file named after it:
-//   TForm1.cpp           start-up, settings, close
+//   WizardWindow.cpp           start-up, settings, close
 //   PageMachine.cpp      Next, Back, Cancel, ShowCurrentPage and its shared steps
 //   IntroPage.cpp ... FinishedPage.cpp, InfoPage.cpp   one page's entry and handlers
-class TForm1 : public QWidget,
-               private ::Ui::TForm1,
+class WizardWindow : public QWidget,
+               private ::Ui::WizardWindow,
                private ::Ui::IntroPage,
                private ::Ui::SourcePage,
                private ::Ui::AuthorPage,
@@ -70,15 +70,15 @@ class TForm1 : public QWidget,
 public:
     // programFolder: where the settings file and the work folder live; empty means the
     // folder of the executable (tests pass a folder of their own).
-    explicit TForm1(const std::string& programFolder = std::string(), QWidget* parent = nullptr);
-    ~TForm1() override;
+    explicit WizardWindow(const std::string& programFolder = std::string(), QWidget* parent = nullptr);
+    ~WizardWindow() override;
 
     // True when start-up found the program folder unusable; the error has been shown
     // and the program must end without showing the window.
     bool StartupFailed() const { return startupFailed_; }
 
     // What the pages captured, and the globals (read-only, for tests and tools).
-    const TPackageFileInfo& PackageInfo() const { return Record; }
+    const PublicationRecord& PackageInfo() const { return Record; }
     const Globals& GlobalState() const { return Global; }
     // The page shown ("intro", "source", ... "finished", "info").
     const std::string& CurrentPageName() const { return CurrentPage; }
@@ -104,7 +104,7 @@ private slots:
     void btnCancelClick();
 
 private:
-    // ---- Start-up and close (TForm1.cpp) ----
+    // ---- Start-up and close (WizardWindow.cpp) ----
     static constexpr const char* kCloseQuestion = "The ebook has not been published. Cancel now and lose all data?";
     void FormCreate();
     bool FormCloseQuery();
@@ -278,7 +278,7 @@ private:
     void HotLabel1Click();
 
     // ---- State ----
-    TPackageFileInfo Record;   // the publication record
+    PublicationRecord Record;   // the publication record
     quillory::Globals Global;  // folders and settings
     std::string CurrentPage = "intro";
     std::string InfoReturnPage;

@@ -1,4 +1,4 @@
-#include "frontmatter/ExLibris01.h"
+#include "frontmatter/ExLibrisPage.h"
 
 #include "book/Config.h"
 #include "markup/RuleTables.h"

@@ -1,4 +1,4 @@
-#include "frontmatter/TOCPage01.h"
+#include "frontmatter/TableOfContents.h"
 
 #include <libxml/HTMLparser.h>
 
@@ -124,7 +124,7 @@ std::string NameWithoutExtension(const std::string& document) {
 
 }  // namespace
 
-bool BuildTocEntries(TPackageFileInfo& info, const StringList& documentList, const std::string& sourceFolder) {
+bool BuildTocEntries(PublicationRecord& info, const StringList& documentList, const std::string& sourceFolder) {
     if (!info.SpineDocuments.Empty()) return false;
     FillSpineDocuments(info, documentList);
     std::map<std::string, std::string> defaults;  // target -> default title
@@ -173,13 +173,13 @@ std::string DefaultTocTitle(const std::string& target) {
     return NameWithoutExtension(target);
 }
 
-std::string ShownTocTitle(const TPackageFileInfo& info, const std::string& target) {
+std::string ShownTocTitle(const PublicationRecord& info, const std::string& target) {
     std::string title = info.TocTitles.Value(target);
     if (title.empty()) title = NameWithoutExtension(target.substr(0, FindFragmentMark(target)));
     return title;
 }
 
-TocTitleCheck ValidateTocTitles(const TPackageFileInfo& info) {
+TocTitleCheck ValidateTocTitles(const PublicationRecord& info) {
     if (info.TocTitles.Count() < 2) return {};
     struct Entry {
         std::string title;  // letters A to Z made lower case
@@ -214,7 +214,7 @@ TocTitleCheck ValidateTocTitles(const TPackageFileInfo& info) {
                       report.Text()};
 }
 
-void NumberTocTitles(TPackageFileInfo& info, const std::string& chapterHeading) {
+void NumberTocTitles(PublicationRecord& info, const std::string& chapterHeading) {
     if (info.TocTargets.Empty() || chapterHeading.empty()) return;
     std::string heading = chapterHeading;
     ReplaceText("&", "&amp;", heading, 1, 1);
@@ -237,7 +237,7 @@ void NumberTocTitles(TPackageFileInfo& info, const std::string& chapterHeading) 
     }
 }
 
-std::string TocPageText(const TPackageFileInfo& info) {
+std::string TocPageText(const PublicationRecord& info) {
     StringList page;
     page.Add("<!DOCTYPE html SYSTEM \"oeb101.dtd\">");
     page.Add("<html>");
@@ -274,7 +274,7 @@ std::string TocPageText(const TPackageFileInfo& info) {
     return page.Text();
 }
 
-void WriteTocPage(const TPackageFileInfo& info, const std::string& workFolder) {
+void WriteTocPage(const PublicationRecord& info, const std::string& workFolder) {
     WriteUtf8File(workFolder + "toc.xhtml", AnsiToUtf8(TocPageText(info)));
 }
 

@@ -9,7 +9,7 @@ namespace quillory {
 // The one publication record: what the pages capture and the publication run reads.
 // Texts are 8-bit; the lists are ordered, unsorted and may hold duplicates; the
 // name=value lists are looked up by name ignoring ASCII case.
-struct TPackageFileInfo {
+struct PublicationRecord {
     std::string AuthorFirstName;   // trimmed
     std::string AuthorLastName;    // trimmed
     std::string Coverage;          // as typed
@@ -35,6 +35,6 @@ struct TPackageFileInfo {
 
 // Fills info.SpineDocuments from the Documents page's list: every entry but "toc.xhtml"
 // (any letter case), in order.
-void FillSpineDocuments(TPackageFileInfo& info, const StringList& documentList);
+void FillSpineDocuments(PublicationRecord& info, const StringList& documentList);
 
 }  // namespace quillory

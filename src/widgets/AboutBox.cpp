@@ -1,4 +1,4 @@
-#include "widgets/AboutBox01.h"
+#include "widgets/AboutBox.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -7,7 +7,7 @@
 
 #include "platform/QtText.h"
 #include "platform/Shell.h"
-#include "ui_AboutBox01.h"
+#include "ui_AboutBox.h"
 
 namespace quillory {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "book/PackageFileInfo.h"
+#include "book/PublicationRecord.h"
 #include "text/StringList.h"
 
 namespace quillory {
@@ -18,7 +18,7 @@ namespace quillory {
 // extension; an anchor's the words of the heading it marks, else its name. All are
 // ticked but an entry whose title repeats an earlier one's (ignoring the case of A to Z).
 // Answers whether it built them; with a spine already there everything stays as it is.
-bool BuildTocEntries(TPackageFileInfo& info, const StringList& documentList, const std::string& sourceFolder);
+bool BuildTocEntries(PublicationRecord& info, const StringList& documentList, const std::string& sourceFolder);
 
 // The title an entry starts with when its page offers none: the anchor name after the
 // first "#", or the document name without its last extension ("report.final.htm" gives
@@ -27,7 +27,7 @@ std::string DefaultTocTitle(const std::string& target);
 
 // The title the page shows for an entry: its stored title, or when that is empty the
 // target's document name without its last extension.
-std::string ShownTocTitle(const TPackageFileInfo& info, const std::string& target);
+std::string ShownTocTitle(const PublicationRecord& info, const std::string& target);
 
 // The answer of the title check that Next on the page runs.
 struct TocTitleCheck {
@@ -37,22 +37,22 @@ struct TocTitleCheck {
 
 // Checks that no two titles of ticked entries are equal ignoring the case of A to Z
 // (untrimmed). The warning names each pair of neighbouring equal titles' targets.
-TocTitleCheck ValidateTocTitles(const TPackageFileInfo& info);
+TocTitleCheck ValidateTocTitles(const PublicationRecord& info);
 
 // Puts the chapter heading in front of the titles of the ticked entries with a title:
 // the heading (its "&", "<" and ">" written as references) with every "#" replaced by the
 // running number, one blank, the title. Does nothing when there are no entries or the
 // heading is empty.
-void NumberTocTitles(TPackageFileInfo& info, const std::string& chapterHeading);
+void NumberTocTitles(PublicationRecord& info, const std::string& chapterHeading);
 
 // The text of "toc.xhtml" (8-bit, every line ended by CR LF): the ticked entries with a
 // title or a description. Titles and descriptions are inserted as typed (markup stays
 // markup) except that a "&" that begins no reference becomes "&amp;"; in the link
 // address a double quote becomes "&quot;" as well.
-std::string TocPageText(const TPackageFileInfo& info);
+std::string TocPageText(const PublicationRecord& info);
 
 // Writes TocPageText to workFolder + "toc.xhtml" (UTF-8 with its mark), replacing an
 // earlier file.
-void WriteTocPage(const TPackageFileInfo& info, const std::string& workFolder);
+void WriteTocPage(const PublicationRecord& info, const std::string& workFolder);
 
 }  // namespace quillory
