@@ -363,7 +363,7 @@ PublishOutcome Publish(PublicationRecord& info, Globals& globals, const PublishO
     // the package in the book folder publishes the same book again.
     processMessages();
 
-    // 9: the compiled book.
+    // The compiled book, waited for while the compiler's file system catches up.
     bool bookArrived = false;
     const std::string book = globals.WorkFolder + info.LitFileName;
     if (compiled) {
