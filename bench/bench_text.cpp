@@ -37,7 +37,7 @@ void BM_FindText(benchmark::State& state) {
     const std::string& t = Text(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         int p = 1, n = 0;
-        while ((p = quillory::FindText("<B>", t, p, 0)) != 0) ++p, ++n;
+        while ((p = quillory::FindText("<B>", t, p, quillory::Match::IgnoringCase)) != 0) ++p, ++n;
         benchmark::DoNotOptimize(n);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
@@ -47,7 +47,7 @@ void BM_ReplaceAll(benchmark::State& state) {
     const std::string& src = Text(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
         std::string t = src;
-        quillory::ReplaceText("\r\n", "<br />\r\n", t, 1, 1);
+        quillory::ReplaceText("\r\n", "<br />\r\n", t, quillory::Match::Exact, quillory::Replace::All);
         benchmark::DoNotOptimize(t.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string original = text;
 
     quillory::TextToXhtml(text, title);
-    if (quillory::FindText("<html>", original, 1, 0) > 0) {
+    if (quillory::FindText("<html>", original, 1, quillory::Match::IgnoringCase) > 0) {
         FUZZ_CHECK(text == original);
         return 0;
     }

@@ -43,7 +43,7 @@ bool EndsOpenElement(std::string_view opening, std::string_view open) {
 }
 
 std::size_t FindFolded(const std::string& text, const char* needle, std::size_t from) {
-    const int at = FindText(needle, text, static_cast<int>(from) + 1, 0);
+    const int at = FindText(needle, text, static_cast<int>(from) + 1, Match::IgnoringCase);
     return at > 0 ? static_cast<std::size_t>(at - 1) : std::string::npos;
 }
 

@@ -246,16 +246,16 @@ void Blank(std::string& text, std::size_t from, std::size_t to) {
 // ignoring case). An element that starts at the very first character stops the step, as
 // does an element whose end is missing, which is blanked to the end of the text.
 void BlankElements(std::string& text, const std::string& open, const std::string& close) {
-    int i = FindText(open, text, 1, 0);
+    int i = FindText(open, text, 1, Match::IgnoringCase);
     while (i > 1) {
-        const int j = FindText(close, text, i + 1, 0);
+        const int j = FindText(close, text, i + 1, Match::IgnoringCase);
         if (j < i) {
             Blank(text, static_cast<std::size_t>(i - 1), text.size());
             return;
         }
         const std::size_t end = static_cast<std::size_t>(j - 1) + close.size();
         Blank(text, static_cast<std::size_t>(i - 1), end);
-        const int next = FindText(open, text, j + 1, 0);
+        const int next = FindText(open, text, j + 1, Match::IgnoringCase);
         if (next <= i) return;
         i = next;
     }
@@ -267,7 +267,7 @@ std::size_t FindStartTagEnd(const std::string& text, const std::string& name) {
     const std::string open = "<" + name;
     int from = 1;
     while (true) {
-        const int p = FindText(open, text, from, 0);
+        const int p = FindText(open, text, from, Match::IgnoringCase);
         if (p == 0 || p < from) return std::string::npos;
         const std::size_t after = static_cast<std::size_t>(p - 1) + open.size();
         if (after < text.size()) {
@@ -289,7 +289,7 @@ std::size_t FindStartTagEnd(const std::string& text, const std::string& name) {
 void SetTitle(std::string& page, const std::string& title, std::size_t start, bool keepOwnTitle) {
     const std::size_t titleEnd = FindStartTagEnd(page, "title");
     if (titleEnd != std::string::npos) {
-        const int u = FindText("</title>", page, static_cast<int>(titleEnd) + 1, 0);
+        const int u = FindText("</title>", page, static_cast<int>(titleEnd) + 1, Match::IgnoringCase);
         if (u > 0 && static_cast<std::size_t>(u - 1) >= titleEnd) {
             if (!keepOwnTitle) page.replace(titleEnd, static_cast<std::size_t>(u - 1) - titleEnd, title);
         } else {
@@ -355,8 +355,8 @@ void OptimizeDocument(const std::string& text, const std::string& title, std::st
     // Room for the five blanks added below, so that they cause no second copy.
     std::string w;
     {
-        const int s = FindText("<html", text, 1, 0);
-        const int e = FindText("</html>", text, s + 1, 0);
+        const int s = FindText("<html", text, 1, Match::IgnoringCase);
+        const int e = FindText("</html>", text, s + 1, Match::IgnoringCase);
         std::size_t from = 0, count = text.size();
         if (e > s) {
             from = s > 0 ? static_cast<std::size_t>(s - 1) : 0;
@@ -370,12 +370,12 @@ void OptimizeDocument(const std::string& text, const std::string& title, std::st
     }
     BlankElements(w, "<script", "</script>");
     BlankElements(w, "<meta", ">");
-    ReplaceText("</meta>", "", w, 0, 1);
+    ReplaceText("</meta>", "", w, Match::IgnoringCase, Replace::All);
     w.append(5, ' ');
 
     // Body range, one-based and inclusive: b1..b2.
-    const long long b1 = FindText("<body>", w, 1, 0) + 6;
-    const long long b2 = static_cast<long long>(FindText("</body>", w, static_cast<int>(b1), 0)) - 1;
+    const long long b1 = FindText("<body>", w, 1, Match::IgnoringCase) + 6;
+    const long long b2 = static_cast<long long>(FindText("</body>", w, static_cast<int>(b1), Match::IgnoringCase)) - 1;
 
     // Characters that need a look; every other one is copied as it is. A blank needs one
     // only beside a tag.
@@ -439,7 +439,7 @@ void OptimizeDocument(const std::string& text, const std::string& title, std::st
                     tagStart = 0;
                     if (IsStyleStartTag(tag)) {
                         // Style rules are no text of the page: they pass as they are.
-                        const int end = FindText("</style", w, static_cast<int>(p) + 1, 0);
+                        const int end = FindText("</style", w, static_cast<int>(p) + 1, Match::IgnoringCase);
                         const std::size_t stop = end > 0 ? static_cast<std::size_t>(end) - 1 : n;
                         out.append(w, p, stop - p);
                         p = stop + 1;

@@ -132,7 +132,7 @@ std::size_t WrapColumn(const std::string& text) {
 }
 
 void TextToXhtml(std::string& text, const std::string& title) {
-    if (FindText("<html>", text, 1, 0) > 0) return;  // already a page
+    if (FindText("<html>", text, 1, Match::IgnoringCase) > 0) return;  // already a page
 
     static const char kHead[] =
         "<!DOCTYPE html SYSTEM \"oeb101.dtd\">\r\n<html>\r\n<head>\r\n<title>";

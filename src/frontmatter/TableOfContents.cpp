@@ -217,9 +217,9 @@ TocTitleCheck ValidateTocTitles(const PublicationRecord& info) {
 void NumberTocTitles(PublicationRecord& info, const std::string& chapterHeading) {
     if (info.TocTargets.Empty() || chapterHeading.empty()) return;
     std::string heading = chapterHeading;
-    ReplaceText("&", "&amp;", heading, 1, 1);
-    ReplaceText("<", "&lt;", heading, 1, 1);
-    ReplaceText(">", "&gt;", heading, 1, 1);
+    ReplaceText("&", "&amp;", heading, Match::Exact, Replace::All);
+    ReplaceText("<", "&lt;", heading, Match::Exact, Replace::All);
+    ReplaceText(">", "&gt;", heading, Match::Exact, Replace::All);
     const NameIndex included(info.TocIncluded, true);
     const NameIndex titles(info.TocTitles, true);
     int number = 0;
@@ -232,7 +232,7 @@ void NumberTocTitles(PublicationRecord& info, const std::string& chapterHeading)
         const std::string title = stored.substr(eq + 1);
         if (title.empty()) continue;
         std::string text = heading;
-        ReplaceText("#", std::to_string(++number), text, 1, 1);
+        ReplaceText("#", std::to_string(++number), text, Match::Exact, Replace::All);
         stored = stored.substr(0, eq + 1) + text + " " + title;
     }
 }
@@ -259,7 +259,7 @@ std::string TocPageText(const PublicationRecord& info) {
         const std::string description = descriptions.Value(info.TocDescriptions, target);
         if (!title.empty()) {
             std::string href = EscapeLooseAmpersands(target);
-            ReplaceText("\"", "&quot;", href, 1, 1);
+            ReplaceText("\"", "&quot;", href, Match::Exact, Replace::All);
             page.Add("<a href=\"" + href + "\"><span style=\"font-size:medium;font-family:sans-serif;\">" +
                  EscapeLooseMarkup(title) + "</span></a><br />");
         }

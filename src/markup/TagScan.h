@@ -21,7 +21,7 @@ public:
         known_ = true;
         askedFrom_ = from;
         const long long lastStart = static_cast<long long>(text_.size()) - static_cast<long long>(needle_.size()) + 1;
-        hit_ = from > lastStart ? 0 : FindText(needle_, text_, from, 0);
+        hit_ = from > lastStart ? 0 : FindText(needle_, text_, from, Match::IgnoringCase);
         return hit_;
     }
 

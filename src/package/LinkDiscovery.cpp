@@ -76,7 +76,7 @@ bool FindAttribute(const std::string& page, std::size_t from, std::size_t to, co
     const std::string needle = std::string(" ") + name + "=\"";
     std::size_t at = from;
     while (true) {
-        const int found = FindText(needle, page, static_cast<int>(at) + 1, 0);
+        const int found = FindText(needle, page, static_cast<int>(at) + 1, Match::IgnoringCase);
         if (found == 0 || static_cast<std::size_t>(found - 1) >= to) return false;
         start = static_cast<std::size_t>(found - 1);
         valueStart = start + needle.size();
@@ -90,14 +90,14 @@ bool FindAttribute(const std::string& page, std::size_t from, std::size_t to, co
 // quoted address, without their quotes.
 std::vector<std::string> StyleSheetAddresses(const std::string& css) {
     std::vector<std::string> addresses;
-    for (int at = FindText("@import", css, 1, 0); at > 0; at = FindText("@import", css, at + 1, 0)) {
+    for (int at = FindText("@import", css, 1, Match::IgnoringCase); at > 0; at = FindText("@import", css, at + 1, Match::IgnoringCase)) {
         std::size_t i = static_cast<std::size_t>(at - 1) + 7;
         while (i < css.size() && (css[i] == ' ' || css[i] == '\t')) ++i;
         if (i >= css.size() || (css[i] != '"' && css[i] != '\'')) continue;
         const std::size_t end = css.find(css[i], i + 1);
         if (end != std::string::npos) addresses.push_back(Trim(css.substr(i + 1, end - i - 1)));
     }
-    int at = FindText("url(", css, 1, 0);
+    int at = FindText("url(", css, 1, Match::IgnoringCase);
     while (at > 0) {
         std::size_t i = static_cast<std::size_t>(at - 1) + 4;
         while (i < css.size() && (css[i] == ' ' || css[i] == '\t')) ++i;
@@ -107,7 +107,7 @@ std::vector<std::string> StyleSheetAddresses(const std::string& css) {
         if (end == std::string::npos) break;
         std::string address = Trim(css.substr(i, end - i));
         if (!address.empty()) addresses.push_back(std::move(address));
-        at = FindText("url(", css, static_cast<int>(end) + 1, 0);
+        at = FindText("url(", css, static_cast<int>(end) + 1, Match::IgnoringCase);
     }
     return addresses;
 }
@@ -175,7 +175,7 @@ std::string DiscoverLinkedFiles(const std::string& spineText, const std::string&
     std::unordered_set<std::string> listedLower;
     for (const std::string& listed : pages) listedLower.insert(LowerCase(listed));
     const auto droppedForToc = [&](const std::string& name) {
-        return createToc && FindText("toc.", name, 1, 0) != 0 && listedLower.count(LowerCase(name)) == 0;
+        return createToc && FindText("toc.", name, 1, Match::IgnoringCase) != 0 && listedLower.count(LowerCase(name)) == 0;
     };
     // The pictures and style sheets of a page; with followLinks, the pages it links to too.
     const auto scan = [&](const std::string& name, bool followLinks) {

@@ -26,10 +26,10 @@ bool IsSupportedSource(const std::string& name) {
 // The text between the first "<dc:Title>" and the next "</dc:Title>", empty when either
 // is missing.
 std::string ReadTitle(const std::string& text) {
-    const int open = FindText("<dc:Title>", text, 1, 0);
+    const int open = FindText("<dc:Title>", text, 1, Match::IgnoringCase);
     if (open == 0) return {};
     const int first = open + 10;
-    const int close = FindText("</dc:Title>", text, first, 0);
+    const int close = FindText("</dc:Title>", text, first, Match::IgnoringCase);
     if (close == 0 || close < first) return {};
     return text.substr(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(close - first));
 }
@@ -80,8 +80,8 @@ ImportResult ImportPackageFile(PublicationRecord& info, const Globals& globals, 
     lines.SetText(text);
     for (std::size_t i = lines.Count(); i-- > 0;) {
         const std::string& line = lines[i];
-        if (FindText("<item id=", line, 1, 0) == 0) continue;
-        const int href = FindText("href=\"", line, 1, 0);
+        if (FindText("<item id=", line, 1, Match::IgnoringCase) == 0) continue;
+        const int href = FindText("href=\"", line, 1, Match::IgnoringCase);
         if (href == 0) continue;
         const std::size_t first = static_cast<std::size_t>(href) + 5;  // zero-based, after the quote
         const std::size_t close = line.find('"', first);

@@ -124,7 +124,7 @@ void WriteUtf8File(const std::string& path, const std::string& utf8Text) {
     while (lead < utf8Text.size() && static_cast<unsigned char>(utf8Text[lead]) <= 32) ++lead;
     std::string_view body(utf8Text);
     std::string_view declaration;
-    if (utf8Text.size() - lead >= 13 && FindText("<?xml version", utf8Text.substr(lead, 13), 1, 0) == 1) {
+    if (utf8Text.size() - lead >= 13 && FindText("<?xml version", utf8Text.substr(lead, 13), 1, Match::IgnoringCase) == 1) {
         const std::size_t gt = utf8Text.find('>', lead);
         declaration = kXmlDeclaration;
         body = gt == std::string::npos ? std::string_view() : body.substr(gt + 1);

@@ -8,11 +8,11 @@ namespace quillory {
 
 LogMark FindFirstErrorEntry(const std::string& text) {
     LogMark mark;
-    const int a = FindText("ERROR: ", text, 1, 0);
+    const int a = FindText("ERROR: ", text, 1, Match::IgnoringCase);
     if (a == 0) return mark;
     mark.start = a - 1;
-    const int b1 = FindText("\r\n\r\n", text, a + 1, 0);
-    const int b2 = b1 == 0 ? 0 : FindText("\r\n\r\n", text, b1 + 1, 0);
+    const int b1 = FindText("\r\n\r\n", text, a + 1, Match::IgnoringCase);
+    const int b2 = b1 == 0 ? 0 : FindText("\r\n\r\n", text, b1 + 1, Match::IgnoringCase);
     // Without two blank lines after the error, the rest of the log is its entry.
     mark.length = (b2 == 0 ? static_cast<int>(text.size()) + 1 : b2) - (a - 1);
     if (mark.start + mark.length > static_cast<int>(text.size()))

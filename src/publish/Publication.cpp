@@ -143,8 +143,8 @@ public:
         StringList lines;
         lines.SetText(text);
         for (const std::string& line : lines) {
-            if (FindText("<item ", line, 1, 0) == 0) continue;
-            const int href = FindText("href=\"", line, 1, 0);
+            if (FindText("<item ", line, 1, Match::IgnoringCase) == 0) continue;
+            const int href = FindText("href=\"", line, 1, Match::IgnoringCase);
             if (href == 0) continue;
             const std::size_t first = static_cast<std::size_t>(href) + 5;
             const std::size_t close = line.find('"', first);

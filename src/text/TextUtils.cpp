@@ -58,7 +58,8 @@ inline bool IsTrimmed(unsigned char c) { return c <= 32; }
 
 }  // namespace
 
-int FindText(const std::string& needle, const std::string& text, int start, int mode) {
+int FindText(const std::string& needle, const std::string& text, int start, Match match) {
+    const int mode = static_cast<int>(match);
     if (text.empty() || needle.empty()) return 0;
     if (mode != 0 && mode != 1) return 0;
     const long long last = static_cast<long long>(text.size()) - static_cast<long long>(needle.size()) + 1;
@@ -71,7 +72,8 @@ int FindText(const std::string& needle, const std::string& text, int start, int 
     return hit == std::string::npos ? 0 : static_cast<int>(hit + 1);
 }
 
-int FindTextBackward(const std::string& needle, const std::string& text, int start, int mode) {
+int FindTextBackward(const std::string& needle, const std::string& text, int start, Match match) {
+    const int mode = static_cast<int>(match);
     if (text.empty() || needle.empty()) return 0;
     if (mode != 0 && mode != 1) return 0;
     const long long last = static_cast<long long>(text.size()) - static_cast<long long>(needle.size()) + 1;
@@ -84,7 +86,9 @@ int FindTextBackward(const std::string& needle, const std::string& text, int sta
 }
 
 void ReplaceText(const std::string& needle, const std::string& replacement, std::string& text,
-                 int mode, unsigned char replaceAll) {
+                 Match match, Replace which) {
+    const int mode = static_cast<int>(match);
+    const bool replaceAll = which == Replace::All;
     if (text.empty() || needle.empty() || (mode != 0 && mode != 1)) return;
     if (needle.size() > text.size()) return;
     const std::size_t last = text.size() - needle.size();
@@ -107,7 +111,7 @@ void ReplaceText(const std::string& needle, const std::string& replacement, std:
 void SplitPair(const std::string& text, const std::string& separator, std::string& left,
                std::string& right) {
     if (text.empty()) return;
-    const int p = FindText(separator, text, 1, 0);
+    const int p = FindText(separator, text, 1, Match::IgnoringCase);
     if (p == 0) return;
     const std::size_t at = static_cast<std::size_t>(p - 1);
     std::string l = text.substr(0, at);
@@ -118,7 +122,7 @@ void SplitPair(const std::string& text, const std::string& separator, std::strin
 
 std::string ExtractExtensionLower(const std::string& fileName) {
     if (Trim(fileName).empty()) return {};
-    const int p = FindTextBackward(".", fileName, static_cast<int>(fileName.size()), 0);
+    const int p = FindTextBackward(".", fileName, static_cast<int>(fileName.size()), Match::IgnoringCase);
     return LowerCase(p == 0 ? fileName : fileName.substr(static_cast<std::size_t>(p - 1)));
 }
 

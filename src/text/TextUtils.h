@@ -4,19 +4,24 @@
 namespace quillory {
 
 // Search, replace and split primitives on 8-bit text. Positions count from 1 and 0
-// means "not found". Match mode 0 folds the ASCII letters A-Z, mode 1 compares bytes
-// exactly, any other mode matches nothing.
+// means "not found".
+
+// How a needle matches: IgnoringCase folds the ASCII letters A-Z, Exact compares bytes
+// exactly; a value outside the two matches nothing.
+enum class Match { IgnoringCase = 0, Exact = 1 };
+// Which occurrences a replacement takes.
+enum class Replace { First = 0, All = 1 };
 
 // First occurrence at or after start (a start past the last possible position is
 // lowered to it, one below 1 raised to 1).
-int FindText(const std::string& needle, const std::string& text, int start, int mode);
+int FindText(const std::string& needle, const std::string& text, int start, Match mode);
 // Last occurrence beginning at or before start (a start below the needle's length is
 // raised to it, one past the last possible position lowered to it).
-int FindTextBackward(const std::string& needle, const std::string& text, int start, int mode);
-// Replaces the first occurrence, or every one when replaceAll is non-zero, left to
-// right without overlap; inserted text is never searched again.
+int FindTextBackward(const std::string& needle, const std::string& text, int start, Match mode);
+// Replaces the first occurrence, or every one, left to right without overlap; inserted
+// text is never searched again.
 void ReplaceText(const std::string& needle, const std::string& replacement, std::string& text,
-                 int mode, unsigned char replaceAll);
+                 Match mode, Replace which);
 // Splits at the first occurrence of separator (ignoring case). When there is none,
 // left and right keep the values they had.
 void SplitPair(const std::string& text, const std::string& separator, std::string& left,

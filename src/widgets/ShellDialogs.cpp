@@ -71,7 +71,7 @@ std::vector<std::string> NameFiltersFromFilter(const std::string& filter) {
             if (open != std::string::npos) description = Trim(description.substr(0, open));
         }
         std::string patterns = parts[i + 1];
-        ReplaceText(";", " ", patterns, 1, 1);
+        ReplaceText(";", " ", patterns, Match::Exact, Replace::All);
         out.push_back(description + " (" + Trim(patterns) + ")");
     }
     return out;

@@ -31,7 +31,7 @@ std::string Fixtures() {
 // The golden file's bytes; the Rights line's year is written "@YEAR@" there.
 std::string Golden(const std::string& name) {
     std::string text = TempDir::read(Fixtures() + "book-golden/" + name);
-    ReplaceText("@YEAR@", CurrentYearText(), text, 1, 1);
+    ReplaceText("@YEAR@", CurrentYearText(), text, Match::Exact, Replace::All);
     return text;
 }
 
@@ -40,7 +40,7 @@ void CompareWithGolden(const std::string& workFolder, const std::string& name) {
     const std::string actual = TempDir::read(workFolder + name);
     if (std::getenv("QUILLORY_UPDATE_GOLDEN")) {
         std::string text = actual;
-        ReplaceText("Copyright " + CurrentYearText() + ",", "Copyright @YEAR@,", text, 1, 1);
+        ReplaceText("Copyright " + CurrentYearText() + ",", "Copyright @YEAR@,", text, Match::Exact, Replace::All);
         std::ofstream(Fixtures() + "book-golden/" + name, std::ios::binary) << text;
         return;
     }

@@ -8,7 +8,7 @@ struct FindCase {
     const char* needle;
     const char* text;
     int start;
-    int mode;
+    int mode;  // 0 ignoring case, 1 exact, others match nothing
     int forward;
 };
 
@@ -31,7 +31,7 @@ TEST(FindText, PositionsModesAndClamping) {
         {"1", "a1", 1, 0, 2},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FindText(c.needle, c.text, c.start, c.mode), c.forward)
+        EXPECT_EQ(FindText(c.needle, c.text, c.start, static_cast<Match>(c.mode)), c.forward)
             << c.needle << " in " << c.text << " from " << c.start << " mode " << c.mode;
 }
 
@@ -50,7 +50,7 @@ TEST(FindTextBackward, PositionsAndClamping) {
         {"a", "", 3, 0, 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FindTextBackward(c.needle, c.text, c.start, c.mode), c.forward)
+        EXPECT_EQ(FindTextBackward(c.needle, c.text, c.start, static_cast<Match>(c.mode)), c.forward)
             << c.needle << " in " << c.text << " from " << c.start;
 }
 
@@ -79,7 +79,7 @@ TEST(ReplaceText, Cases) {
     };
     for (auto& c : cases) {
         std::string t = c.text;
-        ReplaceText(c.needle, c.replacement, t, c.mode, c.all);
+        ReplaceText(c.needle, c.replacement, t, static_cast<Match>(c.mode), c.all ? Replace::All : Replace::First);
         EXPECT_EQ(t, c.expected) << c.needle << " in " << c.text;
     }
 }
