@@ -74,16 +74,12 @@ namespace {
 bool FindAttribute(const std::string& page, std::size_t from, std::size_t to, const char* name,
                    std::size_t& start, std::size_t& valueStart, std::size_t& valueEnd) {
     const std::string needle = std::string(" ") + name + "=\"";
-    std::size_t at = from;
-    while (true) {
-        const int found = FindText(needle, page, static_cast<int>(at) + 1, Match::IgnoringCase);
-        if (found == 0 || static_cast<std::size_t>(found - 1) >= to) return false;
-        start = static_cast<std::size_t>(found - 1);
-        valueStart = start + needle.size();
-        valueEnd = page.find('"', valueStart);
-        if (valueEnd == std::string::npos || valueEnd >= to) return false;
-        return true;
-    }
+    const int found = FindText(needle, page, static_cast<int>(from) + 1, Match::IgnoringCase);
+    if (found == 0 || static_cast<std::size_t>(found - 1) >= to) return false;
+    start = static_cast<std::size_t>(found - 1);
+    valueStart = start + needle.size();
+    valueEnd = page.find('"', valueStart);
+    return valueEnd != std::string::npos && valueEnd < to;
 }
 
 // The addresses of a style sheet's "url(...)" values and of its "@import" rules with a
