@@ -18,7 +18,7 @@
 #include "frontmatter/CoverImages.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
-#include "pictures/JpegMaker.h"
+#include "frontmatter/JpegMaker.h"
 #include "support/TempDir.h"
 
 namespace quillory {

@@ -8,7 +8,7 @@
 #include "frontmatter/Pictures.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
-#include "pictures/JpegMaker.h"
+#include "frontmatter/JpegMaker.h"
 #include "support/TempDir.h"
 
 namespace quillory {
