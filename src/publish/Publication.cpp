@@ -65,6 +65,14 @@ bool WrittenSince(const FileStamp& before, const FileStamp& after, fs::file_time
     return changed && after.modified + std::chrono::seconds(2) >= startedAt;
 }
 
+// Is there something at path that is not an ordinary file (a folder, a device), its
+// links followed?
+bool SomethingElseAt(const std::string& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(fs::path(ToNativePath(path)), ec);
+    return fs::exists(status) && !fs::is_regular_file(status);
+}
+
 bool SameFolder(const std::string& a, const std::string& b) {
     std::error_code ec;
     return fs::equivalent(fs::path(ToNativePath(a)), fs::path(ToNativePath(b)), ec) && !ec;
@@ -439,17 +447,24 @@ private:
         FolderReplacement replacement(bookFolder_);
         // A folder of the user's in the way of a file is told for every such file.
         const auto inTheWay = [&](const std::string& name, const char* what) {
-            if (!PathExists(bookFolder_ + name) || FileExists(bookFolder_ + name)) return false;
+            if (!SomethingElseAt(bookFolder_ + name)) return false;
             problems_.Add(std::string(what) + " " + Quoted(name) + " could not be copied to the folder " +
                           Quoted(outcome_.BookFolder) + ".");
             return true;
+        };
+        // Files of a work folder that goes with the run need no second copy.
+        const auto add = [&](const std::string& source, const std::string& name, const char* what) {
+            if (options_.WorkFolderIsTemporary)
+                replacement.AddShared(source, name, what);
+            else
+                replacement.AddCopy(source, name, what);
         };
         std::set<std::string> saved{info_.LitFileName};
         for (const std::string& name : ListFiles(globals_.WorkFolder)) {
             StopIfRequested();
             if (ExtractExtensionLower(name) == ".lit" || inTheWay(name, "The file")) continue;
             earlier.RefuseToReplace(name, globals_.WorkFolder + name, outcome_.BookFolder);
-            replacement.AddCopy(globals_.WorkFolder + name, name);
+            add(globals_.WorkFolder + name, name, "The file");
             saved.insert(name);
         }
         // Files in folders below the work folder keep their places in the book folder.
@@ -459,11 +474,11 @@ private:
             (void)CreateFolder(ExtractFilePath(bookFolder_ + name));  // the copy below tells when it is missing
             if (inTheWay(name, "The file")) continue;
             earlier.RefuseToReplace(name, globals_.WorkFolder + name, outcome_.BookFolder);
-            replacement.AddCopy(globals_.WorkFolder + name, name);
+            add(globals_.WorkFolder + name, name, "The file");
             saved.insert(name);
         }
         ProcessMessages();
-        if (!inTheWay(info_.LitFileName, "The ebook")) replacement.AddCopy(book_, info_.LitFileName, "The ebook");
+        if (!inTheWay(info_.LitFileName, "The ebook")) add(book_, info_.LitFileName, "The ebook");
         StopIfRequested();
         if (problems_.Any()) return;
         replacement.Commit();
