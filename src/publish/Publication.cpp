@@ -266,9 +266,10 @@ public:
     PublishOutcome Run() {
         if (!RefuseNamesLeavingTheirFolders()) return std::move(outcome_);
         StartReadingTheAuthorsWords();
+        StartMakingTheEpubCopy();
         CompileAndJudgeTheLog();
         NotePicturesWithoutAlternativeText();
-        MakeTheEpubCopy();
+        TakeTheEpubCopy();
         // The saved sources keep the Ex Libris picture the page shows (the built-in one
         // too): the package in the book folder publishes the same book again.
         ProcessMessages();
@@ -386,14 +387,20 @@ private:
         }
     }
 
-    // The EPUB copy is made from the package exactly as it was compiled and saved after
-    // the .lit book.
-    void MakeTheEpubCopy() {
+    // The EPUB copy is made from the package exactly as the compiler is given it, while
+    // the compiler works (the run mostly waits for it there), and saved after the .lit
+    // book; it is kept only when the compiler made the book.
+    void StartMakingTheEpubCopy() {
+        if (!options_.SaveEpub) return;
+        epubMaking_ = std::async(std::launch::async, [packagePath = packagePath_] { return MakeEpub(packagePath); });
+    }
+
+    void TakeTheEpubCopy() {
         if (!compiled_ || !options_.SaveEpub) return;
         outcome_.SavedEpub = bookFolder_ + ChangeFileExt(info_.LitFileName, ".epub");
         Step(kEpubStep);
         try {
-            epubBytes_ = MakeEpub(packagePath_);
+            epubBytes_ = epubMaking_.get();
             epubMade_ = true;
         } catch (const PlatformError& e) {
             outcome_.EpubProblem = e.what();
@@ -563,6 +570,7 @@ private:
     std::optional<ProofSource> proofSource_;
     bool compiled_ = false;
     StringList picturesWithoutAlt_;
+    std::future<std::string> epubMaking_;
     std::string epubBytes_;
     bool epubMade_ = false;
     bool bookArrived_ = false;
