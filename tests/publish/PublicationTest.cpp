@@ -89,6 +89,7 @@ TEST(Publish, FailedCompilationLeavesTheEarlierBookAsItWas) {
     std::string package = TempDir::read(s.Work() + "Tiny Book.opf");
     package.replace(package.find("idref=\"document_2\""), 18, "idref=\"document_9\"");
     WriteText(s.Work() + "Tiny Book.opf", package);
+    s.options.SaveEpub = true;  // made beside the compiler, and dropped with its verdict
 
     const PublishOutcome o = Publish(s.info, s.globals, s.options);
 
@@ -100,6 +101,7 @@ TEST(Publish, FailedCompilationLeavesTheEarlierBookAsItWas) {
     EXPECT_NE(o.LogText.find("ERROR: Tiny Book.opf, line 36: The spine names \"document_9\""), std::string::npos)
         << o.LogText;
     EXPECT_EQ(FilesIn(s.BookFolder()), (StringList{"Tiny Book.lit", "Tiny Book.opf"}));
+    EXPECT_FALSE(o.EpubSaved);
     EXPECT_EQ(TempDir::read(s.BookFolder() + "Tiny Book.opf"), "the earlier package");
     EXPECT_EQ(TempDir::read(s.BookFolder() + "Tiny Book.lit"), "the earlier book");
 }
@@ -435,6 +437,7 @@ TEST(Publish, AStopWhileTheCompilerWorksEndsIt) {
     s.PutTinyPackage();
     // A compiler that would work for a minute, and says who it is.
     s.InstallStandIn("echo $$ > \"$(dirname \"$0\")/compiler.pid\"\nexec sleep 60");
+    s.options.SaveEpub = true;  // the copy made beside the compiler ends with the run
     s.options.Repaint = [&s] {
         if (++s.repaints == 3) RequestStop(2);
     };
