@@ -175,8 +175,14 @@ fs::path TemporaryBeside(const fs::path& target) {
 bool CopyFileReplacing(const std::string& source, const std::string& target) {
     std::error_code ec;
     const fs::path s = Native(source), t = Native(target);
-    if (fs::equivalent(s, t, ec)) return true;
-    if (!fs::is_regular_file(s, ec)) return false;
+    // One look at each: the same file under two names stays as it is; only an ordinary
+    // file is copied.
+    struct stat sourceStat {}, targetStat {};
+    if (::stat(s.c_str(), &sourceStat) != 0) return false;
+    if (::stat(t.c_str(), &targetStat) == 0 && targetStat.st_dev == sourceStat.st_dev &&
+        targetStat.st_ino == sourceStat.st_ino)
+        return true;
+    if (!S_ISREG(sourceStat.st_mode)) return false;
     const fs::path temp = TemporaryBeside(t);
     fs::copy_file(s, temp, fs::copy_options::overwrite_existing, ec);
     if (!ec) fs::rename(temp, t, ec);

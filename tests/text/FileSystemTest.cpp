@@ -93,6 +93,16 @@ TEST(FileLayer, CopyReplacesDeleteAndRename) {
     EXPECT_TRUE(CopyFileReplacing(a, b));
     EXPECT_EQ(TempDir::read(b), "new");
     EXPECT_FALSE(CopyFileReplacing(d.path() + "missing", b));
+    // A file copied onto itself, by its name or through a link, stays whole; a folder is
+    // no file to copy.
+    std::filesystem::create_symlink(b, d.path() + "alias");
+    EXPECT_TRUE(CopyFileReplacing(b, b));
+    EXPECT_TRUE(CopyFileReplacing(d.path() + "alias", b));
+    EXPECT_EQ(TempDir::read(b), "new");
+    CreateFolder(d.path() + "folder");
+    EXPECT_FALSE(CopyFileReplacing(d.path() + "folder", d.path() + "copy"));
+    EXPECT_FALSE(PathExists(d.path() + "copy"));
+    std::filesystem::remove(d.path() + "alias");
     EXPECT_TRUE(DeleteFileAt(a));
     EXPECT_FALSE(FileExists(a));
     EXPECT_TRUE(RenameFile(b, a));
