@@ -266,10 +266,9 @@ public:
     PublishOutcome Run() {
         if (!RefuseNamesLeavingTheirFolders()) return std::move(outcome_);
         StartReadingTheAuthorsWords();
-        StartMakingTheEpubCopy();
         CompileAndJudgeTheLog();
         NotePicturesWithoutAlternativeText();
-        TakeTheEpubCopy();
+        MakeTheEpubCopy();
         // The saved sources keep the Ex Libris picture the page shows (the built-in one
         // too): the package in the book folder publishes the same book again.
         ProcessMessages();
@@ -387,20 +386,14 @@ private:
         }
     }
 
-    // The EPUB copy is made from the package exactly as the compiler is given it, while
-    // the compiler works (the run mostly waits for it there), and saved after the .lit
-    // book; it is kept only when the compiler made the book.
-    void StartMakingTheEpubCopy() {
-        if (!options_.SaveEpub) return;
-        epubMaking_ = std::async(std::launch::async, [packagePath = packagePath_] { return MakeEpub(packagePath); });
-    }
-
-    void TakeTheEpubCopy() {
+    // The EPUB copy is made from the package exactly as it was compiled and saved after
+    // the .lit book.
+    void MakeTheEpubCopy() {
         if (!compiled_ || !options_.SaveEpub) return;
         outcome_.SavedEpub = bookFolder_ + ChangeFileExt(info_.LitFileName, ".epub");
         Step(kEpubStep);
         try {
-            epubBytes_ = epubMaking_.get();
+            epubBytes_ = MakeEpub(packagePath_);
             epubMade_ = true;
         } catch (const PlatformError& e) {
             outcome_.EpubProblem = e.what();
@@ -570,7 +563,6 @@ private:
     std::optional<ProofSource> proofSource_;
     bool compiled_ = false;
     StringList picturesWithoutAlt_;
-    std::future<std::string> epubMaking_;
     std::string epubBytes_;
     bool epubMade_ = false;
     bool bookArrived_ = false;
