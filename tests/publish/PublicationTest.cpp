@@ -89,7 +89,7 @@ TEST(Publish, FailedCompilationLeavesTheEarlierBookAsItWas) {
     std::string package = TempDir::read(s.Work() + "Tiny Book.opf");
     package.replace(package.find("idref=\"document_2\""), 18, "idref=\"document_9\"");
     WriteText(s.Work() + "Tiny Book.opf", package);
-    s.options.SaveEpub = true;  // made beside the compiler, and dropped with its verdict
+    s.options.SaveEpub = true;  // no copy of a book the compiler refused
 
     const PublishOutcome o = Publish(s.info, s.globals, s.options);
 
@@ -437,7 +437,7 @@ TEST(Publish, AStopWhileTheCompilerWorksEndsIt) {
     s.PutTinyPackage();
     // A compiler that would work for a minute, and says who it is.
     s.InstallStandIn("echo $$ > \"$(dirname \"$0\")/compiler.pid\"\nexec sleep 60");
-    s.options.SaveEpub = true;  // the copy made beside the compiler ends with the run
+    s.options.SaveEpub = true;  // no copy is begun for a run that stops
     s.options.Repaint = [&s] {
         if (++s.repaints == 3) RequestStop(2);
     };
