@@ -341,6 +341,7 @@ TEST(FileLayer, FolderBoundsAnswerAsTheFullResolution) {
                  {"loop.css", false},
                  {"missing.css", false},
                  {"images/missing.png", false},
+                 {"missing/../page.xhtml", false},
                  {"page.xhtml/x", false},
                  {".", false},
                  {"..", false},
