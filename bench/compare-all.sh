@@ -147,6 +147,14 @@ read -r qw qc qm <<< "$(measure "$runs" "$build/bin/quillory-publish" --quiet --
     --documents-folder "$tmp/Published")"
 [ -s "$tmp/Published/Bench/Bench.lit" ] && [ -s "$tmp/Published/Bench/Bench.epub" ] || { echo "the publication failed" >&2; cat "$tmp/err" >&2; exit 1; }
 line "quillory-publish --epub --package" "$qw" "$qc" "$qm"
+# The file system's share: the calls of one run, the compiler's included (strace -f -c;
+# Debian package strace, skipped without it).
+if have strace strace; then
+    strace -f -c -o "$tmp/strace" "$build/bin/quillory-publish" --quiet --epub --package "$tmp/g250/Bench.opf" \
+        --documents-folder "$tmp/Published" > /dev/null 2>&1 || true
+    printf '  %-34s %s\n' "system calls of one run" "$(awk '$NF ~ /^(newfstatat|stat|lstat|readlink|openat|sendfile|rename|link|unlink)$/ {
+        printf "%s%s %s", sep, $NF, $4; sep = ", " }' "$tmp/strace")"
+fi
 if have pandoc pandoc && [ -n "${pw:-}" ] && ! ((quick)); then
     ratio "Pandoc's EPUB alone" "$pw" "$pc" "$pm" "$qw" "$qc" "$qm"
 fi

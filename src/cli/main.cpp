@@ -333,6 +333,7 @@ int Run(const PublishRequest& request, const Progress& progress, std::string& ru
     PublishOptions options;
     options.SourceNew = newBook;
     options.SaveEpub = request.Epub;  // never from the wizard's setting: a script's output stays as it asked
+    options.WorkFolderIsTemporary = !request.KeepWorkFolder;  // removed after the run: the book shares its files
     AssemblyInput input;
     progress.Step(kReadingStep);
     if (newBook) {

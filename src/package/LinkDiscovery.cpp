@@ -247,6 +247,7 @@ void CollectSources(PublicationRecord& info, const Globals& globals) {
     std::unordered_map<std::string, bool> present;  // name -> its source exists
     std::vector<std::string> kept;                   // last entry first
     kept.reserve(files.size());
+    const FolderBounds sourceFolder(globals.SourceFolder);
     for (std::size_t i = files.size(); i-- > 0;) {
         auto [known, fresh] = present.try_emplace(files[i], false);
         if (fresh) {
@@ -256,7 +257,7 @@ void CollectSources(PublicationRecord& info, const Globals& globals) {
             if (known->second) {
                 // What a symbolic link beside the documents leads to elsewhere is no part
                 // of the book: the compiler would see only the copy, an ordinary file.
-                if (!LiesInsideFolder(source, globals.SourceFolder))
+                if (!sourceFolder.Holds(files[i]))
                     throw PlatformError(OutsideLinkMessage(files[i], globals.SourceFolder));
                 // A file in a folder below the source folder keeps its place below the work folder.
                 if (files[i].find('/') != std::string::npos)

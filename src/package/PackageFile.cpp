@@ -30,85 +30,120 @@ const char* MediaType(const std::string& name) {
     return "";
 }
 
-}  // namespace
+// The pages and pictures the package lists besides the record's files.
+struct FrontMatter {
+    bool Toc = false;            // the generated "toc.xhtml"
+    bool DesktopCover = false;   // the cover pictures lie in the work folder
+    bool PocketPCCover = false;
+    bool ExLibrisPage = false;   // "Ex Libris.xhtml"
+    bool ExLibrisImage = false;  // and the picture it shows
+};
 
-std::string PackageFileText(const PublicationRecord& info, const Globals& globals, bool createToc) {
-    const auto content = [](const std::string& s) { return EscapeXmlContent(s); };
-    const auto attr = [](const std::string& s) { return EscapeXmlAttribute(s); };
-    const std::string fullName = content(info.AuthorFirstName + " " + info.AuthorLastName);
-    const std::string fileAs = attr(info.AuthorLastName + ", " + info.AuthorFirstName);
-    const bool desktopCover = FileExists(globals.WorkFolder + kDesktopCover);
-    const bool pocketPCCover = FileExists(globals.WorkFolder + kPocketPCCover);
+// The identifier of a file in the manifest and the spine: an .xhtml page has its
+// numbered identifier (found by the name as it is written first: two pages may differ in
+// letter case only); any other file (an .xml document too) is named by its file name.
+class ItemIds {
+public:
+    explicit ItemIds(const PublicationRecord& info) : info_(info), ids_(info.ItemIds, true) {}
+    std::string Of(const std::string& file) const {
+        return ExtractExtensionLower(file) == ".xhtml" ? ids_.Value(info_.ItemIds, file) : file;
+    }
 
-    StringList page;
-    page.Add("<!DOCTYPE package PUBLIC \"+//ISBN 0-9673008-1-9//DTD OEB 1.0.1 Package//EN\" \"oeb101.dtd\">");
-    page.Add("<package unique-identifier=\"duvoziZE\">");
+private:
+    const PublicationRecord& info_;
+    NameIndex ids_;
+};
+
+std::string Content(const std::string& s) { return EscapeXmlContent(s); }
+std::string Attr(const std::string& s) { return EscapeXmlAttribute(s); }
+
+void AddMetadata(StringList& page, const PublicationRecord& info) {
+    const std::string fullName = Content(info.AuthorFirstName + " " + info.AuthorLastName);
+    const std::string fileAs = Attr(info.AuthorLastName + ", " + info.AuthorFirstName);
     page.Add("  <metadata>");
     page.Add(std::string("    <dc-metadata xmlns:dc=\"") + kDublinCoreNamespace + "\" xmlns:oebpackage=\"" +
          kOebPackageNamespace + "\">");
     page.Add("      <dc:Contributor file-as=\"Quillory\" role=\"bkp\">Quillory</dc:Contributor>");
     page.Add("      <dc:Contributor file-as=\"" + fileAs + "\" role=\"aut\">" + fullName + "</dc:Contributor>");
     page.Add("      <dc:Creator file-as=\"" + fileAs + "\" role=\"aut\">" + fullName + "</dc:Creator>");
-    page.Add("      <dc:Coverage>" + content(info.Coverage) + "</dc:Coverage>");
-    page.Add("      <dc:Date event=\"publication\">" + content(info.PublicationDate) + "</dc:Date>");
-    page.Add("      <dc:Description>" + content(info.Description) + "</dc:Description>");
+    page.Add("      <dc:Coverage>" + Content(info.Coverage) + "</dc:Coverage>");
+    page.Add("      <dc:Date event=\"publication\">" + Content(info.PublicationDate) + "</dc:Date>");
+    page.Add("      <dc:Description>" + Content(info.Description) + "</dc:Description>");
     page.Add("      <dc:Format>text/html</dc:Format>");
-    page.Add("      <dc:Type>Text." + content(info.DocType) + "</dc:Type>");
-    page.Add("      <dc:Identifier id=\"duvoziZE\" scheme=\"" + attr(info.IdentifierScheme) + "\">" +
-         content(info.IdentifierValue) + "</dc:Identifier>");
-    page.Add("      <dc:Language>" + content(info.Language) + "</dc:Language>");
+    page.Add("      <dc:Type>Text." + Content(info.DocType) + "</dc:Type>");
+    page.Add("      <dc:Identifier id=\"duvoziZE\" scheme=\"" + Attr(info.IdentifierScheme) + "\">" +
+         Content(info.IdentifierValue) + "</dc:Identifier>");
+    page.Add("      <dc:Language>" + Content(info.Language) + "</dc:Language>");
     page.Add("      <dc:Publisher>" + fullName + "</dc:Publisher>");
-    for (const std::string& subject : info.Subjects) page.Add("      <dc:Subject>" + content(subject) + "</dc:Subject>");
+    for (const std::string& subject : info.Subjects) page.Add("      <dc:Subject>" + Content(subject) + "</dc:Subject>");
     page.Add("      <dc:Rights>Copyright " + CurrentYearText() + ", " + fullName + ".</dc:Rights>");
-    page.Add("      <dc:Title>" + content(info.Title) + "</dc:Title>");
+    page.Add("      <dc:Title>" + Content(info.Title) + "</dc:Title>");
     page.Add("    </dc-metadata>");
     page.Add("    <x-metadata>");
     page.Add("    </x-metadata>");
     page.Add("  </metadata>");
+}
 
+void AddManifest(StringList& page, const PublicationRecord& info, const FrontMatter& front, const ItemIds& ids) {
     page.Add("  <manifest>");
-    if (createToc) page.Add("    <item id=\"Table of Contents\" href=\"toc.xhtml\" media-type=\"text/x-oeb1-document\" />");
-    if (desktopCover)
+    if (front.Toc) page.Add("    <item id=\"Table of Contents\" href=\"toc.xhtml\" media-type=\"text/x-oeb1-document\" />");
+    if (front.DesktopCover)
         page.Add(std::string("    <item id=\"Cover Image Desktop\" href=\"") + kDesktopCover + "\" media-type=\"image/jpeg\" />");
-    if (pocketPCCover)
+    if (front.PocketPCCover)
         page.Add(std::string("    <item id=\"Cover Image Pocket PC\" href=\"") + kPocketPCCover +
              "\" media-type=\"image/jpeg\" />");
-    if (AddsExLibrisPage(globals)) {
+    if (front.ExLibrisPage) {
         page.Add("    <item id=\"Ex Libris\" href=\"Ex Libris.xhtml\" media-type=\"text/x-oeb1-document\" />");
-        if (globals.ExLibrisImageShown)
+        if (front.ExLibrisImage)
             page.Add("    <item id=\"Ex Libris Image\" href=\"Ex Libris Image.jpg\" media-type=\"image/jpeg\" />");
     }
-    const NameIndex ids(info.ItemIds, true);
-    // An .xhtml page has its numbered identifier (found by the name as it is written first:
-    // two pages may differ in letter case only); any other file (an .xml document too) is
-    // named by its file name, in the manifest and in the spine alike.
-    const auto itemId = [&](const std::string& file) {
-        return ExtractExtensionLower(file) == ".xhtml" ? ids.Value(info.ItemIds, file) : file;
-    };
     for (const std::string& file : info.ManifestFiles) {
         const char* type = MediaType(file);
         if (*type == '\0') continue;
-        const std::string id = itemId(file);
-        page.Add("    <item id=\"" + attr(id) + "\" href=\"" + attr(file) + "\" media-type=\"" + type + "\" />");
+        page.Add("    <item id=\"" + Attr(ids.Of(file)) + "\" href=\"" + Attr(file) + "\" media-type=\"" + type + "\" />");
     }
     page.Add("  </manifest>");
+}
 
+void AddSpine(StringList& page, const PublicationRecord& info, const FrontMatter& front, const ItemIds& ids) {
     page.Add("  <spine>");
-    if (AddsExLibrisPage(globals)) page.Add("    <itemref idref=\"Ex Libris\" />");
-    if (createToc) page.Add("    <itemref idref=\"Table of Contents\" />");
+    if (front.ExLibrisPage) page.Add("    <itemref idref=\"Ex Libris\" />");
+    if (front.Toc) page.Add("    <itemref idref=\"Table of Contents\" />");
     for (const std::string& document : info.SpineDocuments)
-        page.Add("    <itemref idref=\"" + attr(itemId(document)) + "\" />");
+        page.Add("    <itemref idref=\"" + Attr(ids.Of(document)) + "\" />");
     page.Add("  </spine>");
+}
 
+void AddGuide(StringList& page, const FrontMatter& front) {
     page.Add("  <guide>");
-    if (desktopCover)
+    if (front.DesktopCover)
         page.Add(std::string("    <reference type=\"other.ms-thumbimage-standard\" title=\"Cover Image Desktop\" href=\"") +
              kDesktopCover + "\" />");
-    if (pocketPCCover)
+    if (front.PocketPCCover)
         page.Add(std::string("    <reference type=\"other.ms-thumbimage\" title=\"Cover Image Pocket PC\" href=\"") +
              kPocketPCCover + "\" />");
-    if (createToc) page.Add("    <reference type=\"toc\" title=\"Table of Contents\" href=\"toc.xhtml\" />");
+    if (front.Toc) page.Add("    <reference type=\"toc\" title=\"Table of Contents\" href=\"toc.xhtml\" />");
     page.Add("  </guide>");
+}
+
+}  // namespace
+
+std::string PackageFileText(const PublicationRecord& info, const Globals& globals, bool createToc) {
+    FrontMatter front;
+    front.Toc = createToc;
+    front.DesktopCover = FileExists(globals.WorkFolder + kDesktopCover);
+    front.PocketPCCover = FileExists(globals.WorkFolder + kPocketPCCover);
+    front.ExLibrisPage = AddsExLibrisPage(globals);
+    front.ExLibrisImage = front.ExLibrisPage && globals.ExLibrisImageShown;
+    const ItemIds ids(info);
+
+    StringList page;
+    page.Add("<!DOCTYPE package PUBLIC \"+//ISBN 0-9673008-1-9//DTD OEB 1.0.1 Package//EN\" \"oeb101.dtd\">");
+    page.Add("<package unique-identifier=\"duvoziZE\">");
+    AddMetadata(page, info);
+    AddManifest(page, info, front, ids);
+    AddSpine(page, info, front, ids);
+    AddGuide(page, front);
     page.Add("  <tours>");
     page.Add("  </tours>");
     page.Add("</package>");

@@ -109,9 +109,10 @@ ImportResult ImportPackageFile(PublicationRecord& info, const Globals& globals, 
                            QuotedLines(missing)};
     // The copies into the work folder follow symbolic links: one that leads out of the
     // package's folder would carry an outside file into the book.
+    const FolderBounds sourceFolder(globals.SourceFolder);
     std::unordered_set<std::string> inside;
     for (const std::string& entry : info.ManifestFiles)
-        if (inside.insert(entry).second && !LiesInsideFolder(globals.SourceFolder + entry, globals.SourceFolder))
+        if (inside.insert(entry).second && !sourceFolder.Holds(entry))
             return {false, OutsideLinkMessage(entry, globals.SourceFolder)};
     return {true, {}};
 }

@@ -1,5 +1,6 @@
 #include "platform/FileSystem.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -74,12 +75,10 @@ std::string RealPath(const std::string& path) {
     return Utf8ToAnsi(real.string());
 }
 
-bool LiesInsideFolder(const std::string& path, const std::string& folder) {
-    std::error_code ec;
-    const fs::path real = fs::canonical(Native(path), ec);
-    if (ec) return false;
-    const fs::path realFolder = fs::canonical(Native(folder.empty() ? std::string(".") : folder), ec);
-    if (ec) return false;
+namespace {
+
+// Does real (resolved) lie below realFolder (resolved), compared by whole components?
+bool ResolvedInside(const fs::path& real, const fs::path& realFolder) {
     auto p = real.begin();
     for (auto f = realFolder.begin(); f != realFolder.end(); ++f) {
         if (f->empty()) continue;  // the empty last component of a folder ending with "/"
@@ -87,6 +86,51 @@ bool LiesInsideFolder(const std::string& path, const std::string& folder) {
         ++p;
     }
     return p != real.end();
+}
+
+}  // namespace
+
+bool LiesInsideFolder(const std::string& path, const std::string& folder) {
+    std::error_code ec;
+    const fs::path real = fs::canonical(Native(path), ec);
+    if (ec) return false;
+    const fs::path realFolder = fs::canonical(Native(folder.empty() ? std::string(".") : folder), ec);
+    if (ec) return false;
+    return ResolvedInside(real, realFolder);
+}
+
+FolderBounds::FolderBounds(const std::string& folder) : folder_(folder.empty() ? folder : IncludeTrailingSlash(folder)) {
+    std::error_code ec;
+    const fs::path real = fs::canonical(Native(folder.empty() ? std::string(".") : folder), ec);
+    if (!ec) real_ = real.string();
+}
+
+bool FolderBounds::Holds(const std::string& name) const {
+    if (real_.empty()) return false;
+    // Plain steps below an already resolved folder resolve to themselves when none of
+    // them is a symbolic link: the path is its own real path, inside the folder.
+    const std::string native = ToNativePath(name);
+    bool plain = !native.empty() && native.find('\0') == std::string::npos;
+    std::string walked = real_;
+    for (std::size_t start = 0; plain && start <= native.size();) {
+        std::size_t slash = native.find('/', start);
+        if (slash == std::string::npos) slash = native.size();
+        const std::string_view step(native.data() + start, slash - start);
+        if (step.empty() || step == "." || step == "..") {
+            plain = false;
+            break;
+        }
+        if (walked.back() != '/') walked += '/';
+        walked.append(step);
+        struct stat st {};
+        if (::lstat(walked.c_str(), &st) != 0) return false;  // missing: it cannot be resolved
+        if (S_ISLNK(st.st_mode)) plain = false;
+        start = slash + 1;
+    }
+    if (plain) return true;
+    std::error_code ec;
+    const fs::path real = fs::canonical(Native(folder_ + name), ec);
+    return !ec && ResolvedInside(real, fs::path(real_));
 }
 
 bool FileExists(const std::string& path) {
@@ -122,8 +166,8 @@ namespace {
 // grows until it is whole and takes the target's name.
 fs::path TemporaryBeside(const fs::path& target) {
     static std::atomic<unsigned> counter{0};
-    return target.parent_path() /
-           (".quillory-" + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1)) + ".part");
+    static const std::string process = std::to_string(getpid());
+    return target.parent_path() / (".quillory-" + process + "-" + std::to_string(counter.fetch_add(1)) + ".part");
 }
 
 }  // namespace
@@ -131,8 +175,14 @@ fs::path TemporaryBeside(const fs::path& target) {
 bool CopyFileReplacing(const std::string& source, const std::string& target) {
     std::error_code ec;
     const fs::path s = Native(source), t = Native(target);
-    if (fs::equivalent(s, t, ec)) return true;
-    if (!fs::is_regular_file(s, ec)) return false;
+    // One look at each: the same file under two names stays as it is; only an ordinary
+    // file is copied.
+    struct stat sourceStat {}, targetStat {};
+    if (::stat(s.c_str(), &sourceStat) != 0) return false;
+    if (::stat(t.c_str(), &targetStat) == 0 && targetStat.st_dev == sourceStat.st_dev &&
+        targetStat.st_ino == sourceStat.st_ino)
+        return true;
+    if (!S_ISREG(sourceStat.st_mode)) return false;
     const fs::path temp = TemporaryBeside(t);
     fs::copy_file(s, temp, fs::copy_options::overwrite_existing, ec);
     if (!ec) fs::rename(temp, t, ec);
@@ -337,6 +387,21 @@ void FolderReplacement::AddCopy(const std::string& source, const std::string& na
         std::error_code ignored;
         fs::remove(entry.staged, ignored);
         throw PlatformError(what + " \"" + name + "\" could not be copied to the folder \"" + shownFolder + "\".");
+    }
+    entries_.push_back(std::move(entry));
+}
+
+void FolderReplacement::AddShared(const std::string& source, const std::string& name, const std::string& what) {
+    // A link to a symbolic link would be the link, not the file a copy takes.
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(Native(source), ec))) return AddCopy(source, name, what);
+    Entry entry{name, {}, Native(folder_ + name), {}, false};
+    entry.staged = TemporaryBeside(entry.target);
+    fs::create_hard_link(Native(source), entry.staged, ec);
+    if (ec) {  // another file system, or one without hard links
+        std::error_code ignored;
+        fs::remove(entry.staged, ignored);
+        return AddCopy(source, name, what);
     }
     entries_.push_back(std::move(entry));
 }

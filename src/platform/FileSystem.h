@@ -33,6 +33,21 @@ std::string RealPath(const std::string& path);
 // "/books/a". False when either cannot be resolved.
 bool LiesInsideFolder(const std::string& path, const std::string& folder);
 
+// A folder resolved once, asked about many files in it: Holds(name) answers what
+// LiesInsideFolder(folder + name, folder) answers (folder ending with "/"), without
+// resolving the folder again. A name of plain steps ("a.css", "images/map.png") none of
+// which is a symbolic link lies where it is written, so one look at each step tells;
+// anything else (a link on the way, ".", "..", an empty step) is resolved in full.
+class FolderBounds {
+public:
+    explicit FolderBounds(const std::string& folder);
+    bool Holds(const std::string& name) const;
+
+private:
+    std::string folder_;  // as given, ending with "/" unless empty (the current folder)
+    std::string real_;    // where it really lies (the file system's form); empty when it cannot be resolved
+};
+
 bool FileExists(const std::string& path);       // an existing ordinary file
 bool DirectoryExists(const std::string& path);
 bool PathExists(const std::string& path);       // anything at that path
@@ -95,6 +110,11 @@ public:
     // The file at source, to become folder + name. Throws PlatformError: what ("The
     // file") name "could not be copied to the folder" folder.
     void AddCopy(const std::string& source, const std::string& name, const std::string& what = "The file");
+    // The same file under a second name (a hard link) where source is an ordinary file
+    // on the same file system, a copy otherwise: for a source that nothing rewrites in
+    // place afterwards (a folder removed after the run), since the two names are then one
+    // file. Throws as AddCopy does.
+    void AddShared(const std::string& source, const std::string& name, const std::string& what = "The file");
     // The bytes, to become folder + name. Throws PlatformError naming name.
     void AddBytes(const std::string& name, const std::string& bytes);
     // Gives every file its name. Throws PlatformError naming the file that could not take

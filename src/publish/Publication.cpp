@@ -65,6 +65,14 @@ bool WrittenSince(const FileStamp& before, const FileStamp& after, fs::file_time
     return changed && after.modified + std::chrono::seconds(2) >= startedAt;
 }
 
+// Is there something at path that is not an ordinary file (a folder, a device), its
+// links followed?
+bool SomethingElseAt(const std::string& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(fs::path(ToNativePath(path)), ec);
+    return fs::exists(status) && !fs::is_regular_file(status);
+}
+
 bool SameFolder(const std::string& a, const std::string& b) {
     std::error_code ec;
     return fs::equivalent(fs::path(ToNativePath(a)), fs::path(ToNativePath(b)), ec) && !ec;
@@ -238,272 +246,332 @@ CompilerRun RunCompiler(const std::string& compilerPath, const std::string& pack
     return run;
 }
 
-PublishOutcome Publish(PublicationRecord& info, Globals& globals, const PublishOptions& options) {
-    const auto processMessages = [&options] {
-        if (options.ProcessMessages) options.ProcessMessages();
-    };
-    const auto step = [&options](const char* text, bool bookSaved = false) {
-        if (options.Step) options.Step(RunStep{text, 0, 0, bookSaved});
-    };
-    PublishOutcome outcome;
-    FileProblems problems;
-    outcome.BookFolder = WithoutTrailingSlash(globals.DocumentsFolder + info.BaseName);
-    const std::string bookFolder = outcome.BookFolder + "/";
-    outcome.SavedBook = bookFolder + info.LitFileName;
-    const std::string compilerPath = globals.ProgramFolder + kCompilerFileName;
-    const std::string logPath = globals.ProgramFolder + kCompilerLogName;
-    const std::string packagePath = globals.WorkFolder + info.PackageFileName;
+namespace {
+
+// One publication: the compiler's run and its verdict, then the book folder, the EPUB
+// copy and the word proof, each a step of its own in the order they run.
+class PublicationRun {
+public:
+    PublicationRun(PublicationRecord& info, Globals& globals, const PublishOptions& options)
+        : info_(info), globals_(globals), options_(options),
+          bookFolder_(WithoutTrailingSlash(globals.DocumentsFolder + info.BaseName) + "/"),
+          compilerPath_(globals.ProgramFolder + kCompilerFileName),
+          logPath_(globals.ProgramFolder + kCompilerLogName),
+          packagePath_(globals.WorkFolder + info.PackageFileName),
+          book_(globals.WorkFolder + info.LitFileName) {
+        outcome_.BookFolder = WithoutTrailingSlash(globals.DocumentsFolder + info.BaseName);
+        outcome_.SavedBook = bookFolder_ + info.LitFileName;
+    }
+
+    PublishOutcome Run() {
+        if (!RefuseNamesLeavingTheirFolders()) return std::move(outcome_);
+        StartReadingTheAuthorsWords();
+        CompileAndJudgeTheLog();
+        NotePicturesWithoutAlternativeText();
+        MakeTheEpubCopy();
+        // The saved sources keep the Ex Libris picture the page shows (the built-in one
+        // too): the package in the book folder publishes the same book again.
+        ProcessMessages();
+        WaitForTheCompiledBook();
+        SaveIntoTheBookFolder();
+        ProcessMessages();
+        outcome_.Completed = compiled_ && bookArrived_ && !problems_.Any();
+        ExplainAFailureAfterSuccess();
+        SaveTheEpubCopy();
+        ProveTheWordsOfTheSavedBook();
+        TellTheOutcome();
+        return std::move(outcome_);
+    }
+
+private:
+    void ProcessMessages() const {
+        if (options_.ProcessMessages) options_.ProcessMessages();
+    }
+    void Step(const char* text, bool bookSaved = false) const {
+        if (options_.Step) options_.Step(RunStep{text, 0, 0, bookSaved});
+    }
+    // The log of the program folder becomes text; the outcome carries it even when it
+    // cannot be written.
+    void WriteLog() const {
+        try {
+            WriteFileBytes(logPath_, outcome_.LogText);
+        } catch (const PlatformError&) {
+            // The outcome still carries the explanation for the log viewer.
+        }
+    }
 
     // The compiler writes the book beside the package and the run saves into the book
     // folder: a name that leaves those folders ("../evil") is refused before anything runs.
-    for (const std::string* name : {&info.BaseName, &info.PackageFileName, &info.LitFileName})
-        if (!StaysInFolder(*name)) {
-            const std::string error = "The ebook file name " + Quoted(*name) +
-                                      " is not a plain file name, so the ebook was not compiled and nothing was saved.";
-            outcome.LogText = ExplanationLog("BOOK_NAME", error);
-            try {
-                WriteFileBytes(logPath, outcome.LogText);
-            } catch (const PlatformError&) {
-                // The outcome still carries the explanation for the log viewer.
+    bool RefuseNamesLeavingTheirFolders() {
+        for (const std::string* name : {&info_.BaseName, &info_.PackageFileName, &info_.LitFileName})
+            if (!StaysInFolder(*name)) {
+                const std::string error = "The ebook file name " + Quoted(*name) +
+                                          " is not a plain file name, so the ebook was not compiled and nothing was saved.";
+                outcome_.LogText = ExplanationLog("BOOK_NAME", error);
+                WriteLog();
+                outcome_.PageTitle = kPublicationFailed;
+                outcome_.Picture = FinishedPicture::PublicationFailed;
+                outcome_.FinishedText = "A problem occurred during ebook publication. " + error;
+                outcome_.FinishedAction = kViewErrorLog;
+                return false;
             }
-            outcome.PageTitle = kPublicationFailed;
-            outcome.Picture = FinishedPicture::PublicationFailed;
-            outcome.FinishedText = "A problem occurred during ebook publication. " + error;
-            outcome.FinishedAction = kViewErrorLog;
-            return outcome;
-        }
+        return true;
+    }
 
     // The words of the author's documents as the compiler is given them, for the proof
     // of the finished book. A package that cannot be read fails in the compiler.
     // They are read while the compiler works (the run mostly waits for it there).
-    PrepareWordProof();
-    std::future<ProofSource> proofReading =
-        std::async(std::launch::async, [packagePath, newBook = options.SourceNew] {
+    void StartReadingTheAuthorsWords() {
+        PrepareWordProof();
+        proofReading_ = std::async(std::launch::async, [packagePath = packagePath_, newBook = options_.SourceNew] {
             return ReadProofSource(packagePath, newBook);
         });
-
-    // 1-3: compile. The exit code is not judged: the log is.
-    processMessages();
-    step(kCompilingStep);
-    const FileStamp logBefore = StampOf(logPath);
-    const auto startedAt = fs::file_time_type::clock::now();
-    const CompilerRun run = RunCompiler(compilerPath, packagePath, globals.WorkFolder, options.Repaint);
-    const FileStamp logAfter = StampOf(logPath);
-    std::optional<ProofSource> proofSource;
-    try {
-        proofSource = proofReading.get();
-    } catch (const PlatformError&) {
-        proofSource.reset();
     }
 
-    // A log counts only when this run wrote it; otherwise the wizard writes one that says
-    // why there is none.
-    bool compiled = false;
-    if (run.Started && WrittenSince(logBefore, logAfter, startedAt)) {
+    // The exit code is not judged: the log is. A log counts only when this run wrote it;
+    // otherwise the wizard writes one that says why there is none.
+    void CompileAndJudgeTheLog() {
+        ProcessMessages();
+        Step(kCompilingStep);
+        const FileStamp logBefore = StampOf(logPath_);
+        const auto startedAt = fs::file_time_type::clock::now();
+        const CompilerRun run = RunCompiler(compilerPath_, packagePath_, globals_.WorkFolder, options_.Repaint);
+        const FileStamp logAfter = StampOf(logPath_);
         try {
-            outcome.LogText = ReadLogHead(logPath);
+            proofSource_ = proofReading_.get();
         } catch (const PlatformError&) {
-            outcome.LogText.clear();  // gone again: explained below like a missing log
+            proofSource_.reset();
         }
-        StringList lines;
-        lines.SetText(outcome.LogText);
-        compiled = !lines.Empty() && lines[0] == "[ERROR_NONE]";
-        outcome.CompilerWarnings = CompilerWarningCount(outcome.LogText);
+        if (run.Started && WrittenSince(logBefore, logAfter, startedAt)) {
+            try {
+                outcome_.LogText = ReadLogHead(logPath_);
+            } catch (const PlatformError&) {
+                outcome_.LogText.clear();  // gone again: explained below like a missing log
+            }
+            StringList lines;
+            lines.SetText(outcome_.LogText);
+            compiled_ = !lines.Empty() && lines[0] == "[ERROR_NONE]";
+            outcome_.CompilerWarnings = CompilerWarningCount(outcome_.LogText);
+        }
+        if (Trim(outcome_.LogText).empty()) ExplainTheMissingLog(run);
     }
-    if (Trim(outcome.LogText).empty()) {
+
+    void ExplainTheMissingLog(const CompilerRun& run) {
         std::string code, error;
         if (!run.Started) {
             code = "NOT_STARTED";
-            error = compilerPath + ": the package compiler could not be started (" + run.Problem +
+            error = compilerPath_ + ": the package compiler could not be started (" + run.Problem +
                     "). Reinstall Quillory so that " + Quoted(kCompilerFileName) +
                     " lies beside the wizard's program, then publish again.";
         } else {
             code = "NO_LOG";
-            error = logPath + ": the package compiler ended (" +
+            error = logPath_ + ": the package compiler ended (" +
                     (run.Problem.empty() ? "exit code " + std::to_string(run.ExitCode) : run.Problem) +
                     ") without writing its log for this publication, so the ebook was not made. Check that "
                     "the program folder can be written and that the disk is not full, then publish again.";
         }
-        outcome.LogText = ExplanationLog(code, error);
-        try {
-            WriteFileBytes(logPath, outcome.LogText);
-        } catch (const PlatformError&) {
-            // The outcome still carries the explanation for the log viewer.
-        }
+        outcome_.LogText = ExplanationLog(code, error);
+        WriteLog();
     }
 
     // The pictures the compiled book shows without alternative text, told once it is
     // published. A page that cannot be read again here is no reason to fail it: the
     // compiler has read it.
-    StringList picturesWithoutAlt;
-    if (compiled) {
+    void NotePicturesWithoutAlternativeText() {
+        if (!compiled_) return;
         try {
-            for (const std::string& note : PicturesWithoutAlternativeText(packagePath)) picturesWithoutAlt.Add(note);
+            for (const std::string& note : PicturesWithoutAlternativeText(packagePath_)) picturesWithoutAlt_.Add(note);
         } catch (const PlatformError&) {
-            picturesWithoutAlt.Clear();
+            picturesWithoutAlt_.Clear();
         }
     }
 
     // The EPUB copy is made from the package exactly as it was compiled and saved after
     // the .lit book.
-    std::string epubBytes;
-    bool epubMade = false;
-    if (compiled && options.SaveEpub) {
-        outcome.SavedEpub = bookFolder + ChangeFileExt(info.LitFileName, ".epub");
-        step(kEpubStep);
+    void MakeTheEpubCopy() {
+        if (!compiled_ || !options_.SaveEpub) return;
+        outcome_.SavedEpub = bookFolder_ + ChangeFileExt(info_.LitFileName, ".epub");
+        Step(kEpubStep);
         try {
-            epubBytes = MakeEpub(packagePath);
-            epubMade = true;
+            epubBytes_ = MakeEpub(packagePath_);
+            epubMade_ = true;
         } catch (const PlatformError& e) {
-            outcome.EpubProblem = e.what();
+            outcome_.EpubProblem = e.what();
         }
     }
-
-    // The saved sources keep the Ex Libris picture the page shows (the built-in one too):
-    // the package in the book folder publishes the same book again.
-    processMessages();
 
     // The compiled book, waited for while the compiler's file system catches up.
-    bool bookArrived = false;
-    const std::string book = globals.WorkFolder + info.LitFileName;
-    if (compiled) {
-        bookArrived = WaitForFile(book, options.BookWaitMilliseconds);
-        if (!bookArrived) {
-            const int seconds = options.BookWaitMilliseconds / 1000;
-            problems.Add("The compiler reported success, but the ebook " + Quoted(info.LitFileName) +
-                         " did not appear within " +
-                         (seconds >= 1 ? Plural(seconds, "second", "seconds")
-                                       : Plural(options.BookWaitMilliseconds, "millisecond", "milliseconds")) +
-                         ".");
-        }
+    void WaitForTheCompiledBook() {
+        if (!compiled_) return;
+        bookArrived_ = WaitForFile(book_, options_.BookWaitMilliseconds);
+        if (bookArrived_) return;
+        const int seconds = options_.BookWaitMilliseconds / 1000;
+        problems_.Add("The compiler reported success, but the ebook " + Quoted(info_.LitFileName) +
+                      " did not appear within " +
+                      (seconds >= 1 ? Plural(seconds, "second", "seconds")
+                                    : Plural(options_.BookWaitMilliseconds, "millisecond", "milliseconds")) +
+                      ".");
     }
 
-    // 6-8: the book folder receives every source file (never a .lit of the work folder)
-    // and the book, all or nothing: the files are staged beside those of an earlier book
-    // and replace them only once every one is whole, so a failure (a full disk, a stop)
+    // The book folder receives every source file (never a .lit of the work folder) and
+    // the book, all or nothing: the files are staged beside those of an earlier book and
+    // replace them only once every one is whole, so a failure (a full disk, a stop)
     // leaves the earlier book exactly as it was. A failed compilation saves nothing.
-    if (compiled && bookArrived && !problems.Any()) {
-        step(kSavingStep);
+    void SaveIntoTheBookFolder() {
+        if (!compiled_ || !bookArrived_ || problems_.Any()) return;
+        Step(kSavingStep);
         // The book name was checked on entry: the book folder lies inside the documents folder.
-        const bool folderExisted = DirectoryExists(bookFolder);
-        if (SameFolder(bookFolder, globals.ProgramFolder) || SameFolder(bookFolder, globals.WorkFolder)) {
-            problems.Add("The folder " + Quoted(outcome.BookFolder) +
-                         " is the wizard's own folder; nothing was saved there.");
-        } else if (!CreateFolder(bookFolder)) {
-            problems.Add("The folder " + Quoted(outcome.BookFolder) + " could not be created.");
-        } else {
-            try {
-                const BookFolderFiles earlier(bookFolder, info.PackageFileName, SameFolder(bookFolder, globals.SourceFolder));
-                FolderReplacement replacement(bookFolder);
-                // A folder of the user's in the way of a file is told for every such file.
-                const auto inTheWay = [&](const std::string& name, const char* what) {
-                    if (!PathExists(bookFolder + name) || FileExists(bookFolder + name)) return false;
-                    problems.Add(std::string(what) + " " + Quoted(name) + " could not be copied to the folder " +
-                                 Quoted(outcome.BookFolder) + ".");
-                    return true;
-                };
-                std::set<std::string> saved{info.LitFileName};
-                for (const std::string& name : ListFiles(globals.WorkFolder)) {
-                    StopIfRequested();
-                    if (ExtractExtensionLower(name) == ".lit" || inTheWay(name, "The file")) continue;
-                    earlier.RefuseToReplace(name, globals.WorkFolder + name, outcome.BookFolder);
-                    replacement.AddCopy(globals.WorkFolder + name, name);
-                    saved.insert(name);
-                }
-                // Files in folders below the work folder keep their places in the book folder.
-                for (const std::string& name : info.ManifestFiles) {
-                    if (name.find('/') == std::string::npos || !FileExists(globals.WorkFolder + name)) continue;
-                    StopIfRequested();
-                    (void)CreateFolder(ExtractFilePath(bookFolder + name));  // the copy below tells when it is missing
-                    if (inTheWay(name, "The file")) continue;
-                    earlier.RefuseToReplace(name, globals.WorkFolder + name, outcome.BookFolder);
-                    replacement.AddCopy(globals.WorkFolder + name, name);
-                    saved.insert(name);
-                }
-                processMessages();
-                if (!inTheWay(info.LitFileName, "The ebook")) replacement.AddCopy(book, info.LitFileName, "The ebook");
-                StopIfRequested();
-                if (!problems.Any()) {
-                    replacement.Commit();
-                    earlier.RemoveStale(saved);
-                }
-            } catch (const PlatformError& e) {
-                problems.Add(e.what());
-            } catch (const RunStopped&) {
-                if (!folderExisted) RemoveFolder(bookFolder);
-                throw;
-            }
-            // A folder made for this book that holds nothing of it goes again.
-            if (problems.Any() && !folderExisted) RemoveFolder(bookFolder);
+        const bool folderExisted = DirectoryExists(bookFolder_);
+        if (SameFolder(bookFolder_, globals_.ProgramFolder) || SameFolder(bookFolder_, globals_.WorkFolder)) {
+            problems_.Add("The folder " + Quoted(outcome_.BookFolder) + " is the wizard's own folder; nothing was saved there.");
+            return;
         }
-    }
-    processMessages();
-
-    outcome.Completed = compiled && bookArrived && !problems.Any();
-    if (compiled && !outcome.Completed) {
-        // The compiler's log says "[ERROR_NONE]": what failed afterwards goes first, marked
-        // as the error, with the compiler's own log below it.
-        outcome.LogText = ExplanationLog("PUBLICATION", problems.Text(),
-                                         "the publication failed after the package compiler reported success. "
-                                         "The compiler's own log follows") +
-                          "\n" + outcome.LogText;
-        try {
-            WriteFileBytes(logPath, outcome.LogText);
-        } catch (const PlatformError&) {
-            // The outcome still carries the explanation for the log viewer.
+        if (!CreateFolder(bookFolder_)) {
+            problems_.Add("The folder " + Quoted(outcome_.BookFolder) + " could not be created.");
+            return;
         }
-    }
-    if (outcome.Completed && epubMade) {
         try {
-            WriteFileReplacing(outcome.SavedEpub, epubBytes);
-            outcome.EpubSaved = true;
+            ReplaceTheBookFolderFiles();
         } catch (const PlatformError& e) {
-            outcome.EpubProblem = e.what();
+            problems_.Add(e.what());
+        } catch (const RunStopped&) {
+            if (!folderExisted) RemoveFolder(bookFolder_);
+            throw;
+        }
+        // A folder made for this book that holds nothing of it goes again.
+        if (problems_.Any() && !folderExisted) RemoveFolder(bookFolder_);
+    }
+
+    void ReplaceTheBookFolderFiles() {
+        const BookFolderFiles earlier(bookFolder_, info_.PackageFileName, SameFolder(bookFolder_, globals_.SourceFolder));
+        FolderReplacement replacement(bookFolder_);
+        // A folder of the user's in the way of a file is told for every such file.
+        const auto inTheWay = [&](const std::string& name, const char* what) {
+            if (!SomethingElseAt(bookFolder_ + name)) return false;
+            problems_.Add(std::string(what) + " " + Quoted(name) + " could not be copied to the folder " +
+                          Quoted(outcome_.BookFolder) + ".");
+            return true;
+        };
+        // Files of a work folder that goes with the run need no second copy.
+        const auto add = [&](const std::string& source, const std::string& name, const char* what) {
+            if (options_.WorkFolderIsTemporary)
+                replacement.AddShared(source, name, what);
+            else
+                replacement.AddCopy(source, name, what);
+        };
+        std::set<std::string> saved{info_.LitFileName};
+        for (const std::string& name : ListFiles(globals_.WorkFolder)) {
+            StopIfRequested();
+            if (ExtractExtensionLower(name) == ".lit" || inTheWay(name, "The file")) continue;
+            earlier.RefuseToReplace(name, globals_.WorkFolder + name, outcome_.BookFolder);
+            add(globals_.WorkFolder + name, name, "The file");
+            saved.insert(name);
+        }
+        // Files in folders below the work folder keep their places in the book folder.
+        for (const std::string& name : info_.ManifestFiles) {
+            if (name.find('/') == std::string::npos || !FileExists(globals_.WorkFolder + name)) continue;
+            StopIfRequested();
+            (void)CreateFolder(ExtractFilePath(bookFolder_ + name));  // the copy below tells when it is missing
+            if (inTheWay(name, "The file")) continue;
+            earlier.RefuseToReplace(name, globals_.WorkFolder + name, outcome_.BookFolder);
+            add(globals_.WorkFolder + name, name, "The file");
+            saved.insert(name);
+        }
+        ProcessMessages();
+        if (!inTheWay(info_.LitFileName, "The ebook")) add(book_, info_.LitFileName, "The ebook");
+        StopIfRequested();
+        if (problems_.Any()) return;
+        replacement.Commit();
+        earlier.RemoveStale(saved);
+    }
+
+    // The compiler's log says "[ERROR_NONE]": what failed afterwards goes first, marked
+    // as the error, with the compiler's own log below it.
+    void ExplainAFailureAfterSuccess() {
+        if (!compiled_ || outcome_.Completed) return;
+        outcome_.LogText = ExplanationLog("PUBLICATION", problems_.Text(),
+                                          "the publication failed after the package compiler reported success. "
+                                          "The compiler's own log follows") +
+                           "\n" + outcome_.LogText;
+        WriteLog();
+    }
+
+    void SaveTheEpubCopy() {
+        if (!outcome_.Completed || !epubMade_) return;
+        try {
+            WriteFileReplacing(outcome_.SavedEpub, epubBytes_);
+            outcome_.EpubSaved = true;
+        } catch (const PlatformError& e) {
+            outcome_.EpubProblem = e.what();
         }
     }
-    if (outcome.Completed && proofSource) {
-        step(kProofStep, true);
-        // Every word of the author's documents in the saved book (and its EPUB copy):
-        // missing words are told, and listed in the log, but the book stays published.
-        const WordProofReport proof = ProveWords(*proofSource, globals.WorkFolder + info.LitFileName,
-                                                 outcome.EpubSaved ? &epubBytes : nullptr);
-        outcome.WordProof = proof.Sentence;
-        outcome.WordsMissing = proof.Missing;
-        if (!proof.LogEntries.empty()) {
-            outcome.LogText += proof.LogEntries;
-            try {
-                WriteFileParts(logPath, {ReadFileBytes(logPath), proof.LogEntries});
-            } catch (const PlatformError&) {
-                // The outcome still carries the list for the log viewer.
-            }
+
+    // Every word of the author's documents in the saved book (and its EPUB copy):
+    // missing words are told, and listed in the log, but the book stays published.
+    void ProveTheWordsOfTheSavedBook() {
+        if (!outcome_.Completed || !proofSource_) return;
+        Step(kProofStep, true);
+        const WordProofReport proof = ProveWords(*proofSource_, book_, outcome_.EpubSaved ? &epubBytes_ : nullptr);
+        outcome_.WordProof = proof.Sentence;
+        outcome_.WordsMissing = proof.Missing;
+        if (proof.LogEntries.empty()) return;
+        outcome_.LogText += proof.LogEntries;
+        try {
+            WriteFileParts(logPath_, {ReadFileBytes(logPath_), proof.LogEntries});
+        } catch (const PlatformError&) {
+            // The outcome still carries the list for the log viewer.
         }
     }
-    if (outcome.Completed) {
-        outcome.PicturesWithoutAlt = std::move(picturesWithoutAlt);
-        outcome.PageTitle = kPublicationCompleted;
-        outcome.Picture = FinishedPicture::PublishedRead;
-        outcome.FinishedText = "The ebook was successfully published. It can be found in the \"" +
-                               DocumentsFolderName(globals.DocumentsFolder) + "/" + info.BaseName + "\" folder.";
-        if (outcome.EpubSaved)
-            outcome.FinishedText += " " + std::string(kEpubSavedText);
-        else if (options.SaveEpub)
-            outcome.FinishedText += " " + std::string(kEpubFailedText) + " " + outcome.EpubProblem;
-        outcome.FinishedAction = "Read \"" + info.Title + "\"";
-        outcome.ShowReaderImage = options.ReaderInstalled;
-    } else {
-        outcome.PageTitle = kPublicationFailed;
-        outcome.Picture = FinishedPicture::PublicationFailed;
-        if (!compiled)
-            outcome.FinishedText = kCompilationFailedText;
-        if (problems.Any())
-            outcome.FinishedText += (outcome.FinishedText.empty()
-                                         ? "A problem occurred during ebook publication. "
-                                         : " ") +
-                                    problems.Text();
-        outcome.FinishedAction = kViewErrorLog;
-        outcome.ShowReaderImage = false;
+
+    // The Finished page's title, picture, text and action.
+    void TellTheOutcome() {
+        if (outcome_.Completed) {
+            outcome_.PicturesWithoutAlt = std::move(picturesWithoutAlt_);
+            outcome_.PageTitle = kPublicationCompleted;
+            outcome_.Picture = FinishedPicture::PublishedRead;
+            outcome_.FinishedText = "The ebook was successfully published. It can be found in the \"" +
+                                    DocumentsFolderName(globals_.DocumentsFolder) + "/" + info_.BaseName + "\" folder.";
+            if (outcome_.EpubSaved)
+                outcome_.FinishedText += " " + std::string(kEpubSavedText);
+            else if (options_.SaveEpub)
+                outcome_.FinishedText += " " + std::string(kEpubFailedText) + " " + outcome_.EpubProblem;
+            outcome_.FinishedAction = "Read \"" + info_.Title + "\"";
+            outcome_.ShowReaderImage = options_.ReaderInstalled;
+            return;
+        }
+        outcome_.PageTitle = kPublicationFailed;
+        outcome_.Picture = FinishedPicture::PublicationFailed;
+        if (!compiled_) outcome_.FinishedText = kCompilationFailedText;
+        if (problems_.Any())
+            outcome_.FinishedText +=
+                (outcome_.FinishedText.empty() ? "A problem occurred during ebook publication. " : " ") + problems_.Text();
+        outcome_.FinishedAction = kViewErrorLog;
+        outcome_.ShowReaderImage = false;
     }
-    return outcome;
+
+    PublicationRecord& info_;
+    Globals& globals_;
+    const PublishOptions& options_;
+    const std::string bookFolder_;    // ends with "/"
+    const std::string compilerPath_;
+    const std::string logPath_;
+    const std::string packagePath_;
+    const std::string book_;          // the compiled book in the work folder
+    PublishOutcome outcome_;
+    FileProblems problems_;
+    std::future<ProofSource> proofReading_;
+    std::optional<ProofSource> proofSource_;
+    bool compiled_ = false;
+    StringList picturesWithoutAlt_;
+    std::string epubBytes_;
+    bool epubMade_ = false;
+    bool bookArrived_ = false;
+};
+
+}  // namespace
+
+PublishOutcome Publish(PublicationRecord& info, Globals& globals, const PublishOptions& options) {
+    return PublicationRun(info, globals, options).Run();
 }
 
 PublishOutcome RunPublishing(PublicationRecord& info, Globals& globals, const AssemblyInput& assembly,

@@ -134,6 +134,10 @@ struct PublishOptions {
     int BookWaitMilliseconds = kBookWaitMilliseconds;
     // Also save an EPUB copy of the compiled package beside the .lit book.
     bool SaveEpub = false;
+    // The work folder is this run's own and removed after it (the command line's): the
+    // book folder's files may then be its files under a second name (hard links) instead
+    // of copies. Never for a work folder that lives on, whose files are rewritten in place.
+    bool WorkFolderIsTemporary = false;
     // The front end's turn to process pending messages (run at the start, after the Ex Libris
     // clean-up and after the copies). Waits for files run the wait hook of the text
     // layer (SetWaitHook) instead.

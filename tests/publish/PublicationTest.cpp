@@ -33,42 +33,49 @@ void ExpectFailedPage(const PublishOutcome& o) {
     EXPECT_FALSE(o.ShowReaderImage);
 }
 
+// Copied, or (a work folder that goes with the run) the same files under second names:
+// the book folder holds the same.
 TEST(Publish, CompiledBookAndSourcesLandInTheBookFolder) {
-    PublishSetup s;
-    s.InstallCompiler();
-    s.PutTinyPackage();
-    // A file named X.LIT in the work folder is never saved; a book folder from an
-    // earlier publication keeps its other files and gets the new book.
-    WriteText(s.Work() + "Stale.LIT", "old");
-    CreateFolder(s.BookFolder());
-    WriteText(s.BookFolder() + "Tiny Book.lit", "an earlier book");
-    WriteText(s.BookFolder() + "b.xhtml", "an earlier page");
-    WriteText(s.BookFolder() + "notes of my own.txt", "kept");
+    for (const bool workFolderIsTemporary : {false, true}) {
+        SCOPED_TRACE(workFolderIsTemporary ? "temporary work folder" : "work folder kept");
+        PublishSetup s;
+        s.options.WorkFolderIsTemporary = workFolderIsTemporary;
+        s.InstallCompiler();
+        s.PutTinyPackage();
+        // A file named X.LIT in the work folder is never saved; a book folder from an
+        // earlier publication keeps its other files and gets the new book.
+        WriteText(s.Work() + "Stale.LIT", "old");
+        CreateFolder(s.BookFolder());
+        WriteText(s.BookFolder() + "Tiny Book.lit", "an earlier book");
+        WriteText(s.BookFolder() + "b.xhtml", "an earlier page");
+        WriteText(s.BookFolder() + "notes of my own.txt", "kept");
 
-    const PublishOutcome o = Publish(s.info, s.globals, s.options);
+        const PublishOutcome o = Publish(s.info, s.globals, s.options);
 
-    ASSERT_TRUE(o.Completed) << o.FinishedText << "\n" << o.LogText;
-    EXPECT_EQ(o.PageTitle, "Publication Completed");
-    EXPECT_EQ(o.Picture, FinishedPicture::PublishedRead);
-    EXPECT_EQ(o.FinishedText, kCompletedText);
-    EXPECT_EQ(o.FinishedAction, "Read \"Stormy Nights & Days\"");
-    EXPECT_TRUE(o.ShowReaderImage);
-    EXPECT_EQ(o.BookFolder, s.globals.DocumentsFolder + "Tiny Book");
-    EXPECT_EQ(o.SavedBook, s.globals.DocumentsFolder + "Tiny Book/Tiny Book.lit");
-    EXPECT_EQ(FirstLine(o.LogText), "[ERROR_NONE]");
-    EXPECT_EQ(o.LogText, TempDir::read(s.LogPath()));
+        ASSERT_TRUE(o.Completed) << o.FinishedText << "\n" << o.LogText;
+        EXPECT_EQ(o.PageTitle, "Publication Completed");
+        EXPECT_EQ(o.Picture, FinishedPicture::PublishedRead);
+        EXPECT_EQ(o.FinishedText, kCompletedText);
+        EXPECT_EQ(o.FinishedAction, "Read \"Stormy Nights & Days\"");
+        EXPECT_TRUE(o.ShowReaderImage);
+        EXPECT_EQ(o.BookFolder, s.globals.DocumentsFolder + "Tiny Book");
+        EXPECT_EQ(o.SavedBook, s.globals.DocumentsFolder + "Tiny Book/Tiny Book.lit");
+        EXPECT_EQ(FirstLine(o.LogText), "[ERROR_NONE]");
+        EXPECT_EQ(o.LogText, TempDir::read(s.LogPath()));
 
-    EXPECT_EQ(FilesIn(s.BookFolder()),
-              (StringList{"b.xhtml", "chapter one.htm.xhtml", "Cover Image Desktop.jpg", "Ex Libris.xhtml",
-                          "notes of my own.txt", "style.css", "Tiny Book.lit", "Tiny Book.opf", "toc.xhtml"}));
-    EXPECT_EQ(TempDir::read(o.SavedBook), TempDir::read(s.Work() + "Tiny Book.lit"));
-    EXPECT_EQ(TempDir::read(o.SavedBook).substr(0, 8), "ITOLITLS");
-    EXPECT_EQ(TempDir::read(s.BookFolder() + "b.xhtml"), TempDir::read(s.Work() + "b.xhtml"));
+        EXPECT_EQ(FilesIn(s.BookFolder()),
+                  (StringList{"b.xhtml", "chapter one.htm.xhtml", "Cover Image Desktop.jpg", "Ex Libris.xhtml",
+                              "notes of my own.txt", "style.css", "Tiny Book.lit", "Tiny Book.opf", "toc.xhtml"}));
+        EXPECT_EQ(TempDir::read(o.SavedBook), TempDir::read(s.Work() + "Tiny Book.lit"));
+        EXPECT_EQ(TempDir::read(o.SavedBook).substr(0, 8), "ITOLITLS");
+        EXPECT_EQ(TempDir::read(s.BookFolder() + "b.xhtml"), TempDir::read(s.Work() + "b.xhtml"));
+        EXPECT_EQ(fs::hard_link_count(ToNativePath(o.SavedBook)), workFolderIsTemporary ? 2u : 1u);
 
-    // The window was let to process messages between the stages and to repaint while
-    // the compiler worked.
-    EXPECT_GE(s.messages, 4);
-    EXPECT_GE(s.repaints, 1);
+        // The window was let to process messages between the stages and to repaint while
+        // the compiler worked.
+        EXPECT_GE(s.messages, 4);
+        EXPECT_GE(s.repaints, 1);
+    }
 }
 
 // A failed compilation saves nothing: the book folder keeps the earlier book exactly.
@@ -82,6 +89,7 @@ TEST(Publish, FailedCompilationLeavesTheEarlierBookAsItWas) {
     std::string package = TempDir::read(s.Work() + "Tiny Book.opf");
     package.replace(package.find("idref=\"document_2\""), 18, "idref=\"document_9\"");
     WriteText(s.Work() + "Tiny Book.opf", package);
+    s.options.SaveEpub = true;  // no copy of a book the compiler refused
 
     const PublishOutcome o = Publish(s.info, s.globals, s.options);
 
@@ -93,6 +101,7 @@ TEST(Publish, FailedCompilationLeavesTheEarlierBookAsItWas) {
     EXPECT_NE(o.LogText.find("ERROR: Tiny Book.opf, line 36: The spine names \"document_9\""), std::string::npos)
         << o.LogText;
     EXPECT_EQ(FilesIn(s.BookFolder()), (StringList{"Tiny Book.lit", "Tiny Book.opf"}));
+    EXPECT_FALSE(o.EpubSaved);
     EXPECT_EQ(TempDir::read(s.BookFolder() + "Tiny Book.opf"), "the earlier package");
     EXPECT_EQ(TempDir::read(s.BookFolder() + "Tiny Book.lit"), "the earlier book");
 }
@@ -380,20 +389,24 @@ TEST(Publish, TheAuthorsOwnFilesBesideTheDocumentsAreNeverReplaced) {
 // A stop requested after the compiler (Ctrl-C on the command line) ends the run before
 // anything is saved: the earlier book stays, and nothing half-copied is left beside it.
 TEST(Publish, AStopAfterTheCompilerSavesNothing) {
-    PublishSetup s;
-    s.PutTinyPackage();
-    s.InstallSucceedingStandIn();
-    CreateFolder(s.BookFolder());
-    WriteText(s.BookFolder() + "Tiny Book.lit", "the earlier book");
-    s.options.ProcessMessages = [&s] {
-        if (++s.messages == 2) RequestStop(2);  // the first call comes before the compiler
-    };
-    EXPECT_THROW(Publish(s.info, s.globals, s.options), RunStopped);
-    ClearStopRequest();
-    EXPECT_EQ(TempDir::read(s.BookFolder() + "Tiny Book.lit"), "the earlier book");
-    std::vector<std::string> left;
-    for (const auto& entry : fs::directory_iterator(s.BookFolder())) left.push_back(entry.path().filename().string());
-    EXPECT_EQ(left, std::vector<std::string>{"Tiny Book.lit"});
+    for (const bool workFolderIsTemporary : {false, true}) {
+        SCOPED_TRACE(workFolderIsTemporary ? "temporary work folder" : "work folder kept");
+        PublishSetup s;
+        s.options.WorkFolderIsTemporary = workFolderIsTemporary;
+        s.PutTinyPackage();
+        s.InstallSucceedingStandIn();
+        CreateFolder(s.BookFolder());
+        WriteText(s.BookFolder() + "Tiny Book.lit", "the earlier book");
+        s.options.ProcessMessages = [&s] {
+            if (++s.messages == 2) RequestStop(2);  // the first call comes before the compiler
+        };
+        EXPECT_THROW(Publish(s.info, s.globals, s.options), RunStopped);
+        ClearStopRequest();
+        EXPECT_EQ(TempDir::read(s.BookFolder() + "Tiny Book.lit"), "the earlier book");
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(s.BookFolder())) left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"Tiny Book.lit"});
+    }
 }
 
 // The run tells its steps in order; once the book is saved a stop asked for no longer
@@ -424,6 +437,7 @@ TEST(Publish, AStopWhileTheCompilerWorksEndsIt) {
     s.PutTinyPackage();
     // A compiler that would work for a minute, and says who it is.
     s.InstallStandIn("echo $$ > \"$(dirname \"$0\")/compiler.pid\"\nexec sleep 60");
+    s.options.SaveEpub = true;  // no copy is begun for a run that stops
     s.options.Repaint = [&s] {
         if (++s.repaints == 3) RequestStop(2);
     };

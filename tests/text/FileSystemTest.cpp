@@ -93,6 +93,16 @@ TEST(FileLayer, CopyReplacesDeleteAndRename) {
     EXPECT_TRUE(CopyFileReplacing(a, b));
     EXPECT_EQ(TempDir::read(b), "new");
     EXPECT_FALSE(CopyFileReplacing(d.path() + "missing", b));
+    // A file copied onto itself, by its name or through a link, stays whole; a folder is
+    // no file to copy.
+    std::filesystem::create_symlink(b, d.path() + "alias");
+    EXPECT_TRUE(CopyFileReplacing(b, b));
+    EXPECT_TRUE(CopyFileReplacing(d.path() + "alias", b));
+    EXPECT_EQ(TempDir::read(b), "new");
+    CreateFolder(d.path() + "folder");
+    EXPECT_FALSE(CopyFileReplacing(d.path() + "folder", d.path() + "copy"));
+    EXPECT_FALSE(PathExists(d.path() + "copy"));
+    std::filesystem::remove(d.path() + "alias");
     EXPECT_TRUE(DeleteFileAt(a));
     EXPECT_FALSE(FileExists(a));
     EXPECT_TRUE(RenameFile(b, a));
@@ -234,6 +244,40 @@ TEST(FolderReplacement, ReplacesAllOrPutsEverythingBack) {
     EXPECT_EQ(TempDir::read(folder + "b.txt"), "new b");
 }
 
+// A file shared with the folder (a second name, not a copy) is staged and committed like a
+// copy: nothing shows before Commit, nothing is left without it, and once committed the
+// folder's file outlives its source. A symbolic link is followed, as a copy follows it.
+TEST(FolderReplacement, SharedFilesArriveOnlyWithTheCommit) {
+    TempDir d;
+    namespace fs = std::filesystem;
+    const std::string folder = d.path() + "book/";
+    CreateFolder(folder);
+    d.write("work/page.xhtml", "page");
+    d.write("work/book.lit", "book");
+    fs::create_symlink(d.path() + "work/page.xhtml", d.path() + "work/alias.xhtml");
+    {
+        FolderReplacement r(folder);
+        r.AddShared(d.path() + "work/page.xhtml", "page.xhtml");
+        EXPECT_FALSE(PathExists(folder + "page.xhtml"));
+    }
+    EXPECT_TRUE(fs::is_empty(folder));
+    EXPECT_EQ(TempDir::read(d.path() + "work/page.xhtml"), "page");
+    {
+        FolderReplacement r(folder);
+        r.AddShared(d.path() + "work/page.xhtml", "page.xhtml");
+        r.AddShared(d.path() + "work/alias.xhtml", "alias.xhtml");
+        r.AddShared(d.path() + "work/book.lit", "book.lit", "The ebook");
+        EXPECT_THROW(r.AddShared(d.path() + "work/missing.css", "missing.css"), PlatformError);
+        r.Commit();
+    }
+    fs::remove_all(d.path() + "work");
+    EXPECT_EQ(TempDir::read(folder + "page.xhtml"), "page");
+    EXPECT_EQ(TempDir::read(folder + "book.lit"), "book");
+    EXPECT_EQ(TempDir::read(folder + "alias.xhtml"), "page");
+    EXPECT_FALSE(fs::is_symlink(folder + "alias.xhtml"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 3);
+}
+
 // Containment by where a file really lies, its links followed, compared by whole
 // folder names.
 TEST(FileLayer, LiesInsideFolderFollowsLinksAndComparesWholeNames) {
@@ -255,6 +299,62 @@ TEST(FileLayer, LiesInsideFolderFollowsLinksAndComparesWholeNames) {
         EXPECT_EQ(LiesInsideFolder(d.path() + "book/" + c.name, d.path() + "book/"), c.inside) << c.name;
     EXPECT_FALSE(LiesInsideFolder(d.path() + "book-private/secret.css", d.path() + "book"));
     EXPECT_EQ(RealPath(d.path() + "book/secret.css"), RealPath(d.path() + "book-private/secret.css"));
+}
+
+// The folder resolved once must answer every name as the full resolution does: plain
+// names, nested folders, links inside and out (of files and of folders on the way),
+// steps that climb, a link loop, a name beyond Latin-1, the folder reached through a link.
+TEST(FileLayer, FolderBoundsAnswerAsTheFullResolution) {
+    TempDir d;
+    namespace fs = std::filesystem;
+    CreateFolder(d.path() + "book/images");
+    CreateFolder(d.path() + "book-private");
+    d.write("book/page.xhtml", "p");
+    d.write("book/images/map.png", "m");
+    d.write("book-private/secret.css", "s");
+    d.write("book/\xC5\x82.css", "l");
+    fs::create_symlink(d.path() + "book/page.xhtml", d.path() + "book/alias.xhtml");
+    fs::create_symlink(d.path() + "book-private/secret.css", d.path() + "book/secret.css");
+    fs::create_symlink("../book-private/secret.css", d.path() + "book/relative.css");
+    fs::create_symlink("../book-private", d.path() + "book/outside");
+    fs::create_symlink("images", d.path() + "book/pictures");
+    fs::create_symlink("../page.xhtml", d.path() + "book/images/up.xhtml");
+    fs::create_symlink("loop.css", d.path() + "book/loop.css");
+    fs::create_symlink(d.path() + "book", d.path() + "shelf");
+    const struct {
+        const char* name;
+        bool inside;
+    } cases[] = {{"page.xhtml", true},
+                 {"images/map.png", true},
+                 {"images", true},
+                 {"&#322;.css", true},
+                 {"alias.xhtml", true},
+                 {"pictures/map.png", true},
+                 {"images/up.xhtml", true},
+                 {"./page.xhtml", true},
+                 {"images//map.png", true},
+                 {"images/../page.xhtml", true},
+                 {"secret.css", false},
+                 {"relative.css", false},
+                 {"outside/secret.css", false},
+                 {"images/../../book-private/secret.css", false},
+                 {"loop.css", false},
+                 {"missing.css", false},
+                 {"images/missing.png", false},
+                 {"missing/../page.xhtml", false},
+                 {"page.xhtml/x", false},
+                 {".", false},
+                 {"..", false},
+                 {"", false}};
+    for (const char* folder : {"book/", "shelf/"}) {
+        const FolderBounds bounds(d.path() + folder);
+        for (const auto& c : cases) {
+            EXPECT_EQ(bounds.Holds(c.name), c.inside) << folder << c.name;
+            EXPECT_EQ(bounds.Holds(c.name), LiesInsideFolder(d.path() + folder + c.name, d.path() + folder))
+                << folder << c.name;
+        }
+    }
+    EXPECT_FALSE(FolderBounds(d.path() + "missing/").Holds("page.xhtml"));
 }
 
 TEST(Identifiers, SourceDateEpochFixesTheDateInUtc) {
