@@ -23,6 +23,9 @@ ContentPage::ContentPage(const WizardContext& context, QWidget* parent) : Wizard
     FillList(ui.cbDocType, ContentTypes());
     FillList(ui.cbLanguage, Languages());
     FillList(ui.cbIdentifierScheme, IdentifierSchemes());
+    // The edit inside an editable list is read out with the list's name.
+    for (QComboBox* box : {ui.cbDocType, ui.cbLanguage, ui.cbIdentifierScheme})
+        if (box->lineEdit()) box->lineEdit()->setAccessibleName(box->accessibleName());
     connect(ui.cbIdentifierScheme, &QComboBox::editTextChanged, this, &ContentPage::cbIdentifierSchemeChange);
     ConnectKeyUp(ui.ebIdentifier, [this] { ebIdentifierKeyUp(); });
     connect(ui.ebIdentifier, &QLineEdit::textEdited, this, &ContentPage::ebIdentifierKeyUp);

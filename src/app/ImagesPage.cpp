@@ -1,6 +1,7 @@
 #include "app/ImagesPage.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QImageReader>
 
 #include <algorithm>
@@ -10,22 +11,30 @@
 #include "platform/MessageBoxes.h"
 #include "platform/PlatformError.h"
 #include "platform/QtText.h"
+#include "widgets/EventHooks.h"
 #include "widgets/ShellDialogs.h"
 
 namespace quillory {
 
 namespace {
 
-// Releasing any mouse button over a swatch, the way a shape's mouse-up event works.
+// Releasing any mouse button over a swatch, the way a shape's mouse-up event works; from
+// the keyboard, Space or Enter on the focused swatch.
 class MouseUpHook : public QObject {
 public:
     MouseUpHook(QWidget* widget, std::function<void()> handler) : QObject(widget), handler_(std::move(handler)) {
         widget->installEventFilter(this);
+        ShowFocusFrame(widget);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonRelease && watched == parent()) handler_();
+        if (watched != parent()) return QObject::eventFilter(watched, event);
+        if (event->type() == QEvent::MouseButtonRelease) handler_();
+        if (event->type() == QEvent::KeyPress && IsActivationKey(*static_cast<QKeyEvent*>(event))) {
+            if (!static_cast<QKeyEvent*>(event)->isAutoRepeat()) handler_();
+            return true;
+        }
         return QObject::eventFilter(watched, event);
     }
 

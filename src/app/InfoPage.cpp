@@ -10,8 +10,10 @@ InfoPage::InfoPage(const WizardContext& context, QWidget* parent) : WizardPage(c
 }
 
 void InfoPage::Enter() {
-    // The title was set by the link that opened the page.
+    // The title was set by the link that opened the page. The way back is the page's
+    // only control: the keyboard starts on it.
     Frame.ShowButtons(false);
+    ui.HotLabel1->setFocus();
 }
 
 void InfoPage::Open(PageId returnTo, const std::string& title, const std::string& text) {

@@ -120,7 +120,7 @@ void WizardWindow::btnBackClick() {
     const std::optional<Step>& back = Row(current_).back;
     if (!back || !Page(current_).MayGoBack()) return;
     // After a failed publication, back to Ready To Publish with everything kept.
-    if (current_ == PageId::Finished) ui.btnNext->setText("Next");
+    if (current_ == PageId::Finished) SetNextText("Next");
     ShowPage(Follow(*back, *source_, *documents_));
 }
 

@@ -118,7 +118,7 @@ void WizardWindow::FormCreate() {
     ui.PageControl2->setCurrentWidget(&Page(PageId::Source));
 
     ui.btnBack->setEnabled(false);
-    ui.btnNext->setText("Next >");
+    SetNextText("Next >");
     ui.btnNext->setEnabled(true);
     ui.btnCancel->setEnabled(true);
 
@@ -202,7 +202,11 @@ void WizardWindow::SetButtons(bool back, bool next, bool cancel) {
 void WizardWindow::EnableNext(bool enabled) { ui.btnNext->setEnabled(enabled); }
 void WizardWindow::EnableCancel(bool enabled) { ui.btnCancel->setEnabled(enabled); }
 void WizardWindow::FocusNext() { ui.btnNext->setFocus(); }
-void WizardWindow::SetNextText(const QString& text) { ui.btnNext->setText(text); }
+void WizardWindow::SetNextText(const QString& text) {
+    ui.btnNext->setText(text);
+    // A screen reader says the word, not the arrow.
+    ui.btnNext->setAccessibleName(QString(text).remove(QLatin1Char('>')).trimmed());
+}
 
 void WizardWindow::ShowButtons(bool shown) {
     for (QPushButton* button : {ui.btnBack, ui.btnNext, ui.btnCancel}) button->setVisible(shown);

@@ -1,9 +1,11 @@
 #include "widgets/HotLabel.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include "platform/HandCursor.h"
+#include "widgets/EventHooks.h"
 
 namespace quillory {
 
@@ -21,6 +23,9 @@ THotLabel::THotLabel(QWidget* parent) : QLabel(parent) {
     // Moves without a button held count too: after a right or middle click the text
     // turns blue again with the first movement, as it does after a left click.
     setMouseTracking(true);
+    // A link the keyboard reaches too: Tab stops on it, Space or Enter follows it.
+    setFocusPolicy(Qt::StrongFocus);
+    ShowFocusFrame(this);
 }
 
 void THotLabel::setUnderlineLink(bool underline) {
@@ -67,6 +72,15 @@ void THotLabel::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) pressed_ = false;
     QLabel::mouseReleaseEvent(event);
     if (click) Click();
+}
+
+void THotLabel::keyPressEvent(QKeyEvent* event) {
+    if (!IsActivationKey(*event)) {
+        QLabel::keyPressEvent(event);
+        return;
+    }
+    if (!event->isAutoRepeat()) Click();
+    event->accept();
 }
 
 void THotLabel::Click() {

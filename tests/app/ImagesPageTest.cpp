@@ -23,25 +23,9 @@
 
 using namespace quillory;
 using quillory::testing::PageTest;
+using quillory::testing::ScriptedColorChooser;
 
 namespace {
-
-// The colour dialog: answers the queued colours (nullopt is a cancel) and remembers the
-// colour each opening started with.
-class ScriptedColorChooser : public ColorChooser {
-public:
-    ScriptedColorChooser() { SetColorChooser(this); }
-    ~ScriptedColorChooser() override { SetColorChooser(nullptr); }
-    std::optional<QColor> ChooseColor(QWidget*, const QColor& initial) override {
-        initials.push_back(initial);
-        if (answers.empty()) return std::nullopt;
-        auto a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    std::deque<std::optional<QColor>> answers;
-    std::vector<QColor> initials;
-};
 
 constexpr RgbColor kRed{200, 20, 20};
 constexpr RgbColor kOffWhite{255, 255, 250};

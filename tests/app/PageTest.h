@@ -19,7 +19,9 @@
 
 #include "app/PlatformDoubles.h"
 #include "app/WizardWindow.h"
+#include "platform/ColorDialog.h"
 #include "platform/FileSystem.h"
+#include "widgets/HotLabel.h"
 #include "widgets/ShellDialogs.h"
 
 namespace QTest {
@@ -60,6 +62,23 @@ public:
 
 private:
     std::deque<std::optional<std::vector<std::string>>> answers_;
+};
+
+// The colour dialog: answers the queued colours (nullopt is a cancel) and remembers the
+// colour each opening started with.
+class ScriptedColorChooser : public ColorChooser {
+public:
+    ScriptedColorChooser() { SetColorChooser(this); }
+    ~ScriptedColorChooser() override { SetColorChooser(nullptr); }
+    std::optional<QColor> ChooseColor(QWidget*, const QColor& initial) override {
+        initials.push_back(initial);
+        if (answers.empty()) return std::nullopt;
+        auto a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    std::deque<std::optional<QColor>> answers;
+    std::vector<QColor> initials;
 };
 
 // The byte-order marks a test file may start with.
