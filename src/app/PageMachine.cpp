@@ -185,6 +185,8 @@ void WizardWindow::ShowCurrentPage() {
         ui.PageControl2->setCurrentWidget(&page);
         if (row.title) SetTitle(QString::fromLatin1(row.title));
         if (row.sidebar) ShowSidebar(*row.sidebar);
+        // A screen reader names the page the focus moves into by its title.
+        page.setAccessibleName(ui.lblPageTitle->text());
     }
     page.Enter();
 }

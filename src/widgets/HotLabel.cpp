@@ -23,8 +23,9 @@ THotLabel::THotLabel(QWidget* parent) : QLabel(parent) {
     // Moves without a button held count too: after a right or middle click the text
     // turns blue again with the first movement, as it does after a left click.
     setMouseTracking(true);
-    // A link the keyboard reaches too: Tab stops on it, Space or Enter follows it.
-    setFocusPolicy(Qt::StrongFocus);
+    // A link the keyboard reaches too: Tab stops on it, Space or Enter follows it. A
+    // click does not take the focus, so Enter after a click still means Next.
+    setFocusPolicy(Qt::TabFocus);
     ShowFocusFrame(this);
 }
 

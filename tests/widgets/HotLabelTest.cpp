@@ -2,6 +2,8 @@
 // keyboard that reaches and clicks it.
 #include <QtTest>
 
+#include <QLineEdit>
+
 #include "widgets/HotLabel.h"
 
 using namespace quillory;
@@ -78,6 +80,21 @@ private slots:
         QCOMPARE(spy.count(), clicks);
         label->clearFocus();
         QTRY_VERIFY(!frame->isVisible());
+    }
+
+    void aClickLeavesTheFocusWhereItWas() {
+        // Enter after clicking a link still goes to the window's default button.
+        auto* edit = new QLineEdit(parent_);
+        edit->show();
+        THotLabel* label = MakeLabel("Read the book");
+        parent_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(parent_));
+        edit->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(edit));
+        QSignalSpy clicks(label, &THotLabel::clicked);
+        QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(20, 10));
+        QCOMPARE(clicks.count(), 1);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(edit));
     }
 
     void pressAndReleaseClicksOnce() {
