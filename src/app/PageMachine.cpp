@@ -2,6 +2,7 @@
 // entry of a page (ShowCurrentPage).
 #include <QApplication>
 #include <QKeyEvent>
+#include <iterator>
 #include <optional>
 
 #include "app/DocumentsPage.h"
@@ -38,7 +39,7 @@ struct PageRow {
 // The page graph. A new e-book takes the whole road; a package file goes from the Source
 // page straight to Ready To Publish. The Finished page's Next ends the wizard (a failed
 // publication may go Back to try again); the info page returns by its own link.
-const PageRow kPages[] = {
+constexpr PageRow kPages[] = {
     {PageId::Intro, "intro", nullptr, std::nullopt, std::nullopt, Step{PageId::Source}, std::nullopt},
     {PageId::Source, "source", "Ebook Source", Sidebar::Source, std::nullopt,
      Step{PageId::Author, When::NewEbook, PageId::Publish}, Step{PageId::Intro}},
@@ -62,11 +63,16 @@ const PageRow kPages[] = {
     {PageId::Info, "info", nullptr, Sidebar::Info, std::nullopt, std::nullopt, std::nullopt},
 };
 
-const PageRow& Row(PageId page) {
-    const PageRow& row = kPages[static_cast<std::size_t>(page)];
-    Q_ASSERT(row.page == page);
-    return row;
+// The table has a row for every page, in the order of PageId.
+constexpr bool RowsInPageOrder() {
+    if (std::size(kPages) != kPageCount) return false;
+    for (std::size_t i = 0; i < kPageCount; ++i)
+        if (static_cast<std::size_t>(kPages[i].page) != i) return false;
+    return true;
 }
+static_assert(RowsInPageOrder());
+
+const PageRow& Row(PageId page) { return kPages[static_cast<std::size_t>(page)]; }
 
 // The page a step leads to, with the choices of the Source and Documents pages.
 PageId Follow(const Step& step, const SourcePage& source, const DocumentsPage& documents) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QWidget>
+#include <cstddef>
 #include <string>
 
 #include "book/Globals.h"
@@ -23,6 +24,7 @@ enum class PageId {
     Finished,
     Info,
 };
+inline constexpr std::size_t kPageCount = static_cast<std::size_t>(PageId::Info) + 1;
 
 // The pictures the frame shows in its sidebar.
 enum class Sidebar {

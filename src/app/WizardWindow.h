@@ -108,7 +108,7 @@ private:
     ::Ui::WizardWindow ui;
     PublicationRecord Record;   // the publication record
     quillory::Globals Global;   // folders and settings
-    std::array<WizardPage*, 12> pages_{};  // by PageId; children of the page controls
+    std::array<WizardPage*, kPageCount> pages_{};  // by PageId; children of the page controls
     IntroPage* intro_ = nullptr;
     SourcePage* source_ = nullptr;       // its choice and the Documents page's lead the graph
     DocumentsPage* documents_ = nullptr;
