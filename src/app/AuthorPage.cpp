@@ -1,9 +1,9 @@
-// The Title and Author page: title, author's names and the e-book's file name.
+#include "app/AuthorPage.h"
+
 #include <QMetaObject>
 #include <QValidator>
 
 #include "book/Metadata.h"
-#include "app/WizardWindow.h"
 #include "platform/MessageBoxes.h"
 #include "platform/QtText.h"
 #include "text/TextUtils.h"
@@ -48,62 +48,62 @@ std::string TrimmedText(const QLineEdit* edit) { return Trim(FromQString(edit->t
 
 }  // namespace
 
-void WizardWindow::ConnectAuthorPage() {
+AuthorPage::AuthorPage(const WizardContext& context, QWidget* parent) : WizardPage(context, parent) {
+    ui.setupUi(this);
     // Only the file name avoids the nine characters; a refused one leaves a note under the
     // field, never a message box in the middle of typing.
-    ConnectKeyPress(ebFN, [this](const QString& typed) { return ebFNKeyPress(typed); });
-    ebFN->setValidator(new ForbiddenCharacterFilter(ebFN, [this] { ForbiddenCharactersPasted(); }));
-    for (QLineEdit* edit : {ebTitle, ebAuthorFirstName, ebAuthorLastName})
-        connect(edit, &QLineEdit::textChanged, this, &WizardWindow::ebTitleChange);
-    connect(btnDefaultFN, &QPushButton::clicked, this, &WizardWindow::ebTitleChange);
+    ConnectKeyPress(ui.ebFN, [this](const QString& typed) { return ebFNKeyPress(typed); });
+    ui.ebFN->setValidator(new ForbiddenCharacterFilter(ui.ebFN, [this] { ForbiddenCharactersPasted(); }));
+    for (QLineEdit* edit : {ui.ebTitle, ui.ebAuthorFirstName, ui.ebAuthorLastName})
+        connect(edit, &QLineEdit::textChanged, this, &AuthorPage::ebTitleChange);
+    connect(ui.btnDefaultFN, &QPushButton::clicked, this, &AuthorPage::ebTitleChange);
     // The file name has no change handler of its own; Next is tested again after every
     // change so that an erased file name never reaches the Content page.
-    connect(ebFN, &QLineEdit::textChanged, this, &WizardWindow::UpdateAuthorNext);
+    connect(ui.ebFN, &QLineEdit::textChanged, this, &AuthorPage::UpdateAuthorNext);
 }
 
-void WizardWindow::EnterAuthorPage() {
-    ShowWizardSheet(tsAuthor, "Title and Author", sbiAuthorContentDescription);
-    SetButtons(true, AuthorNextAllowed(), true);
+void AuthorPage::Enter() {
+    Frame.SetButtons(true, AuthorNextAllowed(), true);
     fnCharacterRefused_ = false;
     UpdateAuthorNext();
-    ebTitle->setFocus();
+    ui.ebTitle->setFocus();
 }
 
-void WizardWindow::CaptureAuthorPage() {
-    Record.AuthorFirstName = TrimmedText(ebAuthorFirstName);
-    Record.AuthorLastName = TrimmedText(ebAuthorLastName);
-    Record.Title = TrimmedText(ebTitle);
-    Record.BaseName = TrimmedText(ebFN);
+void AuthorPage::Capture() {
+    Record.AuthorFirstName = TrimmedText(ui.ebAuthorFirstName);
+    Record.AuthorLastName = TrimmedText(ui.ebAuthorLastName);
+    Record.Title = TrimmedText(ui.ebTitle);
+    Record.BaseName = TrimmedText(ui.ebFN);
     Record.LitFileName = Record.BaseName + ".lit";
     Record.PackageFileName = Record.BaseName + ".opf";
 }
 
-bool WizardWindow::AuthorNextAllowed() const {
-    return !TrimmedText(ebAuthorFirstName).empty() && !TrimmedText(ebAuthorLastName).empty() &&
-           !TrimmedText(ebTitle).empty() && IsUsableBaseName(TrimmedText(ebFN)) &&
-           CheckBookNameLength(TrimmedText(ebFN), Global.DocumentsFolder).Accepted;
+bool AuthorPage::AuthorNextAllowed() const {
+    return !TrimmedText(ui.ebAuthorFirstName).empty() && !TrimmedText(ui.ebAuthorLastName).empty() &&
+           !TrimmedText(ui.ebTitle).empty() && IsUsableBaseName(TrimmedText(ui.ebFN)) &&
+           CheckBookNameLength(TrimmedText(ui.ebFN), Global.DocumentsFolder).Accepted;
 }
 
-void WizardWindow::UpdateAuthorNext() {
-    btnNext->setEnabled(AuthorNextAllowed());
+void AuthorPage::UpdateAuthorNext() {
+    Frame.EnableNext(AuthorNextAllowed());
     // A name the disk cannot take would fail only at the end of the publication: the
     // page says so (once, under the name) while Next waits.
     // A refused character is noted there too, until the name is made afresh from the title
     // and the names.
-    const Verdict length = CheckBookNameLength(TrimmedText(ebFN), Global.DocumentsFolder);
+    const Verdict length = CheckBookNameLength(TrimmedText(ui.ebFN), Global.DocumentsFolder);
     const bool note = !length.Accepted || fnCharacterRefused_;
-    lblFNTooLong->setVisible(note);
-    if (note) lblFNTooLong->setText(ToDisplayText(!length.Accepted ? length.Reason : kForbiddenCharactersMessage));
+    ui.lblFNTooLong->setVisible(note);
+    if (note) ui.lblFNTooLong->setText(ToDisplayText(!length.Accepted ? length.Reason : kForbiddenCharactersMessage));
 }
 
-void WizardWindow::ebTitleChange() {
+void AuthorPage::ebTitleChange() {
     fnCharacterRefused_ = false;
     UpdateAuthorNext();
-    ebFN->setText(ToQString(DefaultBaseName(TrimmedText(ebAuthorFirstName), TrimmedText(ebAuthorLastName),
-                                            TrimmedText(ebTitle))));
+    ui.ebFN->setText(ToQString(DefaultBaseName(TrimmedText(ui.ebAuthorFirstName), TrimmedText(ui.ebAuthorLastName),
+                                            TrimmedText(ui.ebTitle))));
 }
 
-bool WizardWindow::ebFNKeyPress(const QString& typed) {
+bool AuthorPage::ebFNKeyPress(const QString& typed) {
     const bool refused = typed.size() == 1 && typed[0].unicode() < 0x80 &&
                          IsForbiddenNameCharacter(static_cast<char>(typed[0].unicode()));
     if (refused) fnCharacterRefused_ = true;
@@ -111,7 +111,7 @@ bool WizardWindow::ebFNKeyPress(const QString& typed) {
     return refused;
 }
 
-void WizardWindow::ForbiddenCharactersPasted() {
+void AuthorPage::ForbiddenCharactersPasted() {
     fnCharacterRefused_ = true;
     UpdateAuthorNext();
 }

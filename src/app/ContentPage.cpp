@@ -1,7 +1,7 @@
-// The Content Type page: content type, language and identifier.
+#include "app/ContentPage.h"
+
 #include "book/Metadata.h"
 #include "book/Vocabularies.h"
-#include "app/WizardWindow.h"
 #include "platform/QtText.h"
 #include "text/TextUtils.h"
 #include "widgets/EventHooks.h"
@@ -17,54 +17,50 @@ void FillList(QComboBox* box, const Vocabulary& vocabulary) {
 
 }  // namespace
 
-void WizardWindow::FillVocabularyLists() {
-    FillList(cbDocType, ContentTypes());
-    FillList(cbLanguage, Languages());
-    FillList(cbIdentifierScheme, IdentifierSchemes());
-    for (const char* subject : Subjects().Items) {
-        auto* item = new QListWidgetItem(QString::fromLatin1(subject), lbSubjects);
-        item->setCheckState(Qt::Unchecked);
-    }
+ContentPage::ContentPage(const WizardContext& context, QWidget* parent) : WizardPage(context, parent) {
+    ui.setupUi(this);
+    // The lists come from the core's vocabularies.
+    FillList(ui.cbDocType, ContentTypes());
+    FillList(ui.cbLanguage, Languages());
+    FillList(ui.cbIdentifierScheme, IdentifierSchemes());
+    // The edit inside an editable list is read out with the list's name.
+    for (QComboBox* box : {ui.cbDocType, ui.cbLanguage, ui.cbIdentifierScheme})
+        if (box->lineEdit()) box->lineEdit()->setAccessibleName(box->accessibleName());
+    connect(ui.cbIdentifierScheme, &QComboBox::editTextChanged, this, &ContentPage::cbIdentifierSchemeChange);
+    ConnectKeyUp(ui.ebIdentifier, [this] { ebIdentifierKeyUp(); });
+    connect(ui.ebIdentifier, &QLineEdit::textEdited, this, &ContentPage::ebIdentifierKeyUp);
+    connect(ui.cbLanguage, &QComboBox::editTextChanged, this, &ContentPage::cbLanguageChange);
 }
 
-void WizardWindow::ConnectContentPage() {
-    connect(cbIdentifierScheme, &QComboBox::editTextChanged, this, &WizardWindow::cbIdentifierSchemeChange);
-    ConnectKeyUp(ebIdentifier, [this] { ebIdentifierKeyUp(); });
-    connect(ebIdentifier, &QLineEdit::textEdited, this, &WizardWindow::ebIdentifierKeyUp);
-    connect(cbLanguage, &QComboBox::editTextChanged, this, &WizardWindow::cbLanguageChange);
+void ContentPage::Enter() {
+    Frame.SetButtons(true, true, true);
+    ui.cbDocType->setFocus();
 }
 
-void WizardWindow::EnterContentPage() {
-    CaptureAuthorPage();
-    ShowWizardSheet(tsContent, "Content Type", sbiAuthorContentDescription);
-    SetButtons(true, true, true);
-    cbDocType->setFocus();
-}
-
-void WizardWindow::CaptureContentPage() {
-    Record.DocType = FromQString(cbDocType->currentText());
-    Record.Language = LanguageCode(FromQString(cbLanguage->currentText()));
+void ContentPage::Capture() {
+    Record.DocType = FromQString(ui.cbDocType->currentText());
+    Record.Language = LanguageCode(FromQString(ui.cbLanguage->currentText()));
     // A generated identifier is a new one at every capture.
     const BookIdentifier identifier =
-        ChooseIdentifier(FromQString(cbIdentifierScheme->currentText()), FromQString(ebIdentifier->text()));
+        ChooseIdentifier(FromQString(ui.cbIdentifierScheme->currentText()), FromQString(ui.ebIdentifier->text()));
     Record.IdentifierScheme = identifier.Scheme;
     Record.IdentifierValue = identifier.Value;
 }
 
-void WizardWindow::cbIdentifierSchemeChange() {
-    const std::string scheme = FromQString(cbIdentifierScheme->currentText());
+void ContentPage::cbIdentifierSchemeChange() {
+    const std::string scheme = FromQString(ui.cbIdentifierScheme->currentText());
     const bool own = scheme != kNoIdentifierScheme;
-    ebIdentifier->setEnabled(own);
-    lblIdentifier->setEnabled(own);
-    lblIdentifier->setText(own ? ToQString("Enter the " + scheme + " value:")
+    ui.ebIdentifier->setEnabled(own);
+    ui.lblIdentifier->setEnabled(own);
+    ui.lblIdentifier->setText(own ? ToQString("Enter the " + scheme + " value:")
                                : QStringLiteral("Enter the identifier value:"));
 }
 
-void WizardWindow::ebIdentifierKeyUp() {
-    if (FromQString(cbIdentifierScheme->currentText()) == kNoIdentifierScheme) return;
-    btnNext->setEnabled(!Trim(FromQString(ebIdentifier->text())).empty());
+void ContentPage::ebIdentifierKeyUp() {
+    if (FromQString(ui.cbIdentifierScheme->currentText()) == kNoIdentifierScheme) return;
+    Frame.EnableNext(!Trim(FromQString(ui.ebIdentifier->text())).empty());
 }
 
-void WizardWindow::cbLanguageChange() { Record.Language = LanguageCode(FromQString(cbLanguage->currentText())); }
+void ContentPage::cbLanguageChange() { Record.Language = LanguageCode(FromQString(ui.cbLanguage->currentText())); }
 
 }  // namespace quillory

@@ -1,37 +1,41 @@
-// The Description page: subjects, description and coverage.
-#include "app/WizardWindow.h"
+#include "app/DescriptionPage.h"
+
 #include "book/Metadata.h"
+#include "book/Vocabularies.h"
 #include "platform/QtText.h"
 
 namespace quillory {
 
-void WizardWindow::ConnectDescriptionPage() {
-    connect(ebDescription, &QLineEdit::textChanged, this, &WizardWindow::ebDescriptionChange);
-    connect(ebCoverage, &QLineEdit::textChanged, this, &WizardWindow::ebDescriptionChange);
+DescriptionPage::DescriptionPage(const WizardContext& context, QWidget* parent) : WizardPage(context, parent) {
+    ui.setupUi(this);
+    for (const char* subject : Subjects().Items) {
+        auto* item = new QListWidgetItem(QString::fromLatin1(subject), ui.lbSubjects);
+        item->setCheckState(Qt::Unchecked);
+    }
+    connect(ui.ebDescription, &QLineEdit::textChanged, this, &DescriptionPage::ebDescriptionChange);
+    connect(ui.ebCoverage, &QLineEdit::textChanged, this, &DescriptionPage::ebDescriptionChange);
 }
 
-void WizardWindow::EnterDescriptionPage() {
-    CaptureContentPage();
-    ShowWizardSheet(tsDescription, "Description", sbiAuthorContentDescription);
+void DescriptionPage::Enter() {
     // Next follows the core's rule (both texts, or neither), which the page's note tells.
-    SetButtons(true, DescriptionNextAllowed(), true);
-    lbSubjects->setFocus();
+    Frame.SetButtons(true, DescriptionNextAllowed(), true);
+    ui.lbSubjects->setFocus();
 }
 
-bool WizardWindow::DescriptionNextAllowed() const {
-    return CheckDescription(FromQString(ebDescription->text()), FromQString(ebCoverage->text())).Accepted;
+bool DescriptionPage::DescriptionNextAllowed() const {
+    return CheckDescription(FromQString(ui.ebDescription->text()), FromQString(ui.ebCoverage->text())).Accepted;
 }
 
-void WizardWindow::CaptureDescriptionPage() {
+void DescriptionPage::Capture() {
     Record.Subjects.Clear();
-    for (int i = 0; i < lbSubjects->count(); ++i) {
-        const QListWidgetItem* item = lbSubjects->item(i);
+    for (int i = 0; i < ui.lbSubjects->count(); ++i) {
+        const QListWidgetItem* item = ui.lbSubjects->item(i);
         if (item->checkState() == Qt::Checked) Record.Subjects.Add(FromQString(item->text()));
     }
-    Record.Description = FromQString(ebDescription->text());
-    Record.Coverage = FromQString(ebCoverage->text());
+    Record.Description = FromQString(ui.ebDescription->text());
+    Record.Coverage = FromQString(ui.ebCoverage->text());
 }
 
-void WizardWindow::ebDescriptionChange() { btnNext->setEnabled(DescriptionNextAllowed()); }
+void DescriptionPage::ebDescriptionChange() { Frame.EnableNext(DescriptionNextAllowed()); }
 
 }  // namespace quillory

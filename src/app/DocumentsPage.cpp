@@ -1,6 +1,5 @@
-// The Documents page: the documents of the e-book in reading order, and the switch for
-// the generated table of contents.
-#include "app/WizardWindow.h"
+#include "app/DocumentsPage.h"
+
 #include "package/DocumentIntake.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBoxes.h"
@@ -26,44 +25,49 @@ std::string DocumentFilter() {
 
 }  // namespace
 
-void WizardWindow::ConnectDocumentsPage() {
-    connect(lblAddDocsMoreInfo, &THotLabel::clicked, this, &WizardWindow::lblAddDocsMoreInfoClick);
-    connect(hbAddDocsAdd, &QPushButton::clicked, this, &WizardWindow::hbAddDocsAddClick);
-    connect(hbAddDocsRemove, &QPushButton::clicked, this, &WizardWindow::hbAddDocsRemoveClick);
-    connect(hbAddDocsMoveUp, &QPushButton::clicked, this, &WizardWindow::hbAddDocsMoveUpClick);
-    connect(hbAddDocsMoveDown, &QPushButton::clicked, this, &WizardWindow::hbAddDocsMoveDownClick);
-    connect(cbAddDocsCreateTOC, &QCheckBox::toggled, this, &WizardWindow::cbAddDocsCreateTOCClick);
+DocumentsPage::DocumentsPage(const WizardContext& context, QWidget* parent) : WizardPage(context, parent) {
+    ui.setupUi(this);
+    connect(ui.lblAddDocsMoreInfo, &THotLabel::clicked, this, &DocumentsPage::lblAddDocsMoreInfoClick);
+    connect(ui.hbAddDocsAdd, &QPushButton::clicked, this, &DocumentsPage::hbAddDocsAddClick);
+    connect(ui.hbAddDocsRemove, &QPushButton::clicked, this, &DocumentsPage::hbAddDocsRemoveClick);
+    connect(ui.hbAddDocsMoveUp, &QPushButton::clicked, this, &DocumentsPage::hbAddDocsMoveUpClick);
+    connect(ui.hbAddDocsMoveDown, &QPushButton::clicked, this, &DocumentsPage::hbAddDocsMoveDownClick);
+    connect(ui.cbAddDocsCreateTOC, &QCheckBox::toggled, this, &DocumentsPage::cbAddDocsCreateTOCClick);
 }
 
-void WizardWindow::EnterDocumentsPage() {
+void DocumentsPage::Enter() {
     // Every arrival here starts the spine and the table of contents afresh.
     Record.SpineDocuments.Clear();
     Record.TocTargets.Clear();
     Record.TocIncluded.Clear();
     Record.TocTitles.Clear();
     Record.TocDescriptions.Clear();
-    CaptureDescriptionPage();
-    ShowWizardSheet(tsDocuments, "Documents", sbiDocuments);
-    SetButtons(true, lbAddDocs->count() > 0, true);
-    lbAddDocs->setFocus();
+    Frame.SetButtons(true, ui.lbAddDocs->count() > 0, true);
+    ui.lbAddDocs->setFocus();
 }
 
-StringList WizardWindow::DocumentList() const {
+bool DocumentsPage::MayGoOn() {
+    const Verdict present = CheckListedDocuments(DocumentList(), Global.SourceFolder);
+    if (!present.Accepted) ShowMessage(MessageKind::Warning, present.Reason);
+    return present.Accepted;
+}
+
+StringList DocumentsPage::DocumentList() const {
     StringList list;
-    for (int i = 0; i < lbAddDocs->count(); ++i) list.Add(FromQString(lbAddDocs->item(i)->text()));
+    for (int i = 0; i < ui.lbAddDocs->count(); ++i) list.Add(FromQString(ui.lbAddDocs->item(i)->text()));
     return list;
 }
 
-void WizardWindow::UpdateDocumentButtons() {
+void DocumentsPage::UpdateDocumentButtons() {
     // The states follow the number of entries, never the selection.
-    const int count = lbAddDocs->count();
-    hbAddDocsRemove->setEnabled(count >= 1);
-    btnNext->setEnabled(count >= 1);
-    hbAddDocsMoveUp->setEnabled(count >= 2);
-    hbAddDocsMoveDown->setEnabled(count >= 2);
+    const int count = ui.lbAddDocs->count();
+    ui.hbAddDocsRemove->setEnabled(count >= 1);
+    Frame.EnableNext(count >= 1);
+    ui.hbAddDocsMoveUp->setEnabled(count >= 2);
+    ui.hbAddDocsMoveDown->setEnabled(count >= 2);
 }
 
-void WizardWindow::hbAddDocsAddClick() {
+void DocumentsPage::hbAddDocsAddClick() {
     TOpenFileDialog& dialog = OpenDialogSettings;
     dialog.MultiSelect = 1;
     dialog.DefaultExt.clear();  // a typed name is taken as it is
@@ -108,44 +112,44 @@ void WizardWindow::hbAddDocsAddClick() {
                             left);
     }
 
-    for (const std::string& name : intake.Added) lbAddDocs->addItem(ToQString(name));
+    for (const std::string& name : intake.Added) ui.lbAddDocs->addItem(ToQString(name));
     UpdateDocumentButtons();
     // Off Add: Enter goes on, arrows walk the list.
-    lbAddDocs->setFocus();
+    ui.lbAddDocs->setFocus();
 }
 
-void WizardWindow::hbAddDocsRemoveClick() {
-    if (lbAddDocs->count() == 0) return;
-    if (!lbAddDocs->currentItem()) {
+void DocumentsPage::hbAddDocsRemoveClick() {
+    if (ui.lbAddDocs->count() == 0) return;
+    if (!ui.lbAddDocs->currentItem()) {
         ShowMessage(MessageKind::Warning, "Please select a document to remove.");
         return;
     }
-    if (lbAddDocs->selectedItems().isEmpty()) return;
-    for (int i = lbAddDocs->count() - 1; i >= 0; --i) {
-        if (!lbAddDocs->item(i)->isSelected()) continue;
+    if (ui.lbAddDocs->selectedItems().isEmpty()) return;
+    for (int i = ui.lbAddDocs->count() - 1; i >= 0; --i) {
+        if (!ui.lbAddDocs->item(i)->isSelected()) continue;
         // A copy left in the work folder goes with the entry; a missing one is no matter.
-        const std::string copy = Global.WorkFolder + FromQString(lbAddDocs->item(i)->text());
+        const std::string copy = Global.WorkFolder + FromQString(ui.lbAddDocs->item(i)->text());
         if (FileExists(copy)) (void)DeleteFileAt(copy);
-        delete lbAddDocs->takeItem(i);
+        delete ui.lbAddDocs->takeItem(i);
     }
-    lbAddDocs->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    ui.lbAddDocs->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     UpdateDocumentButtons();
     // Off Remove, which has nothing selected to remove now: the list takes the keys, or,
     // once it is empty, Add.
-    if (lbAddDocs->count() > 0)
-        lbAddDocs->setFocus();
+    if (ui.lbAddDocs->count() > 0)
+        ui.lbAddDocs->setFocus();
     else
-        hbAddDocsAdd->setFocus();
+        ui.hbAddDocsAdd->setFocus();
 }
 
-void WizardWindow::MoveCurrentDocument(int step) {
-    const int from = lbAddDocs->currentRow();
+void DocumentsPage::MoveCurrentDocument(int step) {
+    const int from = ui.lbAddDocs->currentRow();
     const int to = from + step;
-    if (lbAddDocs->count() < 2 || to < 0 || to >= lbAddDocs->count()) return;
+    if (ui.lbAddDocs->count() < 2 || to < 0 || to >= ui.lbAddDocs->count()) return;
     // Only the current entry moves: the two entries exchange their texts and their
     // selection marks, and the moved one is current again at its new place.
-    QListWidgetItem* moving = lbAddDocs->item(from);
-    QListWidgetItem* other = lbAddDocs->item(to);
+    QListWidgetItem* moving = ui.lbAddDocs->item(from);
+    QListWidgetItem* other = ui.lbAddDocs->item(to);
     const QString movingText = moving->text();
     const bool movingSelected = moving->isSelected();
     const bool otherSelected = other->isSelected();
@@ -153,36 +157,36 @@ void WizardWindow::MoveCurrentDocument(int step) {
     other->setText(movingText);
     moving->setSelected(otherSelected);
     other->setSelected(movingSelected);
-    lbAddDocs->selectionModel()->setCurrentIndex(lbAddDocs->model()->index(to, 0), QItemSelectionModel::NoUpdate);
-    lbAddDocs->setFocus();
+    ui.lbAddDocs->selectionModel()->setCurrentIndex(ui.lbAddDocs->model()->index(to, 0), QItemSelectionModel::NoUpdate);
+    ui.lbAddDocs->setFocus();
 }
 
-void WizardWindow::hbAddDocsMoveUpClick() {
-    if (!lbAddDocs->currentItem()) {
+void DocumentsPage::hbAddDocsMoveUpClick() {
+    if (!ui.lbAddDocs->currentItem()) {
         ShowMessage(MessageKind::Warning, "Please select a document to move up.");
         return;
     }
     MoveCurrentDocument(-1);
 }
 
-void WizardWindow::hbAddDocsMoveDownClick() {
-    if (!lbAddDocs->currentItem()) {
+void DocumentsPage::hbAddDocsMoveDownClick() {
+    if (!ui.lbAddDocs->currentItem()) {
         ShowMessage(MessageKind::Warning, "Please select a document to move down.");
         return;
     }
     MoveCurrentDocument(+1);
 }
 
-void WizardWindow::cbAddDocsCreateTOCClick() {
-    if (cbAddDocsCreateTOC->isChecked()) return;
+void DocumentsPage::cbAddDocsCreateTOCClick() {
+    if (ui.cbAddDocsCreateTOC->isChecked()) return;
     ShowMessage(MessageKind::Warning,
                 "Without a Table of Contents page, readers cannot navigate through an ebook. \r\n\r\nIf you do "
                 "not want one generated for you, then you MUST create and include your own Table of Contents "
                 "page named \"toc.xhtml\".");
 }
 
-void WizardWindow::lblAddDocsMoreInfoClick() {
-    OpenInfoPage("documents", "Adding Documents",
+void DocumentsPage::lblAddDocsMoreInfoClick() {
+    Frame.OpenInfoPage(PageId::Documents, "Adding Documents",
                  "Add documents, chapters, and other sectional pages to the spine of the ebook. The order "
                  "listed will be the order in which they will be read.\r\n\r\nDuring publication all "
                  "linked pages, images, and out-of-spine content will automatically be scanned for and "

@@ -1,13 +1,11 @@
-// The Finished page: the outcome of the publication, with links to read the e-book (or
-// the error log), to its sources, and to the About box. The publication run fills the
-// page (ShowPublicationOutcome) before it is shown.
+#include "app/FinishedPage.h"
+
 #include <QFontMetrics>
 #include <QTextDocument>
 
 #include <algorithm>
 
 #include "book/Config.h"
-#include "app/WizardWindow.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBoxes.h"
 #include "platform/QtText.h"
@@ -116,32 +114,26 @@ std::string FolderNotOpenedText(const std::string& folder) {
 
 }  // namespace
 
-void WizardWindow::ConnectFinishedPage() {
-    lblPublicationFinished->setWordWrap(true);
-    lblPublicationFinishedAction->setWordWrap(true);
-    ConnectClick(lblPublicationFinishedAction, [this] { lblPublicationFinishedActionClick(); });
-    ConnectClick(lblFinishedViewSources, [this] { lblFinishedViewSourcesClick(); });
-    connect(lblFinishedBrindlecoeURL, &THotLabel::clicked, this, &WizardWindow::lblFinishedBrindlecoeURLClick);
+FinishedPage::FinishedPage(const WizardContext& context, QWidget* parent) : WizardPage(context, parent) {
+    ui.setupUi(this);
+    ui.lblPublicationFinished->setWordWrap(true);
+    ui.lblPublicationFinishedAction->setWordWrap(true);
+    ConnectClick(ui.lblPublicationFinishedAction, [this] { lblPublicationFinishedActionClick(); });
+    ConnectClick(ui.lblFinishedViewSources, [this] { lblFinishedViewSourcesClick(); });
+    connect(ui.lblFinishedBrindlecoeURL, &THotLabel::clicked, this, &FinishedPage::lblFinishedBrindlecoeURLClick);
 }
 
-void WizardWindow::EnterFinishedPage() {
-    ShowWizardSheet(tsFinished, nullptr, nullptr);
+void FinishedPage::Enter() {
     // A failed publication may be tried again from Ready To Publish.
-    SetButtons(publicationFailed_, true, false);
-    btnNext->setText("Finish");
+    Frame.SetButtons(publicationFailed_, true, false);
+    Frame.SetNextText("Finish");
 }
 
-void WizardWindow::ShowFinishedPage(const PublishOutcome& outcome) {
+void FinishedPage::ShowOutcome(const PublishOutcome& outcome) {
     Outcome = outcome;
-    ShowPublicationOutcome();
-    ShowPage("finished");
-}
-
-void WizardWindow::ShowPublicationOutcome() {
-    lblPageTitle->setText(ToQString(Outcome.PageTitle));
-    const QLabel* picture =
-        Outcome.Picture == FinishedPicture::PublishedRead ? sbiPublishedRead : sbiPublicationFailed;
-    ImageSidebar->setPixmap(picture->pixmap());
+    Frame.SetTitle(ToQString(Outcome.PageTitle));
+    Frame.ShowSidebar(Outcome.Picture == FinishedPicture::PublishedRead ? Sidebar::PublishedRead
+                                                                          : Sidebar::PublicationFailed);
 
     // The word proof's sentence follows the outcome, then the notes of the publication
     // (files left out, the compiler's warnings); a list too long for the page is whole in
@@ -149,41 +141,41 @@ void WizardWindow::ShowPublicationOutcome() {
     const std::string proven = TextWithWordProof(Outcome.FinishedText, Outcome.WordProof);
     const std::string notes = PublicationNotes(Outcome);
     const QString text = ToDisplayText(notes.empty() ? proven : proven + "\r\n" + notes);
-    lblPublicationFinished->setText(
-        WrappableText(text, lblPublicationFinished->fontMetrics(), lblPublicationFinished->width()));
-    lblPublicationFinishedAction->setText(ToDisplayText(Outcome.FinishedAction));
+    ui.lblPublicationFinished->setText(
+        WrappableText(text, ui.lblPublicationFinished->fontMetrics(), ui.lblPublicationFinished->width()));
+    ui.lblPublicationFinishedAction->setText(ToDisplayText(Outcome.FinishedAction));
     const bool action = !Outcome.FinishedAction.empty();
     // The sources are offered when the book folder received them.
     const bool sources = !Outcome.BookFolder.empty() && DirectoryExists(Outcome.BookFolder);
-    lblPublicationFinishedAction->setVisible(action);
-    ImageReader->setVisible(Outcome.ShowReaderImage);
-    lblFinishedViewSources->setVisible(sources);
+    ui.lblPublicationFinishedAction->setVisible(action);
+    ui.ImageReader->setVisible(Outcome.ShowReaderImage);
+    ui.lblFinishedViewSources->setVisible(sources);
 
     // Room for long texts (a failure names what went wrong; a title may be long): the
     // text grows downwards and the links move with it, never past the "Developed by"
     // line. A text longer still is cut short, and its tool tip holds it whole.
     const int needAction = std::max(
-        kActionHeight, action ? lblPublicationFinishedAction->heightForWidth(lblPublicationFinishedAction->width()) : 0);
+        kActionHeight, action ? ui.lblPublicationFinishedAction->heightForWidth(ui.lblPublicationFinishedAction->width()) : 0);
     const int actionGrowth = needAction - kActionHeight;
-    const int room = kLowestLinkBottom - (kSourcesTop + lblFinishedViewSources->height() + actionGrowth);
+    const int room = kLowestLinkBottom - (kSourcesTop + ui.lblFinishedViewSources->height() + actionGrowth);
     const int textRoom = !action && !sources ? kLowestLinkBottom - kTextTop : kTextHeight + std::max(0, room);
-    const bool cut = ShowWithinHeight(lblPublicationFinished, lblPublicationFinished->text(), textRoom);
-    lblPublicationFinished->setToolTip(cut ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : QString());
-    const int needText = std::max(kTextHeight, lblPublicationFinished->heightForWidth(lblPublicationFinished->width()));
+    const bool cut = ShowWithinHeight(ui.lblPublicationFinished, ui.lblPublicationFinished->text(), textRoom);
+    ui.lblPublicationFinished->setToolTip(cut ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : QString());
+    const int needText = std::max(kTextHeight, ui.lblPublicationFinished->heightForWidth(ui.lblPublicationFinished->width()));
     if (!action && !sources) {
-        lblPublicationFinished->resize(lblPublicationFinished->width(), std::min(needText, textRoom));
+        ui.lblPublicationFinished->resize(ui.lblPublicationFinished->width(), std::min(needText, textRoom));
         return;
     }
     const int shift = std::clamp(needText - kTextHeight, 0, std::max(0, room));
-    lblPublicationFinished->resize(lblPublicationFinished->width(), kTextHeight + shift);
-    lblPublicationFinishedAction->setGeometry(lblPublicationFinishedAction->x(), kActionTop + shift,
-                                              lblPublicationFinishedAction->width(), needAction);
-    ImageReader->move(ImageReader->x(), kActionTop + shift);
-    lblFinishedViewSources->move(lblFinishedViewSources->x(), kSourcesTop + shift + actionGrowth);
+    ui.lblPublicationFinished->resize(ui.lblPublicationFinished->width(), kTextHeight + shift);
+    ui.lblPublicationFinishedAction->setGeometry(ui.lblPublicationFinishedAction->x(), kActionTop + shift,
+                                              ui.lblPublicationFinishedAction->width(), needAction);
+    ui.ImageReader->move(ui.ImageReader->x(), kActionTop + shift);
+    ui.lblFinishedViewSources->move(ui.lblFinishedViewSources->x(), kSourcesTop + shift + actionGrowth);
 }
 
-void WizardWindow::lblPublicationFinishedActionClick() {
-    if (lblPageTitle->text() == QLatin1String(kPublicationCompleted)) {
+void FinishedPage::lblPublicationFinishedActionClick() {
+    if (Outcome.PageTitle == kPublicationCompleted) {
         if (!CurrentShell().OpenDocument(Outcome.SavedBook))
             ShowMessage(MessageKind::Warning, BookNotOpenedText(Outcome.SavedBook));
         return;
@@ -200,12 +192,12 @@ void WizardWindow::lblPublicationFinishedActionClick() {
                                           "\" could not be read. It may have been moved or deleted.");
 }
 
-void WizardWindow::lblFinishedViewSourcesClick() {
+void FinishedPage::lblFinishedViewSourcesClick() {
     if (!CurrentShell().OpenFolder(Outcome.BookFolder))
         ShowMessage(MessageKind::Warning, FolderNotOpenedText(Outcome.BookFolder));
 }
 
-void WizardWindow::lblFinishedBrindlecoeURLClick() {
+void FinishedPage::lblFinishedBrindlecoeURLClick() {
     ShowAboutBox(this, ProductTitle(), ProductTagline, CreditsText, ProductPageAddress);
 }
 

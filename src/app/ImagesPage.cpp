@@ -1,40 +1,40 @@
-// The Images page: the desktop and Pocket PC covers and the Ex Libris picture. The
-// picture files are made by the picture rules (frontmatter/CoverImages.h); this page
-// shows their previews, the swatches and the frame over the Ex Libris preview.
-#include <QApplication>
+#include "app/ImagesPage.h"
+
 #include <QEvent>
-#include <QFile>
-#include <QFont>
-#include <QFontMetrics>
-#include <QImage>
+#include <QKeyEvent>
 #include <QImageReader>
-#include <QPainter>
-#include <QPixmap>
 
 #include <algorithm>
-#include <cstring>
 
-#include "app/WizardWindow.h"
+#include "app/WindowPictures.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBoxes.h"
 #include "platform/PlatformError.h"
 #include "platform/QtText.h"
+#include "widgets/EventHooks.h"
 #include "widgets/ShellDialogs.h"
 
 namespace quillory {
 
 namespace {
 
-// Releasing any mouse button over a swatch, the way a shape's mouse-up event works.
+// Releasing any mouse button over a swatch, the way a shape's mouse-up event works; from
+// the keyboard, Space or Enter on the focused swatch.
 class MouseUpHook : public QObject {
 public:
     MouseUpHook(QWidget* widget, std::function<void()> handler) : QObject(widget), handler_(std::move(handler)) {
         widget->installEventFilter(this);
+        ShowFocusFrame(widget);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonRelease && watched == parent()) handler_();
+        if (watched != parent()) return QObject::eventFilter(watched, event);
+        if (event->type() == QEvent::MouseButtonRelease) handler_();
+        if (event->type() == QEvent::KeyPress && IsActivationKey(*static_cast<QKeyEvent*>(event))) {
+            if (!static_cast<QKeyEvent*>(event)->isAutoRepeat()) handler_();
+            return true;
+        }
         return QObject::eventFilter(watched, event);
     }
 
@@ -65,72 +65,6 @@ QPixmap PixmapOf(const std::string& jpeg) {
 }
 
 
-}  // namespace
-
-CoverLettering WindowCoverLettering() {
-    return [](Bitmap24& cover, const std::string& title, const std::string& author) {
-        QImage image(cover.Row(0), cover.Width(), cover.Height(), static_cast<qsizetype>(cover.Stride()),
-                     QImage::Format_RGB888);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        // Dark letters on a light colour, light ones on a dark colour.
-        const QColor background = image.pixelColor(0, 0);
-        painter.setPen(background.lightness() >= 128 ? QColor(32, 32, 32) : QColor(240, 240, 240));
-        const int margin = cover.Width() / 12;
-        const QRect area(margin, margin, cover.Width() - 2 * margin, cover.Height() - 2 * margin);
-        // The title in the upper two thirds, as large as fits; the author below it.
-        const QRect titleArea(area.left(), area.top(), area.width(), area.height() * 2 / 3);
-        const QRect authorArea(area.left(), titleArea.bottom() + 1, area.width(), area.height() - titleArea.height());
-        const auto letter = [&](const std::string& text, const QRect& box, int largest, bool bold) {
-            const QString words = ToQString(text);
-            QFont font = QApplication::font();
-            font.setBold(bold);
-            for (int size = largest; size >= 6; size -= 2) {
-                font.setPixelSize(size);
-                const QRect need = QFontMetrics(font).boundingRect(box, Qt::AlignCenter | Qt::TextWordWrap, words);
-                if (need.width() <= box.width() && need.height() <= box.height()) break;
-            }
-            painter.setFont(font);
-            painter.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, words);
-        };
-        letter(title, titleArea, std::max(12, cover.Height() / 8), true);
-        letter(author, authorArea, std::max(10, cover.Height() / 16), false);
-    };
-}
-
-PictureDecoder WindowPictureDecoder() {
-    return [](const std::string& path, const std::string& displayName, RgbColor background) {
-        const std::string name = displayName.empty() ? path : displayName;
-        QImageReader reader(QString::fromStdString(ToNativePath(path)));
-        reader.setAutoTransform(true);
-        const auto readError = [&name, &reader] {
-            return PlatformError("The file \"" + name + "\" could not be read as a picture (" +
-                                 reader.errorString().toStdString() + ").");
-        };
-        if (!reader.canRead()) throw readError();
-        // Held to the bounds of the core's own readers before anything large is made.
-        const QSize size = reader.size();
-        const long long pixels = static_cast<long long>(size.width()) * size.height();
-        if (size.isValid() && (pixels > kMaxJpegPixels || pixels * 4 > kJpegMemoryBudget))
-            throw PlatformError("The file \"" + name + "\" claims to hold a picture of " +
-                                std::to_string(size.width()) + " x " + std::to_string(size.height()) +
-                                " pixels, more than Quillory decodes. Choose a smaller picture.");
-        const QImage image = reader.read();
-        if (image.isNull()) throw readError();
-        // Transparent parts lie on the background, as on the cover.
-        QImage opaque(image.size(), QImage::Format_RGB888);
-        opaque.fill(QColor(background.Red, background.Green, background.Blue));
-        QPainter painter(&opaque);
-        painter.drawImage(0, 0, image);
-        painter.end();
-        Bitmap24 bitmap(opaque.width(), opaque.height());
-        for (int y = 0; y < opaque.height(); ++y) std::memcpy(bitmap.Row(y), opaque.constScanLine(y), bitmap.Stride());
-        return bitmap;
-    };
-}
-
-namespace {
-
 // The preview of a cover that was not chosen: the cover the assembly run will make, with
 // the title and the author on the swatch's colour.
 QPixmap TitleCoverPixmap(const PublicationRecord& record, const Globals& globals, PictureKind cover,
@@ -157,25 +91,28 @@ std::string ImageFilter() {
 
 }  // namespace
 
-void WizardWindow::ConnectImagesPage() {
+ImagesPage::ImagesPage(const WizardContext& context, const QPixmap& defaultCover, const QPixmap& welcome,
+                       QWidget* parent)
+    : WizardPage(context, parent), welcome_(welcome) {
+    ui.setupUi(this);
     // Browse takes every picture Qt reads; the core decodes JPEG and PNG itself.
     SetPictureDecoder(WindowPictureDecoder());
-    connect(hbImagesDesktopBrowse, &QPushButton::clicked, this, &WizardWindow::hbImagesDesktopBrowseClick);
-    connect(hbImagesPocketPCBrowse, &QPushButton::clicked, this, &WizardWindow::hbImagesPocketPCBrowseClick);
-    connect(hbImagesExLibrisBrowse, &QPushButton::clicked, this, &WizardWindow::hbImagesExLibrisBrowseClick);
-    connect(hbImagesDesktopDefault, &QPushButton::clicked, this, &WizardWindow::hbImagesDesktopDefaultClick);
-    connect(hbImagesPocketPCDefault, &QPushButton::clicked, this, &WizardWindow::hbImagesPocketPCDefaultClick);
-    connect(hbImagesExLibrisDefault, &QPushButton::clicked, this, &WizardWindow::hbImagesExLibrisDefaultClick);
-    connect(hbImagesExLibrisClear, &QPushButton::clicked, this, &WizardWindow::hbImagesExLibrisClearClick);
-    new MouseUpHook(shpCoverImageDesktopBgcolor, [this] { shpCoverImageDesktopBgcolorMouseUp(); });
-    new MouseUpHook(shpCoverImagePocketPCBgcolor, [this] { shpCoverImagePocketPCBgcolorMouseUp(); });
-    connect(cbOptimizeImage, &QComboBox::currentTextChanged, this, &WizardWindow::cbOptimizeImageChange);
+    connect(ui.hbImagesDesktopBrowse, &QPushButton::clicked, this, &ImagesPage::hbImagesDesktopBrowseClick);
+    connect(ui.hbImagesPocketPCBrowse, &QPushButton::clicked, this, &ImagesPage::hbImagesPocketPCBrowseClick);
+    connect(ui.hbImagesExLibrisBrowse, &QPushButton::clicked, this, &ImagesPage::hbImagesExLibrisBrowseClick);
+    connect(ui.hbImagesDesktopDefault, &QPushButton::clicked, this, &ImagesPage::hbImagesDesktopDefaultClick);
+    connect(ui.hbImagesPocketPCDefault, &QPushButton::clicked, this, &ImagesPage::hbImagesPocketPCDefaultClick);
+    connect(ui.hbImagesExLibrisDefault, &QPushButton::clicked, this, &ImagesPage::hbImagesExLibrisDefaultClick);
+    connect(ui.hbImagesExLibrisClear, &QPushButton::clicked, this, &ImagesPage::hbImagesExLibrisClearClick);
+    new MouseUpHook(ui.shpCoverImageDesktopBgcolor, [this] { shpCoverImageDesktopBgcolorMouseUp(); });
+    new MouseUpHook(ui.shpCoverImagePocketPCBgcolor, [this] { shpCoverImagePocketPCBgcolorMouseUp(); });
+    connect(ui.cbOptimizeImage, &QComboBox::currentTextChanged, this, &ImagesPage::cbOptimizeImageChange);
 
-    SetSwatchColour(shpCoverImageDesktopBgcolor, Qt::white);
-    SetSwatchColour(shpCoverImagePocketPCBgcolor, Qt::white);
+    SetSwatchColour(ui.shpCoverImageDesktopBgcolor, Qt::white);
+    SetSwatchColour(ui.shpCoverImagePocketPCBgcolor, Qt::white);
     // The frames lie over the previews; the mouse belongs to the pictures beneath
     // (their hand cursor and tool tip).
-    for (QFrame* frame : {shpCoverImageDesktop, shpCoverImagePocketPC, shpExLibrisImage}) {
+    for (QFrame* frame : {ui.shpCoverImageDesktop, ui.shpCoverImagePocketPC, ui.shpExLibrisImage}) {
         frame->setAttribute(Qt::WA_TransparentForMouseEvents);
         QPalette palette = frame->palette();
         palette.setColor(QPalette::Window, Qt::white);
@@ -184,13 +121,12 @@ void WizardWindow::ConnectImagesPage() {
     }
     ShowExLibrisFrame();
     // The previews before the page is first entered.
-    imgCoverImageDesktop->setPixmap(ImageDefaultCover->pixmap());
-    imgCoverImagePocketPC->setPixmap(ImageDefaultCover->pixmap());
-    imgExLibrisImage->setPixmap(ImageWelcome->pixmap());
+    ui.imgCoverImageDesktop->setPixmap(defaultCover);
+    ui.imgCoverImagePocketPC->setPixmap(defaultCover);
+    ui.imgExLibrisImage->setPixmap(welcome_);
 }
 
-void WizardWindow::EnterImagesPage() {
-    ShowWizardSheet(tsImages, "Images", sbiImages);
+void ImagesPage::Enter() {
     try {
         CopyPicturesFromSourceFolder(Global);
     } catch (const PlatformError& e) {
@@ -200,13 +136,13 @@ void WizardWindow::EnterImagesPage() {
     ShowPicturePreview(PictureKind::PocketPCCover);
     ShowPicturePreview(PictureKind::ExLibris);
     // The frame keeps its brush: a cleared picture stays behind the white box.
-    SetButtons(true, true, true);
-    PageControl3->setCurrentWidget(tsiDesktop);
+    Frame.SetButtons(true, true, true);
+    ui.PageControl3->setCurrentWidget(ui.tsiDesktop);
     // On the tabs, not on Browse: Enter goes on, arrows show the other pictures.
-    PageControl3->setFocus();
+    ui.PageControl3->setFocus();
 }
 
-void WizardWindow::ShowPicturePreview(PictureKind kind) {
+void ImagesPage::ShowPicturePreview(PictureKind kind) {
     const std::string path = Global.WorkFolder + PictureFileOf(kind).FileName;
     std::string jpeg;
     if (FileExists(path)) {
@@ -221,34 +157,39 @@ void WizardWindow::ShowPicturePreview(PictureKind kind) {
     }
     switch (kind) {
         case PictureKind::DesktopCover:
-            imgCoverImageDesktop->setPixmap(
-                jpeg.empty() ? TitleCoverPixmap(Record, Global, kind, shpCoverImageDesktopBgcolor) : PixmapOf(jpeg));
+            ui.imgCoverImageDesktop->setPixmap(
+                jpeg.empty() ? TitleCoverPixmap(Record, Global, kind, ui.shpCoverImageDesktopBgcolor) : PixmapOf(jpeg));
             break;
         case PictureKind::PocketPCCover:
-            imgCoverImagePocketPC->setPixmap(
-                jpeg.empty() ? TitleCoverPixmap(Record, Global, kind, shpCoverImagePocketPCBgcolor) : PixmapOf(jpeg));
+            ui.imgCoverImagePocketPC->setPixmap(
+                jpeg.empty() ? TitleCoverPixmap(Record, Global, kind, ui.shpCoverImagePocketPCBgcolor) : PixmapOf(jpeg));
             break;
         case PictureKind::ExLibris:
             exLibrisPreviewJpeg_ = jpeg.empty() ? BuiltInExLibrisJpeg() : jpeg;
-            imgExLibrisImage->setPixmap(PixmapOf(exLibrisPreviewJpeg_));
+            ui.imgExLibrisImage->setPixmap(PixmapOf(exLibrisPreviewJpeg_));
             break;
     }
 }
 
-void WizardWindow::ShowExLibrisFrame() {
+void ImagesPage::ShowExLibrisFrame() {
     // A clear brush lets the preview show through; a solid one covers it with white.
-    shpExLibrisImage->setAutoFillBackground(!Global.ExLibrisImageShown);
-    shpExLibrisImage->update();
+    ui.shpExLibrisImage->setAutoFillBackground(!Global.ExLibrisImageShown);
+    ui.shpExLibrisImage->update();
 }
 
-std::string WizardWindow::ShownExLibrisJpeg() const {
+RgbColor ImagesPage::CoverBackground(PictureKind cover) const {
+    return ToRgb(SwatchColour(cover == PictureKind::PocketPCCover ? ui.shpCoverImagePocketPCBgcolor
+                                                                  : ui.shpCoverImageDesktopBgcolor));
+}
+
+std::string ImagesPage::ShownExLibrisJpeg() const {
     if (!Global.ExLibrisImageShown) return {};
     if (!exLibrisPreviewJpeg_.empty()) return exLibrisPreviewJpeg_;
     // The page was never entered: the picture it would show.
     return ExLibrisPreviewJpeg(Global);
 }
 
-void WizardWindow::BrowsePicture(PictureKind kind) {
+void ImagesPage::BrowsePicture(PictureKind kind) {
     TOpenFileDialog& dialog = OpenDialogSettings;
     dialog.MultiSelect = 0;
     dialog.DefaultExt = "jpg";
@@ -260,7 +201,7 @@ void WizardWindow::BrowsePicture(PictureKind kind) {
     try {
         if (!ExecuteOpenDialog()) return;
         const QFrame* swatch =
-            kind == PictureKind::PocketPCCover ? shpCoverImagePocketPCBgcolor : shpCoverImageDesktopBgcolor;
+            kind == PictureKind::PocketPCCover ? ui.shpCoverImagePocketPCBgcolor : ui.shpCoverImageDesktopBgcolor;
         ChoosePicture(Global, kind, dialog.FileName, ToRgb(SwatchColour(swatch)));
     } catch (const PlatformError& e) {
         ShowMessage(MessageKind::Error, e.what());
@@ -271,36 +212,36 @@ void WizardWindow::BrowsePicture(PictureKind kind) {
     if (kind == PictureKind::ExLibris) ShowExLibrisFrame();
 }
 
-void WizardWindow::hbImagesDesktopBrowseClick() { BrowsePicture(PictureKind::DesktopCover); }
-void WizardWindow::hbImagesPocketPCBrowseClick() { BrowsePicture(PictureKind::PocketPCCover); }
-void WizardWindow::hbImagesExLibrisBrowseClick() { BrowsePicture(PictureKind::ExLibris); }
+void ImagesPage::hbImagesDesktopBrowseClick() { BrowsePicture(PictureKind::DesktopCover); }
+void ImagesPage::hbImagesPocketPCBrowseClick() { BrowsePicture(PictureKind::PocketPCCover); }
+void ImagesPage::hbImagesExLibrisBrowseClick() { BrowsePicture(PictureKind::ExLibris); }
 
-void WizardWindow::hbImagesDesktopDefaultClick() {
+void ImagesPage::hbImagesDesktopDefaultClick() {
     DefaultCoverPicture(Global, PictureKind::DesktopCover);
     ShowPicturePreview(PictureKind::DesktopCover);
 }
 
-void WizardWindow::hbImagesPocketPCDefaultClick() {
+void ImagesPage::hbImagesPocketPCDefaultClick() {
     DefaultCoverPicture(Global, PictureKind::PocketPCCover);
     ShowPicturePreview(PictureKind::PocketPCCover);
 }
 
-void WizardWindow::hbImagesExLibrisDefaultClick() {
+void ImagesPage::hbImagesExLibrisDefaultClick() {
     exLibrisPreviewJpeg_ = BuiltInExLibrisJpeg();
-    imgExLibrisImage->setPixmap(ImageWelcome->pixmap());
+    ui.imgExLibrisImage->setPixmap(welcome_);
     DefaultExLibrisPicture(Global);
     ShowExLibrisFrame();
 }
 
-void WizardWindow::hbImagesExLibrisClearClick() {
+void ImagesPage::hbImagesExLibrisClearClick() {
     exLibrisPreviewJpeg_.clear();
-    imgExLibrisImage->clear();
+    ui.imgExLibrisImage->clear();
     ClearExLibrisPicture(Global);
     ShowExLibrisFrame();
 }
 
-void WizardWindow::ChooseCoverColour(PictureKind cover) {
-    QFrame* swatch = cover == PictureKind::PocketPCCover ? shpCoverImagePocketPCBgcolor : shpCoverImageDesktopBgcolor;
+void ImagesPage::ChooseCoverColour(PictureKind cover) {
+    QFrame* swatch = cover == PictureKind::PocketPCCover ? ui.shpCoverImagePocketPCBgcolor : ui.shpCoverImageDesktopBgcolor;
     ColorDialog1.Color = SwatchColour(swatch);  // the dialog starts at the swatch's colour
     if (ColorDialog1.Execute(this)) SetSwatchColour(swatch, ColorDialog1.Color);
     // Made again whether or not a colour was confirmed; the preview stays as it was.
@@ -314,14 +255,14 @@ void WizardWindow::ChooseCoverColour(PictureKind cover) {
         ShowPicturePreview(cover);
 }
 
-void WizardWindow::shpCoverImageDesktopBgcolorMouseUp() { ChooseCoverColour(PictureKind::DesktopCover); }
-void WizardWindow::shpCoverImagePocketPCBgcolorMouseUp() { ChooseCoverColour(PictureKind::PocketPCCover); }
+void ImagesPage::shpCoverImageDesktopBgcolorMouseUp() { ChooseCoverColour(PictureKind::DesktopCover); }
+void ImagesPage::shpCoverImagePocketPCBgcolorMouseUp() { ChooseCoverColour(PictureKind::PocketPCCover); }
 
-void WizardWindow::cbOptimizeImageChange() {
+void ImagesPage::cbOptimizeImageChange() {
     try {
-        ChangeJpegQuality(Global, FromQString(cbOptimizeImage->currentText()),
-                          ToRgb(SwatchColour(shpCoverImageDesktopBgcolor)),
-                          ToRgb(SwatchColour(shpCoverImagePocketPCBgcolor)));
+        ChangeJpegQuality(Global, FromQString(ui.cbOptimizeImage->currentText()),
+                          ToRgb(SwatchColour(ui.shpCoverImageDesktopBgcolor)),
+                          ToRgb(SwatchColour(ui.shpCoverImagePocketPCBgcolor)));
     } catch (const PlatformError& e) {
         ShowMessage(MessageKind::Error, e.what());
     }

@@ -1,37 +1,32 @@
-// The info page: a help topic opened by a "More info..." link, and "Return to wizard".
-#include "app/WizardWindow.h"
+#include "app/InfoPage.h"
+
 #include "platform/QtText.h"
 
 namespace quillory {
 
-void WizardWindow::ConnectInfoPage() {
-    connect(HotLabel1, &THotLabel::clicked, this, &WizardWindow::HotLabel1Click);
+InfoPage::InfoPage(const WizardContext& context, QWidget* parent) : WizardPage(context, parent) {
+    ui.setupUi(this);
+    connect(ui.HotLabel1, &THotLabel::clicked, this, &InfoPage::HotLabel1Click);
 }
 
-void WizardWindow::EnterInfoPage() {
-    // The title was set by the link that opened the page.
-    ShowWizardSheet(tsInfo, nullptr, sbiInfo);
-    btnBack->hide();
-    btnNext->hide();
-    btnCancel->hide();
+void InfoPage::Enter() {
+    // The title was set by the link that opened the page. The way back is the page's
+    // only control: the keyboard starts on it.
+    Frame.ShowButtons(false);
+    ui.HotLabel1->setFocus();
 }
 
-void WizardWindow::OpenInfoPage(const std::string& returnPage, const std::string& title, const std::string& text) {
-    InfoReturnPage = returnPage;
-    CurrentPage = "info";
-    lblPageTitle->setText(ToQString(title));
-    lblInfoPage->setText(ToDisplayText(text));
-    ShowCurrentPage();
+void InfoPage::Open(PageId returnTo, const std::string& title, const std::string& text) {
+    returnTo_ = returnTo;
+    Frame.SetTitle(ToQString(title));
+    ui.lblInfoPage->setText(ToDisplayText(text));
 }
 
-void WizardWindow::HotLabel1Click() {
-    lblPageTitle->clear();
-    lblInfoPage->clear();
-    CurrentPage = InfoReturnPage;
-    btnBack->show();
-    btnNext->show();
-    btnCancel->show();
-    ShowCurrentPage();
+void InfoPage::HotLabel1Click() {
+    Frame.SetTitle(QString());
+    ui.lblInfoPage->clear();
+    Frame.ShowButtons(true);
+    Frame.ShowPage(returnTo_);
 }
 
 }  // namespace quillory

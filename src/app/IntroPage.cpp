@@ -1,21 +1,24 @@
-// The Intro page: the welcome, and the link to the reading application when it is
-// missing.
+#include "app/IntroPage.h"
+
 #include "book/Config.h"
-#include "app/WizardWindow.h"
+#include "platform/ReaderDetection.h"
 #include "widgets/EventHooks.h"
 
 namespace quillory {
 
-void WizardWindow::ConnectIntroPage() {
-    ConnectClick(lblDownloadReaderURL, [this] { lblDownloadReaderURLClick(); });
+IntroPage::IntroPage(const WizardContext& context, QWidget* parent) : WizardPage(context, parent) {
+    ui.setupUi(this);
+    ConnectClick(ui.lblDownloadReaderURL, [this] { lblDownloadReaderURLClick(); });
+    const bool missing = !IsReaderInstalled();
+    ui.lblReaderNotInstalled->setVisible(missing);
+    ui.lblDownloadReaderURL->setVisible(missing);
 }
 
-void WizardWindow::EnterIntroPage() {
-    PageControl1->setCurrentWidget(Intro);
-    SetButtons(false, true, true);
-    btnNext->setFocus();
+void IntroPage::Enter() {
+    Frame.SetButtons(false, true, true);
+    Frame.FocusNext();
 }
 
-void WizardWindow::lblDownloadReaderURLClick() { OpenWebAddress(ReaderDownloadAddress); }
+void IntroPage::lblDownloadReaderURLClick() { OpenWebAddress(ReaderDownloadAddress); }
 
 }  // namespace quillory

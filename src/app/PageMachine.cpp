@@ -1,103 +1,89 @@
-// The page machine: Next, Back and Cancel move CurrentPage along the fixed page graph,
-// and ShowCurrentPage enters the page it names through that page's own entry
-// (Enter...Page, in the page's file).
-#include "app/WizardWindow.h"
-
+// The page machine: the page graph as one table, Next, Back and Cancel along it, and the
+// entry of a page (ShowCurrentPage).
 #include <QApplication>
 #include <QKeyEvent>
+#include <iterator>
+#include <optional>
 
-#include "package/DocumentIntake.h"
-#include "platform/MessageBoxes.h"
-#include "platform/Shell.h"
+#include "app/DocumentsPage.h"
+#include "app/FinishedPage.h"
+#include "app/InfoPage.h"
+#include "app/IntroPage.h"
+#include "app/PublishingPage.h"
+#include "app/SourcePage.h"
+#include "app/WizardWindow.h"
 
 namespace quillory {
 
-void WizardWindow::ConnectFrame() {
-    connect(btnNext, &QPushButton::clicked, this, &WizardWindow::btnNextClick);
-    connect(btnBack, &QPushButton::clicked, this, &WizardWindow::btnBackClick);
-    connect(btnCancel, &QPushButton::clicked, this, &WizardWindow::btnCancelClick);
-    // A push button that has the focus takes Enter (keyPressEvent), so it is drawn as the
-    // default button while it has it, as in a dialog; otherwise Next is.
-    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
-        const auto ownButton = [this](QWidget* w) {
-            auto* button = qobject_cast<QPushButton*>(w);
-            return button && button != btnNext && button->window() == this ? button : nullptr;
-        };
-        if (QPushButton* left = ownButton(old)) left->setDefault(false);
-        QPushButton* focused = ownButton(now);
-        if (focused) focused->setDefault(true);
-        btnNext->setDefault(!focused);
-    });
-}
-
-void WizardWindow::btnNextClick() {
-    // From the last page backwards, so that each click moves exactly one step.
-    std::string& page = CurrentPage;
-    if (page == "finished") {
-        close();
-        return;
-    }
-    if (page == "publish") page = "publishing";
-    if (page == "images") page = "publish";
-    if (page == "toc") {
-        if (ValidateTocTitles()) return;
-        page = "images";
-    }
-    if (page == "documents") {
-        // The run reads every listed document from the source folder: it does not start
-        // while one is missing there.
-        const Verdict present = CheckListedDocuments(DocumentList(), Global.SourceFolder);
-        if (!present.Accepted) {
-            ShowMessage(MessageKind::Warning, present.Reason);
-            return;
-        }
-        page = cbAddDocsCreateTOC->isChecked() ? "toc" : "images";
-    }
-    if (page == "description") page = "documents";
-    if (page == "content") page = "description";
-    if (page == "author") page = "content";
-    if (page == "source" && rbSourceNew->isChecked()) page = "author";
-    if (page == "source" && rbSourceOPF->isChecked()) page = "publish";
-    if (page == "intro") page = "source";
-    ShowCurrentPage();
-}
-
-void WizardWindow::btnBackClick() {
-    // From the first page forwards, again exactly one step.
-    std::string& page = CurrentPage;
-    if (page == "source") page = "intro";
-    if (page == "author") page = "source";
-    if (page == "content") page = "author";
-    if (page == "description") page = "content";
-    if (page == "documents") page = "description";
-    if (page == "toc") {
-        if (ShowMessage(MessageKind::Information,
-                        "Returning to the Documents page will reset all Table\r\nof Contents titles and "
-                        "descriptions. \r\n\r\nClick \"Yes\" to continue. Click \"No\" to cancel.",
-                        MessageButtons::YesNo) == MessageAnswer::No)
-            return;
-        page = "documents";
-    }
-    if (page == "images") page = cbAddDocsCreateTOC->isChecked() ? "toc" : "documents";
-    if (page == "publish" && rbSourceOPF->isChecked()) page = "source";
-    if (page == "publish") page = "images";
-    // After a failed publication, back to Ready To Publish with everything kept.
-    if (page == "finished") {
-        page = "publish";
-        btnNext->setText("Next");
-    }
-    ShowCurrentPage();
-}
-
-void WizardWindow::btnCancelClick() {
-    if (running_) {
-        CancelPublishing();  // the run stops and the wizard goes back to Ready To Publish
-        return;
-    }
-    close();
-}
-
 namespace {
+
+// Where a button leads: to the page named first, or, where a condition is named and
+// does not hold, to the other one.
+enum class When { Always, NewEbook, TocWanted };
+struct Step {
+    PageId to;
+    When when = When::Always;
+    PageId otherwise = to;
+};
+
+struct PageRow {
+    PageId page;
+    const char* name;                // for tests and tools: "intro", "source", ...
+    const char* title;               // the frame's title; null: the page sets it itself
+    std::optional<Sidebar> sidebar;  // the frame's sidebar picture; none: the page sets it
+    std::optional<PageId> reads;     // the page read into the record when this one is entered
+    std::optional<Step> next;        // none: Next does not lead anywhere from here
+    std::optional<Step> back;
+};
+
+// The page graph. A new e-book takes the whole road; a package file goes from the Source
+// page straight to Ready To Publish. The Finished page's Next ends the wizard (a failed
+// publication may go Back to try again); the info page returns by its own link.
+constexpr PageRow kPages[] = {
+    {PageId::Intro, "intro", nullptr, std::nullopt, std::nullopt, Step{PageId::Source}, std::nullopt},
+    {PageId::Source, "source", "Ebook Source", Sidebar::Source, std::nullopt,
+     Step{PageId::Author, When::NewEbook, PageId::Publish}, Step{PageId::Intro}},
+    {PageId::Author, "author", "Title and Author", Sidebar::AuthorContentDescription, std::nullopt,
+     Step{PageId::Content}, Step{PageId::Source}},
+    {PageId::Content, "content", "Content Type", Sidebar::AuthorContentDescription, PageId::Author,
+     Step{PageId::Description}, Step{PageId::Author}},
+    {PageId::Description, "description", "Description", Sidebar::AuthorContentDescription, PageId::Content,
+     Step{PageId::Documents}, Step{PageId::Content}},
+    {PageId::Documents, "documents", "Documents", Sidebar::Documents, PageId::Description,
+     Step{PageId::Toc, When::TocWanted, PageId::Images}, Step{PageId::Description}},
+    {PageId::Toc, "toc", "Table of Contents", Sidebar::Toc, std::nullopt, Step{PageId::Images},
+     Step{PageId::Documents}},
+    {PageId::Images, "images", "Images", Sidebar::Images, std::nullopt, Step{PageId::Publish},
+     Step{PageId::Toc, When::TocWanted, PageId::Documents}},
+    {PageId::Publish, "publish", "Ready To Publish", Sidebar::Publish, std::nullopt, Step{PageId::Publishing},
+     Step{PageId::Images, When::NewEbook, PageId::Source}},
+    {PageId::Publishing, "publishing", "Publishing Ebook...", Sidebar::Publish, std::nullopt, std::nullopt,
+     std::nullopt},
+    {PageId::Finished, "finished", nullptr, std::nullopt, std::nullopt, std::nullopt, Step{PageId::Publish}},
+    {PageId::Info, "info", nullptr, Sidebar::Info, std::nullopt, std::nullopt, std::nullopt},
+};
+
+// The table has a row for every page, in the order of PageId.
+constexpr bool RowsInPageOrder() {
+    if (std::size(kPages) != kPageCount) return false;
+    for (std::size_t i = 0; i < kPageCount; ++i)
+        if (static_cast<std::size_t>(kPages[i].page) != i) return false;
+    return true;
+}
+static_assert(RowsInPageOrder());
+
+const PageRow& Row(PageId page) { return kPages[static_cast<std::size_t>(page)]; }
+
+// The page a step leads to, with the choices of the Source and Documents pages.
+PageId Follow(const Step& step, const SourcePage& source, const DocumentsPage& documents) {
+    bool holds = true;
+    switch (step.when) {
+        case When::Always: break;
+        case When::NewEbook: holds = source.NewEbook(); break;
+        case When::TocWanted: holds = documents.CreatesToc(); break;
+    }
+    return holds ? step.to : step.otherwise;
+}
 
 // Presses a frame button the way a click does, when the page offers it.
 bool PressIfOffered(QPushButton* button) {
@@ -108,6 +94,50 @@ bool PressIfOffered(QPushButton* button) {
 
 }  // namespace
 
+void WizardWindow::ConnectFrame() {
+    connect(ui.btnNext, &QPushButton::clicked, this, &WizardWindow::btnNextClick);
+    connect(ui.btnBack, &QPushButton::clicked, this, &WizardWindow::btnBackClick);
+    connect(ui.btnCancel, &QPushButton::clicked, this, &WizardWindow::btnCancelClick);
+    // A push button that has the focus takes Enter (keyPressEvent), so it is drawn as the
+    // default button while it has it, as in a dialog; otherwise Next is.
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        const auto ownButton = [this](QWidget* w) {
+            auto* button = qobject_cast<QPushButton*>(w);
+            return button && button != ui.btnNext && button->window() == this ? button : nullptr;
+        };
+        if (QPushButton* left = ownButton(old)) left->setDefault(false);
+        QPushButton* focused = ownButton(now);
+        if (focused) focused->setDefault(true);
+        ui.btnNext->setDefault(!focused);
+    });
+}
+
+void WizardWindow::btnNextClick() {
+    if (current_ == PageId::Finished) {
+        close();
+        return;
+    }
+    const std::optional<Step>& next = Row(current_).next;
+    if (!next || !Page(current_).MayGoOn()) return;
+    ShowPage(Follow(*next, *source_, *documents_));
+}
+
+void WizardWindow::btnBackClick() {
+    const std::optional<Step>& back = Row(current_).back;
+    if (!back || !Page(current_).MayGoBack()) return;
+    // After a failed publication, back to Ready To Publish with everything kept.
+    if (current_ == PageId::Finished) SetNextText("Next");
+    ShowPage(Follow(*back, *source_, *documents_));
+}
+
+void WizardWindow::btnCancelClick() {
+    if (publishing_->Running()) {
+        publishing_->CancelPublishing();  // the run stops and the wizard goes back to Ready To Publish
+        return;
+    }
+    close();
+}
+
 void WizardWindow::keyPressEvent(QKeyEvent* event) {
     // Held keys do not repeat: one press, one step.
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
@@ -117,57 +147,54 @@ void WizardWindow::keyPressEvent(QKeyEvent* event) {
             // As in a dialog: a focused push button takes Enter itself, every other
             // control leaves it to the default button, Next (Finish on the last page).
             auto* focused = qobject_cast<QPushButton*>(focusWidget());
-            if (!(focused && PressIfOffered(focused))) PressIfOffered(btnNext);
+            if (!(focused && PressIfOffered(focused))) PressIfOffered(ui.btnNext);
         }
         return;
     }
     if (event->matches(QKeySequence::Cancel)) {
-        if (!event->isAutoRepeat()) PressIfOffered(btnCancel);  // with its question where the page asks one
+        if (!event->isAutoRepeat()) PressIfOffered(ui.btnCancel);  // with its question where the page asks one
         return;
     }
     QWidget::keyPressEvent(event);
 }
 
+std::string WizardWindow::CurrentPageName() const { return Row(current_).name; }
+
+std::string WizardWindow::InfoReturnPageName() const { return Row(info_->ReturnPage()).name; }
+
 void WizardWindow::ShowPage(const std::string& pageName) {
-    CurrentPage = pageName;
+    for (const PageRow& row : kPages)
+        if (pageName == row.name) {
+            ShowPage(row.page);
+            return;
+        }
+}
+
+void WizardWindow::ShowPage(PageId page) {
+    current_ = page;
     ShowCurrentPage();
 }
 
+void WizardWindow::ShowFinishedPage(const PublishOutcome& outcome) {
+    finished_->ShowOutcome(outcome);
+    ShowPage(PageId::Finished);
+}
+
 void WizardWindow::ShowCurrentPage() {
-    const std::string& page = CurrentPage;
-    if (page == "intro") EnterIntroPage();
-    else if (page == "source") EnterSourcePage();
-    else if (page == "author") EnterAuthorPage();
-    else if (page == "content") EnterContentPage();
-    else if (page == "description") EnterDescriptionPage();
-    else if (page == "documents") EnterDocumentsPage();
-    else if (page == "toc") EnterTocPage();
-    else if (page == "images") EnterImagesPage();
-    else if (page == "publish") EnterPublishPage();
-    else if (page == "publishing") EnterPublishingPage();
-    else if (page == "finished") EnterFinishedPage();
-    else if (page == "info") EnterInfoPage();
-}
-
-void WizardWindow::ShowWizardSheet(QWidget* sheet, const char* title, QLabel* sidebarPicture) {
-    PageControl1->setCurrentWidget(Wizard);
-    PageControl2->setCurrentWidget(sheet);
-    if (title) lblPageTitle->setText(QString::fromLatin1(title));
-    if (sidebarPicture) ImageSidebar->setPixmap(sidebarPicture->pixmap());
-}
-
-void WizardWindow::OpenWebAddress(const char* address) {
-    // Without a web browser the user still learns where to go.
-    if (!CurrentShell().OpenAddress(address))
-        ShowMessage(MessageKind::Warning, std::string("The desktop could not open the web address:\r\n") + address +
-                                              "\r\n\r\nNo web browser is set to open it, or it could not start. "
-                                              "Please open the address in your web browser.");
-}
-
-void WizardWindow::SetButtons(bool back, bool next, bool cancel) {
-    btnBack->setEnabled(back);
-    btnNext->setEnabled(next);
-    btnCancel->setEnabled(cancel);
+    const PageRow& row = Row(current_);
+    WizardPage& page = Page(current_);
+    if (row.reads) Page(*row.reads).Capture();
+    if (current_ == PageId::Intro) {
+        ui.PageControl1->setCurrentWidget(&page);
+    } else {
+        ui.PageControl1->setCurrentWidget(ui.Wizard);
+        ui.PageControl2->setCurrentWidget(&page);
+        if (row.title) SetTitle(QString::fromLatin1(row.title));
+        if (row.sidebar) ShowSidebar(*row.sidebar);
+        // A screen reader names the page the focus moves into by its title.
+        page.setAccessibleName(ui.lblPageTitle->text());
+    }
+    page.Enter();
 }
 
 }  // namespace quillory

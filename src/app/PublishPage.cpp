@@ -1,8 +1,6 @@
-// The Ready To Publish page: the switch that personalises a new e-book with an Ex Libris
-// page, and the page's four texts. The texts are settings: each edit stores its trimmed
-// text at once, and a blank edit keeps the last text it had. Under them the switch for
-// an EPUB copy beside the .lit book, a setting too, offered for every e-book.
-#include "app/WizardWindow.h"
+#include "app/PublishPage.h"
+
+#include "app/SourcePage.h"
 #include "frontmatter/ExLibrisPage.h"
 #include "platform/QtText.h"
 #include "text/TextUtils.h"
@@ -23,74 +21,74 @@ void StoreUnlessBlank(const QLineEdit* edit, std::string& setting) {
 
 }  // namespace
 
-void WizardWindow::ConnectPublishPage() {
-    connect(cbPublishPersonalize, &QCheckBox::toggled, this, &WizardWindow::cbPublishPersonalizeClick);
-    connect(cbPublishEpub, &QCheckBox::toggled, this, &WizardWindow::cbPublishEpubClick);
-    connect(ebExLibrisCaption, &QLineEdit::textChanged, this, &WizardWindow::ebExLibrisCaptionChange);
-    connect(ebExLibrisName, &QLineEdit::textChanged, this, &WizardWindow::ebExLibrisNameChange);
-    connect(ebExLibrisLocation, &QLineEdit::textChanged, this, &WizardWindow::ebExLibrisLocationChange);
-    connect(ebExLibrisDate, &QLineEdit::textChanged, this, &WizardWindow::ebExLibrisDateChange);
+PublishPage::PublishPage(const WizardContext& context, const SourcePage& source, QWidget* parent)
+    : WizardPage(context, parent), source_(source) {
+    ui.setupUi(this);
+    connect(ui.cbPublishPersonalize, &QCheckBox::toggled, this, &PublishPage::cbPublishPersonalizeClick);
+    connect(ui.cbPublishEpub, &QCheckBox::toggled, this, &PublishPage::cbPublishEpubClick);
+    connect(ui.ebExLibrisCaption, &QLineEdit::textChanged, this, &PublishPage::ebExLibrisCaptionChange);
+    connect(ui.ebExLibrisName, &QLineEdit::textChanged, this, &PublishPage::ebExLibrisNameChange);
+    connect(ui.ebExLibrisLocation, &QLineEdit::textChanged, this, &PublishPage::ebExLibrisLocationChange);
+    connect(ui.ebExLibrisDate, &QLineEdit::textChanged, this, &PublishPage::ebExLibrisDateChange);
 }
 
-void WizardWindow::EnterPublishPage() {
-    ShowWizardSheet(tsPublish, "Ready To Publish", sbiPublish);
-    SetButtons(true, true, true);
-    cbPublishPersonalize->setChecked(Global.PersonalizeEbook);
-    pnlPublishExLibris->setVisible(Global.PersonalizeEbook);
-    ebExLibrisCaption->setText(ToQString(Global.ExLibrisCaption));
-    ebExLibrisDate->setText(ToQString(Global.ExLibrisDate));
-    ebExLibrisLocation->setText(ToQString(Global.ExLibrisLocation));
-    ebExLibrisName->setText(ToQString(Global.ExLibrisName));
-    cbPublishEpub->setChecked(Global.SaveEpubCopy);
-    if (rbSourceNew->isChecked()) {
-        cbPublishPersonalize->setVisible(true);
-        cbPublishPersonalize->setFocus();
-    }
-    if (rbSourceOPF->isChecked()) {
+void PublishPage::Enter() {
+    Frame.SetButtons(true, true, true);
+    ui.cbPublishPersonalize->setChecked(Global.PersonalizeEbook);
+    ui.pnlPublishExLibris->setVisible(Global.PersonalizeEbook);
+    ui.ebExLibrisCaption->setText(ToQString(Global.ExLibrisCaption));
+    ui.ebExLibrisDate->setText(ToQString(Global.ExLibrisDate));
+    ui.ebExLibrisLocation->setText(ToQString(Global.ExLibrisLocation));
+    ui.ebExLibrisName->setText(ToQString(Global.ExLibrisName));
+    ui.cbPublishEpub->setChecked(Global.SaveEpubCopy);
+    if (source_.NewEbook()) {
+        ui.cbPublishPersonalize->setVisible(true);
+        ui.cbPublishPersonalize->setFocus();
+    } else {
         // An imported package is never personalised.
-        cbPublishPersonalize->setVisible(false);
-        pnlPublishExLibris->setVisible(false);
-        cbPublishEpub->setFocus();
+        ui.cbPublishPersonalize->setVisible(false);
+        ui.pnlPublishExLibris->setVisible(false);
+        ui.cbPublishEpub->setFocus();
     }
     PlacePublishEpubBox();
     ShowExLibrisNote();
 }
 
-void WizardWindow::cbPublishPersonalizeClick() {
-    Global.PersonalizeEbook = cbPublishPersonalize->isChecked();
-    pnlPublishExLibris->setVisible(Global.PersonalizeEbook);
+void PublishPage::cbPublishPersonalizeClick() {
+    Global.PersonalizeEbook = ui.cbPublishPersonalize->isChecked();
+    ui.pnlPublishExLibris->setVisible(Global.PersonalizeEbook);
     PlacePublishEpubBox();
     ShowExLibrisNote();
 }
 
 // Beside the switch: a personalised new e-book whose name is still the placeholder gets
 // no Ex Libris page.
-void WizardWindow::ShowExLibrisNote() {
-    lblPublishNoExLibris->setText(QString::fromLatin1(kExLibrisNameMissingNote));
-    lblPublishNoExLibris->setVisible(!cbPublishPersonalize->isHidden() && Global.PersonalizeEbook &&
+void PublishPage::ShowExLibrisNote() {
+    ui.lblPublishNoExLibris->setText(QString::fromLatin1(kExLibrisNameMissingNote));
+    ui.lblPublishNoExLibris->setVisible(!ui.cbPublishPersonalize->isHidden() && Global.PersonalizeEbook &&
                                      !AddsExLibrisPage(Global));
 }
 
-void WizardWindow::cbPublishEpubClick() { Global.SaveEpubCopy = cbPublishEpub->isChecked(); }
+void PublishPage::cbPublishEpubClick() { Global.SaveEpubCopy = ui.cbPublishEpub->isChecked(); }
 
 // The EPUB switch follows the controls above it that are shown: under the Ex Libris
 // panel, in the panel's place while the panel is hidden, and in the personalising
 // switch's place for an imported package, which is never personalised.
-void WizardWindow::PlacePublishEpubBox() {
-    int top = pnlPublishExLibris->y() + pnlPublishExLibris->height() + kGapBelowExLibrisPanel;
-    if (cbPublishPersonalize->isHidden())
-        top = cbPublishPersonalize->y();
-    else if (pnlPublishExLibris->isHidden())
-        top = pnlPublishExLibris->y();
-    cbPublishEpub->move(cbPublishEpub->x(), top);
+void PublishPage::PlacePublishEpubBox() {
+    int top = ui.pnlPublishExLibris->y() + ui.pnlPublishExLibris->height() + kGapBelowExLibrisPanel;
+    if (ui.cbPublishPersonalize->isHidden())
+        top = ui.cbPublishPersonalize->y();
+    else if (ui.pnlPublishExLibris->isHidden())
+        top = ui.pnlPublishExLibris->y();
+    ui.cbPublishEpub->move(ui.cbPublishEpub->x(), top);
 }
 
-void WizardWindow::ebExLibrisCaptionChange() { StoreUnlessBlank(ebExLibrisCaption, Global.ExLibrisCaption); }
-void WizardWindow::ebExLibrisNameChange() {
-    StoreUnlessBlank(ebExLibrisName, Global.ExLibrisName);
+void PublishPage::ebExLibrisCaptionChange() { StoreUnlessBlank(ui.ebExLibrisCaption, Global.ExLibrisCaption); }
+void PublishPage::ebExLibrisNameChange() {
+    StoreUnlessBlank(ui.ebExLibrisName, Global.ExLibrisName);
     ShowExLibrisNote();
 }
-void WizardWindow::ebExLibrisLocationChange() { StoreUnlessBlank(ebExLibrisLocation, Global.ExLibrisLocation); }
-void WizardWindow::ebExLibrisDateChange() { StoreUnlessBlank(ebExLibrisDate, Global.ExLibrisDate); }
+void PublishPage::ebExLibrisLocationChange() { StoreUnlessBlank(ui.ebExLibrisLocation, Global.ExLibrisLocation); }
+void PublishPage::ebExLibrisDateChange() { StoreUnlessBlank(ui.ebExLibrisDate, Global.ExLibrisDate); }
 
 }  // namespace quillory

@@ -1,67 +1,65 @@
-// The Ebook Source page: a new e-book or an existing package file, and the licence
-// links. Browse imports the chosen package file into the work folder at once.
+#include "app/SourcePage.h"
+
 #include "book/Config.h"
-#include "app/WizardWindow.h"
 #include "package/PackageImport.h"
 #include "platform/MessageBoxes.h"
 #include "platform/PlatformError.h"
 #include "platform/QtText.h"
-#include "platform/Shell.h"
 #include "widgets/EventHooks.h"
 #include "widgets/ShellDialogs.h"
 
 namespace quillory {
 
-void WizardWindow::ConnectSourcePage() {
-    connect(rbSourceNew, &QRadioButton::toggled, this, [this](bool checked) {
+SourcePage::SourcePage(const WizardContext& context, QWidget* parent) : WizardPage(context, parent) {
+    ui.setupUi(this);
+    connect(ui.rbSourceNew, &QRadioButton::toggled, this, [this](bool checked) {
         if (checked) rbSourceNewClick();
     });
-    connect(rbSourceOPF, &QRadioButton::toggled, this, [this](bool checked) {
+    connect(ui.rbSourceOPF, &QRadioButton::toggled, this, [this](bool checked) {
         if (checked) rbSourceOPFClick();
     });
-    connect(ebSourceOPF, &QLineEdit::textChanged, this, &WizardWindow::ebSourceOPFChange);
-    connect(btnSourceOPFBrowse, &QPushButton::clicked, this, &WizardWindow::btnSourceOPFBrowseClick);
-    ConnectClick(lblSourceOPFblurb, [this] { lblSourceOPFblurbClick(); });
-    connect(lblGetLicense1, &THotLabel::clicked, this, &WizardWindow::lblGetLicense1Click);
-    connect(lblGetLicense2, &THotLabel::clicked, this, &WizardWindow::lblGetLicense1Click);
+    connect(ui.ebSourceOPF, &QLineEdit::textChanged, this, &SourcePage::ebSourceOPFChange);
+    connect(ui.btnSourceOPFBrowse, &QPushButton::clicked, this, &SourcePage::btnSourceOPFBrowseClick);
+    ConnectClick(ui.lblSourceOPFblurb, [this] { lblSourceOPFblurbClick(); });
+    connect(ui.lblGetLicense1, &THotLabel::clicked, this, &SourcePage::lblGetLicense1Click);
+    connect(ui.lblGetLicense2, &THotLabel::clicked, this, &SourcePage::lblGetLicense1Click);
 }
 
-void WizardWindow::EnterSourcePage() {
-    ShowWizardSheet(tsSource, "Ebook Source", sbiSource);
-    SetButtons(true, SourceNextAllowed(), true);
+void SourcePage::Enter() {
+    Frame.SetButtons(true, SourceNextAllowed(), true);
     // On the chosen source: Enter goes on, arrows choose the other.
-    if (rbSourceOPF->isChecked())
-        rbSourceOPF->setFocus();
+    if (ui.rbSourceOPF->isChecked())
+        ui.rbSourceOPF->setFocus();
     else
-        rbSourceNew->setFocus();
+        ui.rbSourceNew->setFocus();
 }
 
-bool WizardWindow::SourceNextAllowed() const {
-    if (rbSourceNew->isChecked()) return true;
+bool SourcePage::SourceNextAllowed() const {
+    if (ui.rbSourceNew->isChecked()) return true;
     // The publication must never start from a record without a package: Next waits
     // for an accepted import whose path the edit still shows.
-    return rbSourceOPF->isChecked() && !ImportedPackagePath.empty() &&
-           FromQString(ebSourceOPF->text()) == ImportedPackagePath;
+    return ui.rbSourceOPF->isChecked() && !ImportedPackagePath.empty() &&
+           FromQString(ui.ebSourceOPF->text()) == ImportedPackagePath;
 }
 
-void WizardWindow::rbSourceNewClick() {
-    if (!rbSourceNew->isChecked()) return;
-    ebSourceOPF->setEnabled(false);
-    btnSourceOPFBrowse->setEnabled(false);
-    btnNext->setEnabled(true);
+void SourcePage::rbSourceNewClick() {
+    if (!ui.rbSourceNew->isChecked()) return;
+    ui.ebSourceOPF->setEnabled(false);
+    ui.btnSourceOPFBrowse->setEnabled(false);
+    Frame.EnableNext(true);
 }
 
-void WizardWindow::rbSourceOPFClick() {
-    if (rbSourceOPF->isChecked()) {
-        ebSourceOPF->setEnabled(true);
-        btnSourceOPFBrowse->setEnabled(true);
+void SourcePage::rbSourceOPFClick() {
+    if (ui.rbSourceOPF->isChecked()) {
+        ui.ebSourceOPF->setEnabled(true);
+        ui.btnSourceOPFBrowse->setEnabled(true);
     }
-    btnNext->setEnabled(SourceNextAllowed());
+    Frame.EnableNext(SourceNextAllowed());
 }
 
-void WizardWindow::ebSourceOPFChange() { btnNext->setEnabled(SourceNextAllowed()); }
+void SourcePage::ebSourceOPFChange() { Frame.EnableNext(SourceNextAllowed()); }
 
-void WizardWindow::btnSourceOPFBrowseClick() {
+void SourcePage::btnSourceOPFBrowseClick() {
     // Title and default extension stay as an earlier use of the dialog left them.
     TOpenFileDialog& dialog = OpenDialogSettings;
     dialog.InitialDir = Global.SourceFolder;
@@ -76,9 +74,9 @@ void WizardWindow::btnSourceOPFBrowseClick() {
         if (!result.Warning.empty()) ShowMessage(MessageKind::Warning, result.Warning);
         if (result.Accepted) {
             ImportedPackagePath = Global.SourceFolder + Record.PackageFileName;
-            ebSourceOPF->setText(ToQString(ImportedPackagePath));
+            ui.ebSourceOPF->setText(ToQString(ImportedPackagePath));
             // Off Browse, so that Enter goes on rather than browsing again.
-            ebSourceOPF->setFocus();
+            ui.ebSourceOPF->setFocus();
         }
     } catch (const PlatformError& e) {
         ShowMessage(MessageKind::Error, e.what());
@@ -87,11 +85,11 @@ void WizardWindow::btnSourceOPFBrowseClick() {
     ebSourceOPFChange();
 }
 
-void WizardWindow::lblSourceOPFblurbClick() {
-    rbSourceOPF->setChecked(true);
-    rbSourceOPF->setFocus();
+void SourcePage::lblSourceOPFblurbClick() {
+    ui.rbSourceOPF->setChecked(true);
+    ui.rbSourceOPF->setFocus();
 }
 
-void WizardWindow::lblGetLicense1Click() { OpenWebAddress(PublisherLicenseAddress); }
+void SourcePage::lblGetLicense1Click() { OpenWebAddress(PublisherLicenseAddress); }
 
 }  // namespace quillory

@@ -1,12 +1,11 @@
-// The Table of Contents page: one ticked line per document and named anchor, the title
-// and description of the selected entry, the chapter heading, and the title check on
-// Next. Every edit goes into the record at once.
+#include "app/TocPage.h"
+
 #include <QEvent>
 #include <QKeyEvent>
 #include <QSet>
 #include <QSignalBlocker>
 
-#include "app/WizardWindow.h"
+#include "app/DocumentsPage.h"
 #include "frontmatter/TableOfContents.h"
 #include "platform/MessageBoxes.h"
 #include "platform/QtText.h"
@@ -48,55 +47,56 @@ private:
 
 }  // namespace
 
-void WizardWindow::ConnectTocPage() {
-    connect(lblChapterHeadingMoreInfo, &THotLabel::clicked, this, &WizardWindow::lblChapterHeadingMoreInfoClick);
-    connect(lbTOC, &QListWidget::itemSelectionChanged, this, &WizardWindow::lbTOCClick);
-    connect(lbTOC, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+TocPage::TocPage(const WizardContext& context, const DocumentsPage& documents, QWidget* parent)
+    : WizardPage(context, parent), documents_(documents) {
+    ui.setupUi(this);
+    connect(ui.lblChapterHeadingMoreInfo, &THotLabel::clicked, this, &TocPage::lblChapterHeadingMoreInfoClick);
+    connect(ui.lbTOC, &QListWidget::itemSelectionChanged, this, &TocPage::lbTOCClick);
+    connect(ui.lbTOC, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
         // Toggling a tick box selects its line first, so the handler sees that line.
-        if (!item->isSelected()) lbTOC->setCurrentItem(item);
+        if (!item->isSelected()) ui.lbTOC->setCurrentItem(item);
         lbTOCClickCheck();
     });
-    new PairedKeyUp(ebTOCTitle, [this] { ebTOCTitleKeyUp(); });
-    ConnectKeyUp(ebTOCDescription, [this] { ebTOCDescriptionKeyUp(); });
-    ConnectKeyUp(ebChapterHeading, [this] { ebChapterHeadingKeyUp(); });
+    new PairedKeyUp(ui.ebTOCTitle, [this] { ebTOCTitleKeyUp(); });
+    ConnectKeyUp(ui.ebTOCDescription, [this] { ebTOCDescriptionKeyUp(); });
+    ConnectKeyUp(ui.ebChapterHeading, [this] { ebChapterHeadingKeyUp(); });
 }
 
-void WizardWindow::EnterTocPage() {
+void TocPage::Enter() {
     // The entries are built once after each visit of the Documents page; coming back
     // from the Images page or the info page keeps every title, description and tick.
-    BuildTocEntries(Record, DocumentList(), Global.SourceFolder);
+    BuildTocEntries(Record, documents_.DocumentList(), Global.SourceFolder);
     {
-        const QSignalBlocker blocker(lbTOC);
-        lbTOC->clear();
+        const QSignalBlocker blocker(ui.lbTOC);
+        ui.lbTOC->clear();
         for (const std::string& target : Record.TocTargets) {
-            auto* item = new QListWidgetItem(ToQString(target), lbTOC);
+            auto* item = new QListWidgetItem(ToQString(target), ui.lbTOC);
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(Record.TocIncluded.Value(target) == "True" ? Qt::Checked : Qt::Unchecked);
         }
     }
-    ebChapterHeading->setText(ToQString(Global.ChapterHeading));
-    ShowWizardSheet(tsTOC, "Table of Contents", sbiTOC);
-    SetButtons(true, true, true);
+    ui.ebChapterHeading->setText(ToQString(Global.ChapterHeading));
+    Frame.SetButtons(true, true, true);
     {
         // The first line is selected; its stored title is shown as it is (no default).
-        const QSignalBlocker blocker(lbTOC);
-        if (lbTOC->count() > 0) lbTOC->setCurrentRow(0);
+        const QSignalBlocker blocker(ui.lbTOC);
+        if (ui.lbTOC->count() > 0) ui.lbTOC->setCurrentRow(0);
     }
     const std::string first = Record.TocTargets.Empty() ? std::string() : Record.TocTargets[0];
-    ebTOCTitle->setText(ToQString(Record.TocTitles.Value(first)));
-    ebTOCDescription->setText(ToQString(Record.TocDescriptions.Value(first)));
-    lbTOC->setFocus();
-    ebTOCTitle->setFocus();
+    ui.ebTOCTitle->setText(ToQString(Record.TocTitles.Value(first)));
+    ui.ebTOCDescription->setText(ToQString(Record.TocDescriptions.Value(first)));
+    ui.lbTOC->setFocus();
+    ui.ebTOCTitle->setFocus();
 }
 
-bool WizardWindow::SelectedTocTarget(std::string& target) const {
-    const QList<QListWidgetItem*> selected = lbTOC->selectedItems();
+bool TocPage::SelectedTocTarget(std::string& target) const {
+    const QList<QListWidgetItem*> selected = ui.lbTOC->selectedItems();
     if (selected.isEmpty()) return false;
     target = FromQString(selected.first()->text());
     return true;
 }
 
-void WizardWindow::lbTOCClick() {
+void TocPage::lbTOCClick() {
     std::string target;
     if (!SelectedTocTarget(target)) {
         ShowMessage(MessageKind::Warning, "Please select a destination.");
@@ -104,25 +104,25 @@ void WizardWindow::lbTOCClick() {
     }
     if (target.empty()) return;
     // An empty stored title shows the document name; that default is not stored.
-    ebTOCTitle->setText(ToQString(ShownTocTitle(Record, target)));
-    ebTOCDescription->setText(ToQString(Record.TocDescriptions.Value(target)));
-    ebTOCTitle->setFocus();
+    ui.ebTOCTitle->setText(ToQString(ShownTocTitle(Record, target)));
+    ui.ebTOCDescription->setText(ToQString(Record.TocDescriptions.Value(target)));
+    ui.ebTOCTitle->setFocus();
 }
 
-void WizardWindow::lbTOCClickCheck() {
+void TocPage::lbTOCClickCheck() {
     std::string target;
     if (!SelectedTocTarget(target)) {
         ShowMessage(MessageKind::Warning, "Please select a destination.");
         return;
     }
-    const QListWidgetItem* line = lbTOC->selectedItems().first();
+    const QListWidgetItem* line = ui.lbTOC->selectedItems().first();
     Record.TocIncluded.SetValue(target, line->checkState() == Qt::Checked ? "True" : "False");
 }
 
-void WizardWindow::ebTOCTitleKeyUp() {
+void TocPage::ebTOCTitleKeyUp() {
     std::string target;
     if (!SelectedTocTarget(target)) return;
-    const std::string text = Trim(FromQString(ebTOCTitle->text()));
+    const std::string text = Trim(FromQString(ui.ebTOCTitle->text()));
     if (text.empty()) {
         // The stored title stays: an entry never loses its title from here.
         ShowMessage(MessageKind::Warning, "A title is required for all entries in the Table of Contents.");
@@ -131,27 +131,34 @@ void WizardWindow::ebTOCTitleKeyUp() {
     Record.TocTitles.SetValue(target, text);
 }
 
-void WizardWindow::ebTOCDescriptionKeyUp() {
+void TocPage::ebTOCDescriptionKeyUp() {
     std::string target;
     if (!SelectedTocTarget(target)) return;
-    Record.TocDescriptions.SetValue(target, Trim(FromQString(ebTOCDescription->text())));
+    Record.TocDescriptions.SetValue(target, Trim(FromQString(ui.ebTOCDescription->text())));
 }
 
-void WizardWindow::ebChapterHeadingKeyUp() {
+void TocPage::ebChapterHeadingKeyUp() {
     std::string target;
     if (!SelectedTocTarget(target)) return;
     // An empty heading switches headings and numbers off.
-    Global.ChapterHeading = Trim(FromQString(ebChapterHeading->text()));
+    Global.ChapterHeading = Trim(FromQString(ui.ebChapterHeading->text()));
 }
 
-bool WizardWindow::ValidateTocTitles() {
-    const TocTitleCheck check = quillory::ValidateTocTitles(Record);
+bool TocPage::MayGoOn() {
+    const TocTitleCheck check = ValidateTocTitles(Record);
     if (check.Duplicates) ShowMessage(MessageKind::Warning, check.Warning);
-    return check.Duplicates;
+    return !check.Duplicates;
 }
 
-void WizardWindow::lblChapterHeadingMoreInfoClick() {
-    OpenInfoPage("toc", "Chapter Headings",
+bool TocPage::MayGoBack() {
+    return ShowMessage(MessageKind::Information,
+                       "Returning to the Documents page will reset all Table\r\nof Contents titles and "
+                       "descriptions. \r\n\r\nClick \"Yes\" to continue. Click \"No\" to cancel.",
+                       MessageButtons::YesNo) != MessageAnswer::No;
+}
+
+void TocPage::lblChapterHeadingMoreInfoClick() {
+    Frame.OpenInfoPage(PageId::Toc, "Chapter Headings",
                  "A standard chapter heading can be added to the titles of all Table of Contents entries. "
                  "If you do not want chapter headings to appear, leave the Heading field blank. \r\n\r\n"
                  "To include chapter numbers, insert the pound sign \"#\" wherever you want the chapter "

@@ -4,11 +4,22 @@
 #include <QCloseEvent>
 #include <QScreen>
 
+#include "app/AuthorPage.h"
+#include "app/ContentPage.h"
+#include "app/DescriptionPage.h"
+#include "app/DocumentsPage.h"
+#include "app/FinishedPage.h"
+#include "app/ImagesPage.h"
+#include "app/InfoPage.h"
+#include "app/IntroPage.h"
+#include "app/PublishPage.h"
+#include "app/PublishingPage.h"
+#include "app/SourcePage.h"
+#include "app/TocPage.h"
 #include "book/Settings.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBoxes.h"
 #include "platform/PlatformError.h"
-#include "platform/ReaderDetection.h"
 #include "platform/UserFolders.h"
 
 // The pictures live in the window library; a static library needs its resources
@@ -33,19 +44,7 @@ QFont WizardFont() {
 WizardWindow::WizardWindow(const std::string& programFolder, QWidget* parent)
     : QWidget(parent), requestedProgramFolder_(programFolder) {
     InitWizardResources();
-    ::Ui::WizardWindow::setupUi(this);
-    ::Ui::IntroPage::setupUi(Intro);
-    ::Ui::SourcePage::setupUi(tsSource);
-    ::Ui::AuthorPage::setupUi(tsAuthor);
-    ::Ui::ContentPage::setupUi(tsContent);
-    ::Ui::DescriptionPage::setupUi(tsDescription);
-    ::Ui::DocumentsPage::setupUi(tsDocuments);
-    ::Ui::TocPage::setupUi(tsTOC);
-    ::Ui::ImagesPage::setupUi(tsImages);
-    ::Ui::PublishPage::setupUi(tsPublish);
-    ::Ui::PublishingPage::setupUi(tsPublishing);
-    ::Ui::FinishedPage::setupUi(tsFinished);
-    ::Ui::InfoPage::setupUi(tsInfo);
+    ui.setupUi(this);
 
     // A fixed dialog-style window without title-bar buttons, centred on the screen.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -54,22 +53,34 @@ WizardWindow::WizardWindow(const std::string& programFolder, QWidget* parent)
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    FillVocabularyLists();
+    MakePages();
     ConnectFrame();
-    ConnectIntroPage();
-    ConnectSourcePage();
-    ConnectAuthorPage();
-    ConnectContentPage();
-    ConnectDescriptionPage();
-    ConnectDocumentsPage();
-    ConnectTocPage();
-    ConnectImagesPage();
-    ConnectPublishPage();
-    ConnectPublishingPage();
-    ConnectFinishedPage();
-    ConnectInfoPage();
-
     FormCreate();
+}
+
+void WizardWindow::MakePages() {
+    const WizardContext context{Record, Global, *this};
+    QStackedWidget* const sheets = ui.PageControl2;
+    // Made in the order of the road, the order the focus chain runs through them. The
+    // Publishing page shows nothing the keyboard can reach; it is made after the Finished
+    // page, which shows its outcome.
+    intro_ = new IntroPage(context, ui.PageControl1);
+    auto* source = source_ = new SourcePage(context, sheets);
+    auto* author = new AuthorPage(context, sheets);
+    auto* content = new ContentPage(context, sheets);
+    auto* description = new DescriptionPage(context, sheets);
+    auto* documents = documents_ = new DocumentsPage(context, sheets);
+    auto* toc = new TocPage(context, *documents, sheets);
+    auto* images = new ImagesPage(context, ui.ImageDefaultCover->pixmap(), intro_->WelcomePicture(), sheets);
+    auto* publish = new PublishPage(context, *source, sheets);
+    finished_ = new FinishedPage(context, sheets);
+    publishing_ = new PublishingPage(context, {*intro_, *source, *documents, *images, *finished_}, sheets);
+    info_ = new InfoPage(context, sheets);
+    pages_ = {intro_, source, author, content, description, documents, toc, images, publish, publishing_, finished_, info_};
+
+    ui.PageControl1->insertWidget(0, intro_);
+    for (WizardPage* page : pages_)
+        if (page != intro_) sheets->addWidget(page);
 }
 
 WizardWindow::~WizardWindow() {
@@ -102,21 +113,14 @@ void WizardWindow::FormCreate() {
     ClearFolder(Global.WorkFolder, "*.*", false);
     SetCurrentDirectory(Global.ProgramFolder);
 
-    CurrentPage = "intro";
-    PageControl1->setCurrentWidget(Intro);
-    PageControl2->setCurrentWidget(tsSource);
+    current_ = PageId::Intro;
+    ui.PageControl1->setCurrentWidget(intro_);
+    ui.PageControl2->setCurrentWidget(&Page(PageId::Source));
 
-    btnBack->setEnabled(false);
-    btnNext->setText("Next >");
-    btnNext->setEnabled(true);
-    btnCancel->setEnabled(true);
-
-    lblReaderNotInstalled->hide();
-    lblDownloadReaderURL->hide();
-    if (!IsReaderInstalled()) {
-        lblReaderNotInstalled->show();
-        lblDownloadReaderURL->show();
-    }
+    ui.btnBack->setEnabled(false);
+    SetNextText("Next >");
+    ui.btnNext->setEnabled(true);
+    ui.btnCancel->setEnabled(true);
 
     Global.DocumentsFolder = DocumentsFolder();
     Global.SourceFolder = Global.DocumentsFolder;
@@ -127,7 +131,7 @@ void WizardWindow::FormCreate() {
         StartupError(e.what());
         return;
     }
-    btnNext->setFocus();
+    ui.btnNext->setFocus();
 }
 
 void WizardWindow::StartupError(const std::string& detail) {
@@ -142,8 +146,7 @@ void WizardWindow::StartupError(const std::string& detail) {
 }
 
 bool WizardWindow::FormCloseQuery() {
-    const std::string& page = CurrentPage;
-    if (page == "intro" || page == "source" || page == "finished") return true;
+    if (current_ == PageId::Intro || current_ == PageId::Source || current_ == PageId::Finished) return true;
     return ShowMessage(MessageKind::Confirmation, kCloseQuestion, MessageButtons::YesNo) == MessageAnswer::Yes;
 }
 
@@ -166,9 +169,9 @@ void WizardWindow::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    if (running_) {
+    if (publishing_->Running()) {
         // The run cannot end at once: on Yes it stops, and the window closes when it has.
-        if (AskToStopPublishing(kCloseQuestion)) closeAfterRun_ = true;
+        if (publishing_->AskToStopPublishing(kCloseQuestion)) publishing_->CloseWhenEnded();
         event->ignore();
         return;
     }
@@ -179,6 +182,57 @@ void WizardWindow::closeEvent(QCloseEvent* event) {
     closed_ = true;
     FormClose();
     event->accept();
+}
+
+void WizardWindow::CloseAfterRun() {
+    // The close question was asked and answered when the window was asked to close.
+    closed_ = true;
+    FormClose();
+    close();
+}
+
+// ---- What the frame does for the pages ----
+
+void WizardWindow::SetButtons(bool back, bool next, bool cancel) {
+    ui.btnBack->setEnabled(back);
+    ui.btnNext->setEnabled(next);
+    ui.btnCancel->setEnabled(cancel);
+}
+
+void WizardWindow::EnableNext(bool enabled) { ui.btnNext->setEnabled(enabled); }
+void WizardWindow::EnableCancel(bool enabled) { ui.btnCancel->setEnabled(enabled); }
+void WizardWindow::FocusNext() { ui.btnNext->setFocus(); }
+void WizardWindow::SetNextText(const QString& text) {
+    ui.btnNext->setText(text);
+    // A screen reader says the word, not the arrow.
+    ui.btnNext->setAccessibleName(QString(text).remove(QLatin1Char('>')).trimmed());
+}
+
+void WizardWindow::ShowButtons(bool shown) {
+    for (QPushButton* button : {ui.btnBack, ui.btnNext, ui.btnCancel}) button->setVisible(shown);
+}
+
+void WizardWindow::SetTitle(const QString& title) { ui.lblPageTitle->setText(title); }
+
+void WizardWindow::ShowSidebar(Sidebar picture) {
+    const QLabel* stored = nullptr;
+    switch (picture) {
+        case Sidebar::Source: stored = ui.sbiSource; break;
+        case Sidebar::AuthorContentDescription: stored = ui.sbiAuthorContentDescription; break;
+        case Sidebar::Documents: stored = ui.sbiDocuments; break;
+        case Sidebar::Toc: stored = ui.sbiTOC; break;
+        case Sidebar::Images: stored = ui.sbiImages; break;
+        case Sidebar::Publish: stored = ui.sbiPublish; break;
+        case Sidebar::PublishedRead: stored = ui.sbiPublishedRead; break;
+        case Sidebar::PublicationFailed: stored = ui.sbiPublicationFailed; break;
+        case Sidebar::Info: stored = ui.sbiInfo; break;
+    }
+    ui.ImageSidebar->setPixmap(stored->pixmap());
+}
+
+void WizardWindow::OpenInfoPage(PageId returnTo, const std::string& title, const std::string& text) {
+    info_->Open(returnTo, title, text);
+    ShowPage(PageId::Info);
 }
 
 }  // namespace quillory

@@ -4,11 +4,55 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QObject>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QWidget>
 
 namespace quillory {
 
 namespace {
+
+// The frame drawn over a control while it has the keyboard focus; the mouse goes
+// through it to the control.
+class FocusFrame : public QWidget {
+public:
+    explicit FocusFrame(QWidget* control) : QWidget(control) {
+        setObjectName("qt_focus_frame");
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+        control->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::FocusIn:
+                setGeometry(parentWidget()->rect());
+                raise();
+                show();
+                break;
+            case QEvent::FocusOut:
+                hide();
+                break;
+            case QEvent::Resize:
+                setGeometry(parentWidget()->rect());
+                break;
+            default:
+                break;
+        }
+        return false;
+    }
+
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QStyleOptionFocusRect option;
+        option.initFrom(parentWidget());
+        option.rect = rect();
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, parentWidget());
+    }
+};
 
 class ClickFilter : public QObject {
 public:
@@ -18,6 +62,13 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* widget = static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::KeyPress) {
+            // A click from the keyboard, as on a push button.
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (!IsActivationKey(*key)) return false;
+            if (!key->isAutoRepeat() && widget->isEnabled()) handler_();
+            return true;
+        }
         if (event->type() == QEvent::MouseButtonPress) {
             if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) pressed_ = true;
         } else if (event->type() == QEvent::MouseButtonRelease) {
@@ -70,8 +121,17 @@ private:
 
 }  // namespace
 
+bool IsActivationKey(const QKeyEvent& key) {
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    return modifiers == Qt::NoModifier &&
+           (key.key() == Qt::Key_Space || key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter);
+}
+
+void ShowFocusFrame(QWidget* widget) { new FocusFrame(widget); }
+
 void ConnectClick(QWidget* widget, std::function<void()> handler) {
     widget->installEventFilter(new ClickFilter(widget, std::move(handler)));
+    if (widget->focusPolicy() != Qt::NoFocus) ShowFocusFrame(widget);
 }
 
 void ConnectKeyPress(QWidget* widget, std::function<bool(const QString&)> handler) {

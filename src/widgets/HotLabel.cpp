@@ -1,9 +1,11 @@
 #include "widgets/HotLabel.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include "platform/HandCursor.h"
+#include "widgets/EventHooks.h"
 
 namespace quillory {
 
@@ -21,6 +23,10 @@ THotLabel::THotLabel(QWidget* parent) : QLabel(parent) {
     // Moves without a button held count too: after a right or middle click the text
     // turns blue again with the first movement, as it does after a left click.
     setMouseTracking(true);
+    // A link the keyboard reaches too: Tab stops on it, Space or Enter follows it. A
+    // click does not take the focus, so Enter after a click still means Next.
+    setFocusPolicy(Qt::TabFocus);
+    ShowFocusFrame(this);
 }
 
 void THotLabel::setUnderlineLink(bool underline) {
@@ -67,6 +73,15 @@ void THotLabel::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) pressed_ = false;
     QLabel::mouseReleaseEvent(event);
     if (click) Click();
+}
+
+void THotLabel::keyPressEvent(QKeyEvent* event) {
+    if (!IsActivationKey(*event)) {
+        QLabel::keyPressEvent(event);
+        return;
+    }
+    if (!event->isAutoRepeat()) Click();
+    event->accept();
 }
 
 void THotLabel::Click() {

@@ -6,7 +6,8 @@ namespace quillory {
 
 // A label that looks and behaves like a web link: blue underlined text on a clear
 // background with the hand cursor, red while a mouse button is held down on it. What a
-// click does is the owner's: connect to clicked().
+// click does is the owner's: connect to clicked(). The keyboard reaches it as well: Space
+// or Enter on the focused label clicks it.
 class THotLabel : public QLabel {
     Q_OBJECT
     Q_PROPERTY(QColor ColorLink READ ColorLink WRITE setColorLink)
@@ -35,7 +36,8 @@ public:
     QColor FontColor() const;
 
 signals:
-    // A mouse button released over the label after it was pressed there.
+    // A mouse button released over the label after it was pressed there, or Space or
+    // Enter pressed while it has the focus.
     void clicked();
 
 protected:
@@ -43,6 +45,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void SetFontColor(const QColor& color);

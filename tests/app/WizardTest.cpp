@@ -16,21 +16,14 @@
 
 #include "book/Config.h"
 #include "book/Globals.h"
-#include "app/WizardWindow.h"
+#include "app/PageTest.h"
 #include "app/PlatformDoubles.h"
+#include "app/WizardWindow.h"
 #include "platform/FileSystem.h"
 #include "platform/UserFolders.h"
 
-namespace QTest {
-template <>
-inline char* toString(const std::string& s) {
-    return qstrdup(s.c_str());
-}
-}  // namespace QTest
-
 using namespace quillory;
-using quillory::testing::RecordingShell;
-using quillory::testing::ScriptedMessageBoxes;
+using quillory::testing::PageTest;
 
 namespace {
 
@@ -57,45 +50,13 @@ std::string DefaultSettings(const std::string& sourcePath) {
 
 }  // namespace
 
-class WizardTest : public QObject {
+class WizardTest : public PageTest {
     Q_OBJECT
-
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<ScriptedMessageBoxes> boxes_;
-    std::unique_ptr<RecordingShell> shell_;
-    std::unique_ptr<WizardWindow> form_;
-
-    std::string Folder() const { return dir_->path().toStdString() + "/"; }
-    std::string SettingsPath() const { return Folder() + "Quillory.ini"; }
-    std::string WorkFolder() const { return Folder() + "Temporary Ebook Files/"; }
-
-    WizardWindow& Start() {
-        form_ = std::make_unique<WizardWindow>(dir_->path().toStdString());
-        if (!form_->StartupFailed()) {
-            form_->show();
-            if (!QTest::qWaitForWindowExposed(form_.get())) qWarning("window not exposed");
-        }
-        return *form_;
-    }
-
-    template <typename T>
-    T* W(const char* name) {
-        T* w = form_->findChild<T*>(name);
-        if (!w) qFatal("no control %s", name);
-        return w;
-    }
-    QPushButton* Next() { return W<QPushButton>("btnNext"); }
-    QPushButton* Back() { return W<QPushButton>("btnBack"); }
-    QPushButton* Cancel() { return W<QPushButton>("btnCancel"); }
-    QLineEdit* Edit(const char* name) { return W<QLineEdit>(name); }
-    QString Page() const { return QString::fromStdString(form_->CurrentPageName()); }
-    QString Title() { return W<QLabel>("lblPageTitle")->text(); }
-    const PublicationRecord& Record() const { return form_->PackageInfo(); }
 
     // Starts the window and brings it to the named page: walked there with Next, or, for
     // the Finished page, entered directly.
     WizardWindow& StartOn(const QString& page) {
-        WizardWindow& form = Start();
+        WizardWindow& form = StartWindow();
         if (page == "finished")
             form.ShowPage("finished");
         else if (page != "intro")
@@ -115,8 +76,8 @@ class WizardTest : public QObject {
     // Lists one document that exists, in the test's folder (the assembly refuses a
     // listed document that is gone).
     void ListChapter() {
-        const_cast<Globals&>(form_->GlobalState()).SourceFolder = Folder();
-        WriteFileBytes(Folder() + "chapter1.html", "<html><body><p>One</p></body></html>");
+        const_cast<Globals&>(form_->GlobalState()).SourceFolder = ProgramFolder();
+        WriteFileBytes(ProgramFolder() + "chapter1.html", "<html><body><p>One</p></body></html>");
         W<QListWidget>("lbAddDocs")->addItem("chapter1.html");
     }
     // Walks with Next from the Intro page to the named page of a new e-book.
@@ -139,36 +100,20 @@ private slots:
         qputenv("XDG_DATA_DIRS", QByteArray::fromStdString(Fixture("xdg-reader")));
     }
 
-    void init() {
-        dir_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir_->isValid());
-        boxes_ = std::make_unique<ScriptedMessageBoxes>();
-        shell_ = std::make_unique<RecordingShell>();
-    }
-
-    void cleanup() {
-        if (form_) {
-            boxes_->defaultAnswer = MessageAnswer::Yes;
-            form_->close();
-        }
-        form_.reset();
-        shell_.reset();
-        boxes_.reset();
-        SetCurrentDirectory(QDir::tempPath().toStdString());
-        dir_.reset();
-    }
+    void init() { SetUpFolders(); }
+    void cleanup() { TearDownWindow(); }
 
     // ---- Start-up and the settings file ----
 
     void firstStartWritesTheDefaults() {
         QVERIFY(CreateFolder(WorkFolder()));
         WriteFileBytes(WorkFolder() + "left over.html", "x");
-        WizardWindow& form = Start();
+        WizardWindow& form = StartWindow();
         QVERIFY(!form.StartupFailed());
         const std::string documents = DocumentsFolder();
         QCOMPARE(ReadFileBytes(SettingsPath()), DefaultSettings(documents));
         const Globals& g = form.GlobalState();
-        QCOMPARE(g.ProgramFolder, Folder());
+        QCOMPARE(g.ProgramFolder, ProgramFolder());
         QCOMPARE(g.WorkFolder, WorkFolder());
         QCOMPARE(g.DocumentsFolder, documents);
         QCOMPARE(g.ExLibrisDate, CurrentYearText());
@@ -243,7 +188,7 @@ private slots:
         QFETCH(QString, sourceFolder);
         QFETCH(bool, rewrittenAtStart);
         WriteFileBytes(SettingsPath(), file.toStdString());
-        WizardWindow& form = Start();
+        WizardWindow& form = StartWindow();
         const Globals& g = form.GlobalState();
         const std::string expectedSource =
             sourceFolder == "<documents>" ? DocumentsFolder() : sourceFolder.toStdString();
@@ -284,14 +229,14 @@ private slots:
         QFETCH(QString, blocked);
         // Even as root: a file cannot become a folder, a folder cannot be written as a file.
         if (blocked == "Temporary Ebook Files")
-            WriteFileBytes(Folder() + blocked.toStdString(), "x");
+            WriteFileBytes(ProgramFolder() + blocked.toStdString(), "x");
         else
-            QVERIFY(CreateFolder(Folder() + blocked.toStdString()));
-        WizardWindow& form = Start();
+            QVERIFY(CreateFolder(ProgramFolder() + blocked.toStdString()));
+        WizardWindow& form = StartWindow();
         QVERIFY(form.StartupFailed());
         QCOMPARE(boxes_->shown.size(), std::size_t(1));
         QCOMPARE(boxes_->shown[0].kind, MessageKind::Error);
-        QVERIFY(QString::fromStdString(boxes_->shown[0].text).contains(QString::fromStdString(Folder())));
+        QVERIFY(QString::fromStdString(boxes_->shown[0].text).contains(QString::fromStdString(ProgramFolder())));
         // Nothing was written on the way out.
         form.close();
         QCOMPARE(boxes_->shown.size(), std::size_t(1));
@@ -311,7 +256,7 @@ private slots:
         const QByteArray path = qgetenv("PATH");
         QTemporaryDir bin;
         qputenv("PATH", QFile::encodeName(bin.path()));
-        Start();
+        StartWindow();
         qputenv("PATH", path);
         qputenv("XDG_DATA_DIRS", QByteArray::fromStdString(Fixture("xdg-reader")));
         QCOMPARE(W<QLabel>("lblReaderNotInstalled")->isHidden(), installed);
@@ -326,7 +271,7 @@ private slots:
     // ---- The window ----
 
     void windowLayout() {
-        WizardWindow& form = Start();
+        WizardWindow& form = StartWindow();
         QCOMPARE(form.windowTitle(), QString("Quillory"));
         QCOMPARE(form.size(), QSize(495, 353));
         QCOMPARE(form.minimumSize(), form.maximumSize());
@@ -354,7 +299,7 @@ private slots:
     }
 
     void listContents() {
-        Start();
+        StartWindow();
         auto items = [](QComboBox* box) {
             QStringList list;
             for (int i = 0; i < box->count(); ++i) list << box->itemText(i);
@@ -427,7 +372,7 @@ private slots:
         QFETCH(bool, packageSource);
         QFETCH(bool, createToc);
         QFETCH(QStringList, steps);
-        Start();
+        StartWindow();
         FillAuthor();
         FillDescription();
         ListChapter();
@@ -497,7 +442,7 @@ private slots:
         QFETCH(QString, sidebar);
         QFETCH(QString, buttons);
         QFETCH(QString, focus);
-        WizardWindow& form = Start();
+        WizardWindow& form = StartWindow();
         WalkNewTo(page == "publishing" ? "finished" : page);
         QCOMPARE(W<QStackedWidget>("PageControl1")->currentWidget()->objectName(), QString("Wizard"));
         QCOMPARE(W<QStackedWidget>("PageControl2")->currentWidget()->objectName(), sheet);
@@ -511,7 +456,7 @@ private slots:
     }
 
     void finishedPageCloses() {
-        WizardWindow& form = Start();
+        WizardWindow& form = StartWindow();
         form.ShowPage("finished");
         QVERIFY(!Back()->isEnabled());
         QVERIFY(!Cancel()->isEnabled());
@@ -630,7 +575,7 @@ private slots:
     // The button Enter presses is the one drawn as the default: Next, or a push button
     // while it has the focus.
     void defaultLookFollowsTheFocus() {
-        WizardWindow& form = Start();
+        WizardWindow& form = StartWindow();
         form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         QVERIFY(Next()->isDefault());
@@ -675,7 +620,7 @@ private slots:
     }
 
     void keysDoNothingWhereTheButtonsAreNotOffered() {
-        WizardWindow& form = Start();
+        WizardWindow& form = StartWindow();
         WalkNewTo("author");
         // Next disabled: Enter stays.
         Edit("ebTitle")->clear();
@@ -719,7 +664,7 @@ private slots:
         QFETCH(QString, topic);
         QFETCH(QString, title);
         QFETCH(QString, startOfText);
-        Start();
+        StartWindow();
         WalkNewTo(page);
         QTest::mouseClick(W<QLabel>(qPrintable(link)), Qt::LeftButton);
         QCOMPARE(Page(), QString("info"));
@@ -739,7 +684,7 @@ private slots:
     }
 
     void infoTexts() {
-        Start();
+        StartWindow();
         WalkNewTo("toc");
         QTest::mouseClick(W<QLabel>("lblChapterHeadingMoreInfo"), Qt::LeftButton);
         const QString text = W<QLabel>("lblInfoPage")->text();
@@ -755,7 +700,7 @@ private slots:
     // ---- The Source page ----
 
     void sourcePage() {
-        WizardWindow& form = Start();
+        WizardWindow& form = StartWindow();
         Next()->click();
         QRadioButton* opf = W<QRadioButton>("rbSourceOPF");
         QLineEdit* path = Edit("ebSourceOPF");
@@ -781,7 +726,7 @@ private slots:
     }
 
     void licenceLinks() {
-        Start();
+        StartWindow();
         Next()->click();
         QTest::mouseClick(W<QLabel>("lblGetLicense1"), Qt::LeftButton);
         QTest::mouseClick(W<QLabel>("lblGetLicense2"), Qt::LeftButton);
@@ -829,7 +774,7 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QString, fileName);
         QFETCH(bool, next);
-        Start();
+        StartWindow();
         Next()->click();
         Next()->click();
         QCOMPARE(Page(), QString("author"));
@@ -848,7 +793,7 @@ private slots:
     }
 
     void fileNameFollowsTheNames() {
-        Start();
+        StartWindow();
         Next()->click();
         Next()->click();
         QLineEdit* fn = Edit("ebFN");
@@ -887,7 +832,7 @@ private slots:
         // refuses it with a note under the field; no box, and no key after it is lost.
         QFETCH(QString, edit);
         QFETCH(QString, character);
-        Start();
+        StartWindow();
         Next()->click();
         Next()->click();
         QLineEdit* e = Edit(qPrintable(edit));
@@ -904,7 +849,7 @@ private slots:
     }
 
     void aTitleWithAColonIsPublishable() {
-        Start();
+        StartWindow();
         WalkNewTo("author");
         Edit("ebTitle")->clear();
         QTest::keyClicks(Edit("ebTitle"), "Dune: Messiah");
@@ -922,7 +867,7 @@ private slots:
     }
     void pastedForbiddenCharacters() {
         QFETCH(QString, edit);
-        Start();
+        StartWindow();
         Next()->click();
         Next()->click();
         QLineEdit* e = Edit(qPrintable(edit));
@@ -939,7 +884,7 @@ private slots:
     }
 
     void authorCapture() {
-        Start();
+        StartWindow();
         WalkNewTo("author");
         Edit("ebAuthorFirstName")->setText("  Jane ");
         Edit("ebAuthorLastName")->setText(" Doe");
@@ -986,7 +931,7 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(bool, editEnabled);
         QFETCH(bool, next);
-        Start();
+        StartWindow();
         WalkNewTo("content");
         QComboBox* schemes = W<QComboBox>("cbIdentifierScheme");
         const int index = schemes->findText(scheme);
@@ -1013,7 +958,7 @@ private slots:
     }
 
     void identifierEdits() {
-        Start();
+        StartWindow();
         WalkNewTo("content");
         QComboBox* schemes = W<QComboBox>("cbIdentifierScheme");
         QLineEdit* id = Edit("ebIdentifier");
@@ -1043,7 +988,7 @@ private slots:
     }
 
     void languageAndType() {
-        Start();
+        StartWindow();
         WalkNewTo("content");
         QComboBox* languages = W<QComboBox>("cbLanguage");
         languages->setCurrentIndex(languages->findText("French - Canada  [fr-ca]"));
@@ -1060,7 +1005,7 @@ private slots:
     // ---- The Description page ----
 
     void descriptionNext() {
-        Start();
+        StartWindow();
         WalkNewTo("content");
         Edit("ebDescription")->setText("  ");
         Edit("ebCoverage")->setText(" ");
@@ -1093,7 +1038,7 @@ private slots:
     }
 
     void descriptionCapture() {
-        Start();
+        StartWindow();
         WalkNewTo("description");
         QListWidget* subjects = W<QListWidget>("lbSubjects");
         subjects->item(67)->setCheckState(Qt::Checked);  // Religion

@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "frontmatter/CoverImages.h"
-#include "pages/PageTest.h"
+#include "app/PageTest.h"
 #include "platform/QtText.h"
 #include "publish/Publication.h"
 #include "publish/window/LogViewer.h"

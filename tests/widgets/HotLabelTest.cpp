@@ -1,5 +1,8 @@
-// The hyperlink label: its defaults, its colours under the mouse and its click.
+// The hyperlink label: its defaults, its colours under the mouse, its click, and the
+// keyboard that reaches and clicks it.
 #include <QtTest>
+
+#include <QLineEdit>
 
 #include "widgets/HotLabel.h"
 
@@ -43,6 +46,55 @@ private slots:
         QCOMPARE(label->cursor().shape(), Qt::PointingHandCursor);
         QCOMPARE(label->alignment(), Qt::AlignCenter);
         QVERIFY(label->Transparent());
+    }
+
+    void keysThatClick_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("autoRepeat");
+        QTest::addColumn<int>("clicks");
+        QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier) << false << 1;
+        QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier) << false << 1;
+        QTest::newRow("Enter of the keypad") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << false << 1;
+        QTest::newRow("held Space repeats nothing") << int(Qt::Key_Space) << int(Qt::NoModifier) << true << 0;
+        QTest::newRow("Ctrl+Return") << int(Qt::Key_Return) << int(Qt::ControlModifier) << false << 0;
+        QTest::newRow("a letter") << int(Qt::Key_A) << int(Qt::NoModifier) << false << 0;
+    }
+    void keysThatClick() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, autoRepeat);
+        QFETCH(int, clicks);
+        THotLabel* label = MakeLabel("More info...");
+        // Tab reaches it, and its focus frame shows while it has the focus.
+        QVERIFY(label->focusPolicy() & Qt::TabFocus);
+        parent_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(parent_));
+        label->setFocus();
+        QWidget* frame = label->findChild<QWidget*>("qt_focus_frame");
+        QVERIFY(frame);
+        QTRY_VERIFY(frame->isVisible());
+        QSignalSpy spy(label, &THotLabel::clicked);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), QString(), autoRepeat);
+        QCoreApplication::sendEvent(label, &press);
+        QCOMPARE(spy.count(), clicks);
+        label->clearFocus();
+        QTRY_VERIFY(!frame->isVisible());
+    }
+
+    void aClickLeavesTheFocusWhereItWas() {
+        // Enter after clicking a link still goes to the window's default button.
+        auto* edit = new QLineEdit(parent_);
+        edit->show();
+        THotLabel* label = MakeLabel("Read the book");
+        parent_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(parent_));
+        edit->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(edit));
+        QSignalSpy clicks(label, &THotLabel::clicked);
+        QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(20, 10));
+        QCOMPARE(clicks.count(), 1);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(edit));
     }
 
     void pressAndReleaseClicksOnce() {

@@ -1,5 +1,5 @@
 #pragma once
-// What the page tests share: a wizard window in a program folder of its own with the
+// What the window tests share: a wizard window in a program folder of its own with the
 // platform answered by the test (message boxes, shell, open-file dialog), a folder of
 // source files made by the test, and the walk to a page.
 #include <QtTest>
@@ -19,7 +19,9 @@
 
 #include "app/PlatformDoubles.h"
 #include "app/WizardWindow.h"
+#include "platform/ColorDialog.h"
 #include "platform/FileSystem.h"
+#include "widgets/HotLabel.h"
 #include "widgets/ShellDialogs.h"
 
 namespace QTest {
@@ -62,6 +64,23 @@ private:
     std::deque<std::optional<std::vector<std::string>>> answers_;
 };
 
+// The colour dialog: answers the queued colours (nullopt is a cancel) and remembers the
+// colour each opening started with.
+class ScriptedColorChooser : public ColorChooser {
+public:
+    ScriptedColorChooser() { SetColorChooser(this); }
+    ~ScriptedColorChooser() override { SetColorChooser(nullptr); }
+    std::optional<QColor> ChooseColor(QWidget*, const QColor& initial) override {
+        initials.push_back(initial);
+        if (answers.empty()) return std::nullopt;
+        auto a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    std::deque<std::optional<QColor>> answers;
+    std::vector<QColor> initials;
+};
+
 // The byte-order marks a test file may start with.
 inline const std::string kUtf8Mark = "\xEF\xBB\xBF";
 inline const std::string kUtf16LeMark = "\xFF\xFE";
@@ -70,7 +89,8 @@ inline const std::string kUtf32LeMark = std::string("\xFF\xFE\x00\x00", 4);
 
 inline std::string FixtureBook() { return std::string(QUILLORY_FIXTURES) + "/book/"; }
 
-// The base of the page tests: a fresh window, boxes, shell and chooser for every test.
+// The base of the window tests: a fresh program folder, boxes, shell and chooser for
+// every test, and the window started in that folder.
 class PageTest : public QObject {
 protected:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -82,12 +102,15 @@ protected:
     std::string Folder() const { return dir_->path().toStdString() + "/"; }
     std::string ProgramFolder() const { return Folder() + "program/"; }
     std::string WorkFolder() const { return ProgramFolder() + "Temporary Ebook Files/"; }
+    std::string SettingsPath() const { return ProgramFolder() + "Quillory.ini"; }
     // A folder of source files made by the test.
     std::string Books() const { return Folder() + "books/"; }
     std::string Book(const std::string& name) const { return Books() + name; }
     void WriteBook(const std::string& name, const std::string& bytes) const { WriteFileBytes(Book(name), bytes); }
 
-    void SetUpWindow() {
+    // The folders and the platform's answers, before the window starts (a test may
+    // write a settings file first).
+    void SetUpFolders() {
         dir_ = std::make_unique<QTemporaryDir>();
         QVERIFY(dir_->isValid());
         QVERIFY(CreateFolder(ProgramFolder()));
@@ -96,10 +119,28 @@ protected:
         shell_ = std::make_unique<RecordingShell>();
         chooser_ = std::make_unique<ScriptedChooser>();
         OpenDialogSettings = TOpenFileDialog{};
+    }
+
+    // Starts the window in the program folder and shows it, unless start-up failed.
+    WizardWindow& StartWindow() {
         form_ = std::make_unique<WizardWindow>(ProgramFolder());
+        if (!form_->StartupFailed()) {
+            form_->show();
+            if (!QTest::qWaitForWindowExposed(form_.get())) qWarning("window not exposed");
+        }
+        return *form_;
+    }
+
+    // A started window; fails the test when start-up failed.
+    void StartUsableWindow() {
+        StartWindow();
         QVERIFY(!form_->StartupFailed());
-        form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    }
+
+    void SetUpWindow() {
+        SetUpFolders();
+        StartUsableWindow();
     }
 
     void TearDownWindow() {
@@ -124,6 +165,8 @@ protected:
     QPushButton* Button(const char* name) const { return W<QPushButton>(name); }
     QPushButton* Next() const { return Button("btnNext"); }
     QPushButton* Back() const { return Button("btnBack"); }
+    QPushButton* Cancel() const { return Button("btnCancel"); }
+    QString Title() const { return W<QLabel>("lblPageTitle")->text(); }
     QLineEdit* Edit(const char* name) const { return W<QLineEdit>(name); }
     QListWidget* List(const char* name) const { return W<QListWidget>(name); }
     QString Page() const { return QString::fromStdString(form_->CurrentPageName()); }

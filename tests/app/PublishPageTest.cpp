@@ -2,7 +2,7 @@
 // the four Ex Libris texts as settings (trimmed, never emptied, saved at close), the
 // package-file source that is never personalised, and the EPUB copy switch (a setting
 // too) placed under whatever the page shows.
-#include "pages/PageTest.h"
+#include "app/PageTest.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -20,35 +20,19 @@
 #include "text/StringList.h"
 
 using namespace quillory;
-using quillory::testing::ScriptedMessageBoxes;
+using quillory::testing::PageTest;
 
-class PublishPageTest : public QObject {
+class PublishPageTest : public PageTest {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<ScriptedMessageBoxes> boxes_;
-    std::unique_ptr<WizardWindow> form_;
-
-    std::string Program() const { return dir_->path().toStdString() + "/"; }
     const Globals& G() const { return form_->GlobalState(); }
-
-    template <typename T>
-    T* W(const char* name) {
-        T* w = form_->findChild<T*>(name);
-        if (!w) qFatal("no control %s", name);
-        return w;
-    }
     QCheckBox* Box() { return W<QCheckBox>("cbPublishPersonalize"); }
     QFrame* Panel() { return W<QFrame>("pnlPublishExLibris"); }
     QCheckBox* Epub() { return W<QCheckBox>("cbPublishEpub"); }
-    QLineEdit* Edit(const char* name) { return W<QLineEdit>(name); }
 
     void Start(const std::string& settings = {}) {
-        if (!settings.empty()) WriteFileBytes(Program() + "Quillory.ini", settings);
-        form_ = std::make_unique<WizardWindow>(Program());
-        QVERIFY(!form_->StartupFailed());
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        if (!settings.empty()) WriteFileBytes(SettingsPath(), settings);
+        StartUsableWindow();
     }
 
     // The settings file after the wizard closed.
@@ -56,27 +40,13 @@ class PublishPageTest : public QObject {
         boxes_->defaultAnswer = MessageAnswer::Yes;  // the close question
         form_->close();
         StringList saved;
-        saved.SetText(ReadFileBytes(Program() + "Quillory.ini"));
+        saved.SetText(ReadFileBytes(SettingsPath()));
         return saved;
     }
 
 private slots:
-    void init() {
-        dir_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir_->isValid());
-        boxes_ = std::make_unique<ScriptedMessageBoxes>();
-    }
-
-    void cleanup() {
-        if (form_) {
-            boxes_->defaultAnswer = MessageAnswer::Yes;
-            form_->close();
-        }
-        form_.reset();
-        boxes_.reset();
-        SetCurrentDirectory(QDir::tempPath().toStdString());
-        dir_.reset();
-    }
+    void init() { SetUpFolders(); }
+    void cleanup() { TearDownWindow(); }
 
     void entryOfANewBookShowsTheSettings() {
         Start("ExLibrisCaption=Ex libris\r\nExLibrisDate=\r\nExLibrisLocation=Leeds\r\n"

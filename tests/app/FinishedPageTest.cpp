@@ -2,7 +2,7 @@
 // sentence, the word proof's, a reason naming a long path, reasons longer than the page) are shown whole or
 // cut short with the whole text in the tool tip, never run past the label's edges, and
 // never touch the links below them.
-#include "pages/PageTest.h"
+#include "app/PageTest.h"
 
 #include <QScreen>
 #include <QTextDocument>

@@ -2,7 +2,7 @@
 // the swatches with the colour dialog, the quality list, the previews and the frame over
 // the Ex Libris preview. The pictures are made by the test with libjpeg; the open-file
 // and colour dialogs are answered by the test.
-#include "pages/PageTest.h"
+#include "app/PageTest.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -22,27 +22,10 @@
 #include "widgets/ShellDialogs.h"
 
 using namespace quillory;
-using quillory::testing::ScriptedChooser;
-using quillory::testing::ScriptedMessageBoxes;
+using quillory::testing::PageTest;
+using quillory::testing::ScriptedColorChooser;
 
 namespace {
-
-// The colour dialog: answers the queued colours (nullopt is a cancel) and remembers the
-// colour each opening started with.
-class ScriptedColorChooser : public ColorChooser {
-public:
-    ScriptedColorChooser() { SetColorChooser(this); }
-    ~ScriptedColorChooser() override { SetColorChooser(nullptr); }
-    std::optional<QColor> ChooseColor(QWidget*, const QColor& initial) override {
-        initials.push_back(initial);
-        if (answers.empty()) return std::nullopt;
-        auto a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    std::deque<std::optional<QColor>> answers;
-    std::vector<QColor> initials;
-};
 
 constexpr RgbColor kRed{200, 20, 20};
 constexpr RgbColor kOffWhite{255, 255, 250};
@@ -67,29 +50,15 @@ RgbColor PixelOf(const QImage& image, int x, int y) {
 
 }  // namespace
 
-class ImagesPageTest : public QObject {
+class ImagesPageTest : public PageTest {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<ScriptedMessageBoxes> boxes_;
-    std::unique_ptr<ScriptedChooser> files_;
     std::unique_ptr<ScriptedColorChooser> colours_;
-    std::unique_ptr<WizardWindow> form_;
 
-    std::string Folder() const { return dir_->path().toStdString() + "/"; }
-    std::string Program() const { return Folder() + "program/"; }
     std::string Pictures() const { return Folder() + "pictures/"; }
     std::string Source() const { return Folder() + "source/"; }
-    std::string Work() const { return Program() + kWorkFolderName + "/"; }
-    std::string WorkPicture(const PictureFile& p) const { return Work() + p.FileName; }
+    std::string WorkPicture(const PictureFile& p) const { return WorkFolder() + p.FileName; }
     const Globals& G() const { return form_->GlobalState(); }
-
-    template <typename T>
-    T* W(const char* name) {
-        T* w = form_->findChild<T*>(name);
-        if (!w) qFatal("no control %s", name);
-        return w;
-    }
 
     // A JPEG picture of one colour, made with libjpeg.
     std::string MakePicture(const std::string& name, int width, int height, RgbColor colour, int quality = 90) {
@@ -100,12 +69,8 @@ class ImagesPageTest : public QObject {
 
     // The window, started with the source folder of the test, on the Images page.
     void OpenImagesPage() {
-        WriteFileBytes(Program() + "Quillory.ini",
-                       "PersonalizeEbook=True\r\nSourcePath=" + Source() + "\r\n");
-        form_ = std::make_unique<WizardWindow>(Program());
-        QVERIFY(!form_->StartupFailed());
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        WriteFileBytes(SettingsPath(), "PersonalizeEbook=True\r\nSourcePath=" + Source() + "\r\n");
+        StartUsableWindow();
         form_->ShowPage("images");
     }
 
@@ -128,25 +93,15 @@ class ImagesPageTest : public QObject {
 
 private slots:
     void init() {
-        dir_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir_->isValid());
-        QVERIFY(CreateFolder(Program()));
+        SetUpFolders();
         QVERIFY(CreateFolder(Pictures()));
         QVERIFY(CreateFolder(Source()));
-        boxes_ = std::make_unique<ScriptedMessageBoxes>();
-        files_ = std::make_unique<ScriptedChooser>();
         colours_ = std::make_unique<ScriptedColorChooser>();
-        OpenDialogSettings = TOpenFileDialog{};
     }
 
     void cleanup() {
-        if (form_) form_->close();
-        form_.reset();
+        TearDownWindow();
         colours_.reset();
-        files_.reset();
-        boxes_.reset();
-        SetCurrentDirectory(QDir::tempPath().toStdString());
-        dir_.reset();
     }
 
     // Does the label show a cover of that size made on that colour (its corner)?
@@ -203,10 +158,10 @@ private slots:
         // A wide picture: bands above and below, in the swatch's white or, for the Ex
         // Libris picture, the off-white of Browse.
         const std::string chosen = MakePicture("wide picture.jpg", file.Width * 4, file.Height, kRed);
-        files_->Choose({chosen});
+        chooser_->Choose({chosen});
         Click(button.toLatin1());
 
-        const OpenFileRequest& asked = files_->asked.back();
+        const OpenFileRequest& asked = chooser_->asked.back();
         QVERIFY(!asked.multiSelect);
         QCOMPARE(asked.initialDir, Source());
         QCOMPARE(asked.nameFilters.size(), size_t(1));
@@ -225,9 +180,9 @@ private slots:
         QCOMPARE(W<QLabel>(preview.toLatin1())->pixmap().size(), QSize(file.Width, file.Height));
 
         // The next dialog starts in the folder of this picture.
-        files_->CancelNext();
+        chooser_->CancelNext();
         Click(button.toLatin1());
-        QCOMPARE(files_->asked.back().initialDir, Pictures());
+        QCOMPARE(chooser_->asked.back().initialDir, Pictures());
     }
 
     // Browse offers PNG and the other kinds Qt reads; each becomes a JPEG cover of the
@@ -253,10 +208,10 @@ private slots:
                 for (int x = 200; x < 400; ++x) picture.setPixelColor(x, y, QColor(0, 0, 0, 0));
         const std::string chosen = Pictures() + "cover." + format.toLower().toStdString();
         QVERIFY(picture.save(QString::fromStdString(chosen), format.toLatin1()));
-        files_->Choose({chosen});
+        chooser_->Choose({chosen});
         Click("hbImagesDesktopBrowse");
 
-        const std::string& filter = files_->asked.back().nameFilters[0];
+        const std::string& filter = chooser_->asked.back().nameFilters[0];
         QVERIFY2(filter.find("*.png") != std::string::npos && filter.find("*.bmp") != std::string::npos, filter.c_str());
         QVERIFY(boxes_->shown.empty());
         const std::string made = ReadFileBytes(WorkPicture(kDesktopCoverPicture));
@@ -275,7 +230,7 @@ private slots:
         OpenImagesPage();
         W<QComboBox>("cbOptimizeImage")->setCurrentText("smallest size");
         const std::string exact = MakePicture("exact.jpg", 510, 680, kRed, 97);
-        files_->Choose({exact});
+        chooser_->Choose({exact});
         Click("hbImagesDesktopBrowse");
         QCOMPARE(ReadFileBytes(WorkPicture(kDesktopCoverPicture)), ReadFileBytes(exact));
     }
@@ -283,11 +238,11 @@ private slots:
     void cancelledBrowseChangesNothing() {
         OpenImagesPage();
         const std::string first = MakePicture("first.jpg", 100, 100, kRed);
-        files_->Choose({first});
+        chooser_->Choose({first});
         Click("hbImagesDesktopBrowse");
         const std::string made = ReadFileBytes(WorkPicture(kDesktopCoverPicture));
         const qint64 shown = W<QLabel>("imgCoverImageDesktop")->pixmap().cacheKey();
-        files_->CancelNext();
+        chooser_->CancelNext();
         Click("hbImagesDesktopBrowse");
         QCOMPARE(ReadFileBytes(WorkPicture(kDesktopCoverPicture)), made);
         QCOMPARE(G().DesktopCoverSource, first);
@@ -297,7 +252,7 @@ private slots:
     void aFileThatIsNoJpegIsReportedAndLeavesNoPicture() {
         OpenImagesPage();
         WriteFileBytes(Pictures() + "fake.jpg", "GIF89a this is no JPEG");
-        files_->Choose({Pictures() + "fake.jpg"});
+        chooser_->Choose({Pictures() + "fake.jpg"});
         Click("hbImagesPocketPCBrowse");
         QCOMPARE(boxes_->shown.size(), size_t(1));
         QCOMPARE(boxes_->shown[0].kind, MessageKind::Error);
@@ -313,7 +268,7 @@ private slots:
 
     void swatchColourRemakesTheCoverButNotThePreview() {
         OpenImagesPage();
-        files_->Choose({MakePicture("wide.jpg", 1000, 500, kRed)});
+        chooser_->Choose({MakePicture("wide.jpg", 1000, 500, kRed)});
         Click("hbImagesDesktopBrowse");
         const qint64 shown = W<QLabel>("imgCoverImageDesktop")->pixmap().cacheKey();
 
@@ -346,7 +301,7 @@ private slots:
 
     void defaultRemovesTheCoverForGood() {
         OpenImagesPage();
-        files_->Choose({MakePicture("cover.jpg", 300, 300, kRed)});
+        chooser_->Choose({MakePicture("cover.jpg", 300, 300, kRed)});
         Click("hbImagesDesktopBrowse");
         QVERIFY(FileExists(WorkPicture(kDesktopCoverPicture)));
         Click("hbImagesDesktopDefault");
@@ -370,7 +325,7 @@ private slots:
         for (const auto& [file, button] : {std::pair{desktop, "hbImagesDesktopBrowse"},
                                            std::pair{pocket, "hbImagesPocketPCBrowse"},
                                            std::pair{exLibris, "hbImagesExLibrisBrowse"}}) {
-            files_->Choose({file});
+            chooser_->Choose({file});
             Click(button);
         }
         colours_->answers.push_back(QColor(0, 0, 255));
@@ -400,7 +355,7 @@ private slots:
         const RgbColor welcomeTop = ExLibrisPreviewPixel(6, 8);
         QVERIFY(!Near(welcomeTop, kWhite, 40));
 
-        files_->Choose({MakePicture("plate.jpg", 157, 306, kRed)});
+        chooser_->Choose({MakePicture("plate.jpg", 157, 306, kRed)});
         Click("hbImagesExLibrisBrowse");
         QVERIFY_COLOUR(ExLibrisPreviewPixel(30, 58), kRed);
 
@@ -428,7 +383,7 @@ private slots:
     void browseShowsAClearedExLibrisPictureAgain() {
         OpenImagesPage();
         Click("hbImagesExLibrisClear");
-        files_->Choose({MakePicture("plate.jpg", 157, 306, kRed)});
+        chooser_->Choose({MakePicture("plate.jpg", 157, 306, kRed)});
         Click("hbImagesExLibrisBrowse");
         QVERIFY(G().ExLibrisImageShown);
         QVERIFY_COLOUR(ExLibrisPreviewPixel(30, 58), kRed);
@@ -439,7 +394,7 @@ private slots:
         // the work folder (the assembly replaces it with the picture shown).
         OpenImagesPage();
         const std::string plate = MakePicture("plate.jpg", 157, 306, kRed);
-        files_->Choose({plate});
+        chooser_->Choose({plate});
         Click("hbImagesExLibrisBrowse");
         Click("hbImagesExLibrisDefault");
         QVERIFY(FileExists(WorkPicture(kExLibrisPicture)));
