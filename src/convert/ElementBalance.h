@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace quillory {
 
@@ -16,8 +18,10 @@ namespace quillory {
 //   pass untouched.
 // Works on the tags the HTML pass writes: each one from "<" to its first ">".
 void BalanceElements(std::string& page, std::size_t from);
-// The same, building the page in scratch (whose memory is reused; it is left holding the
-// page's old text).
-void BalanceElements(std::string& page, std::size_t from, std::string& scratch);
+
+// The same for the page text (the part after the page's first `from` bytes), with its
+// lines finished as FinishLines(..., true) finishes them: the balanced and finished page
+// is appended to out, which already holds the page's first part.
+void BalanceElementsAndFinishLines(std::string_view text, std::string& out);
 
 }  // namespace quillory

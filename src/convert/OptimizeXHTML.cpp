@@ -479,11 +479,10 @@ void OptimizeDocument(const std::string& text, const std::string& title, std::st
         ++p;
     }
     SetTitle(out, pageTitle, prefix, keepOwnTitle);
-    BalanceElements(out, prefix, w);
-    std::string().swap(w);
-    // Blanks shrunk and blank lines dropped behind the DOCTYPE line.
-    FinishLines(out, prefix, true);
-    output.swap(out);
+    // Balanced, with blanks shrunk and blank lines dropped, behind the DOCTYPE line.
+    w.assign(out, 0, prefix);
+    BalanceElementsAndFinishLines(std::string_view(out).substr(prefix), w);
+    output.swap(w);
 }
 
 }  // namespace quillory

@@ -89,3 +89,109 @@ void FinishLines(std::string& text, std::size_t from, bool collapseBlanks) {
 }
 
 }  // namespace quillory
+
+namespace quillory {
+
+void LineFinisher::Append(std::string_view text) {
+    const char* const s = text.data();
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        if (started_ && !breakHeld_) {
+            // A run that needs no care goes at once: no NUL, no line break and no blank
+            // after a blank.
+            std::size_t j = i;
+            bool blank = afterBlank_;
+            std::size_t lastSolid = std::string_view::npos;
+            while (j < n) {
+                const unsigned char c = static_cast<unsigned char>(s[j]);
+                if (c > 32) {
+                    blank = false;
+                    lastSolid = j;
+                } else if (c == ' ') {
+                    if (blank) break;
+                    blank = true;
+                } else if (c == '\r' || c == '\n' || c == '\0') {
+                    break;
+                } else {
+                    blank = false;
+                }
+                ++j;
+            }
+            if (j > i) {
+                const std::size_t at = page_.size();
+                page_.append(s + i, j - i);
+                if (lastSolid != std::string_view::npos) {
+                    lineSolid_ = true;
+                    solidEnd_ = at + (lastSolid - i) + 1;
+                }
+                afterBlank_ = blank;
+                i = j;
+                if (i == n) break;
+            }
+        }
+        const char c = s[i++];
+        if (c == '\0') {
+            // Dropped; line breaks on either side of it stay apart.
+            if (breakHeld_) {
+                EndLine();
+                breakHeld_ = false;
+            }
+            continue;
+        }
+        if (c == '\r' || c == '\n') {
+            breakHeld_ = true;
+            continue;
+        }
+        if (breakHeld_) {
+            EndLine();
+            breakHeld_ = false;
+        }
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (!started_) {
+            if (u <= 32) continue;  // blanks before the first character go
+            started_ = true;
+        }
+        if (c == ' ') {
+            if (afterBlank_) continue;
+            afterBlank_ = true;
+            page_ += ' ';
+            continue;
+        }
+        afterBlank_ = false;
+        page_ += c;
+        if (u > 32) {
+            lineSolid_ = true;
+            solidEnd_ = page_.size();
+        }
+    }
+}
+
+void LineFinisher::PutBeforeLastBreaks(std::string_view text) {
+    const bool held = breakHeld_;
+    breakHeld_ = false;
+    Append(text);
+    breakHeld_ = breakHeld_ || held;
+}
+
+void LineFinisher::EndLine() {
+    if (lineSolid_)
+        page_ += "\r\n";
+    else
+        page_.resize(lineStart_);  // a blank line goes
+    lineStart_ = page_.size();
+    lineSolid_ = false;
+    afterBlank_ = false;
+}
+
+void LineFinisher::Finish() {
+    if (!started_) return;
+    page_.resize(solidEnd_);
+    page_ += "\r\n";
+    lineStart_ = solidEnd_ = page_.size();
+    lineSolid_ = false;
+    breakHeld_ = false;
+    afterBlank_ = false;
+}
+
+}  // namespace quillory

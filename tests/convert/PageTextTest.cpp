@@ -7,8 +7,7 @@ namespace quillory {
 namespace {
 
 // Finishing the lines of a page in place must give exactly what the primitives give.
-TEST(FinishLines, SameAsThePrimitives) {
-    const std::string cases[] = {
+const std::string kPages[] = {
         "",
         "   ",
         "a",
@@ -25,8 +24,13 @@ TEST(FinishLines, SameAsThePrimitives) {
         std::string("a\r\0\nb", 5),
         "line one  \r\n  line  two\r\n",
         "&#160;  <br />\r\n \r\n",
-    };
-    for (const std::string& text : cases) {
+        " \r\n \ta",
+        "a \r \r\n b \n",
+        std::string("a\r\0\r\nb\0\r\n\0", 9),
+};
+
+TEST(FinishLines, SameAsThePrimitives) {
+    for (const std::string& text : kPages) {
         for (const bool collapse : {true, false}) {
             std::string expected = text;
             std::erase(expected, '\0');  // a NUL is dropped before anything else
@@ -35,6 +39,34 @@ TEST(FinishLines, SameAsThePrimitives) {
             std::string page = "head  \r\n" + text;
             FinishLines(page, 8, collapse);
             EXPECT_EQ(page, "head  \r\n" + expected) << testing::PrintToString(text) << " collapse " << collapse;
+        }
+    }
+}
+
+// Finishing while writing gives what finishing afterwards gives, however the text is cut
+// into pieces; text put before the last line breaks lands where an insertion before them
+// would have put it.
+TEST(LineFinisher, SameAsFinishingAfterwards) {
+    for (const std::string& text : kPages) {
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{1000}}) {
+            for (const bool closing : {false, true}) {
+                std::string expected = "head  \r\n" + text;
+                if (closing) {
+                    std::size_t tail = expected.size();
+                    while (tail > 8 && (expected[tail - 1] == '\r' || expected[tail - 1] == '\n')) --tail;
+                    expected.insert(tail, "</p>");
+                }
+                FinishLines(expected, 8, true);
+
+                std::string page = "head  \r\n";
+                LineFinisher finisher(page);
+                for (std::size_t at = 0; at < text.size(); at += piece)
+                    finisher.Append(std::string_view(text).substr(at, piece));
+                if (closing) finisher.PutBeforeLastBreaks("</p>");
+                finisher.Finish();
+                EXPECT_EQ(page, expected) << testing::PrintToString(text) << " in pieces of " << piece
+                                          << (closing ? ", closed" : "");
+            }
         }
     }
 }
