@@ -116,6 +116,112 @@ bool IsAttributeAllowed(const std::string& tagName, const std::string& attribute
     return false;
 }
 
+namespace {
+
+// The style attribute of a div whose align is center, left or right: the alignment first,
+// then the tag's own style. Empty when the div has no align.
+std::string DivAlignStyle(const StringList& items) {
+    const std::string align = items.Value("align");
+    if (align.empty()) return {};
+    std::string style = StripQuotes(items.Value("style"));
+    const std::string alignment = StripQuotes(LowerCase(align));
+    if (alignment == "center" || alignment == "left" || alignment == "right")
+        style.insert(0, "text-align:" + alignment + ";");
+    return "style=\"" + style + "\"";
+}
+
+// The style attribute a font tag's span gets: family, size and colour from its face, size
+// and color, then the tag's own style.
+std::string FontStyle(const StringList& items) {
+    std::string attribute = "style=\"";
+    const std::string face = items.Value("face");
+    if (!face.empty()) {
+        // A generic family, so written without quotes (quoted it names a font).
+        attribute += "font-family:";
+        attribute += FontFamily(StripQuotes(LowerCase(face)));
+        attribute += ";";
+    }
+    const std::string size = items.Value("size");
+    if (!size.empty()) {
+        attribute += "font-size:";
+        attribute += PointSize(StripQuotes(size));
+        attribute += "pt;";
+    }
+    const std::string color = items.Value("color");
+    if (!color.empty()) {
+        attribute += "color:";
+        if (color.size() >= 2) attribute.append(color, 1, color.size() - 2);
+        attribute += ";";
+    }
+    attribute += StripQuotes(items.Value("style"));
+    attribute += "\"";
+    return attribute;
+}
+
+// What a tag keeps of its attributes, and the style that goes into its replacement's.
+struct KeptAttributes {
+    std::string text;      // the attributes, each followed by a blank
+    std::string ownStyle;  // the tag's style, when it merges into the replacement's
+    bool hasOwnStyle = false;
+};
+
+// The attributes the rules allow on the tag, after the attribute built from its others
+// (a div's alignment, a font's style) when there is one. A style attribute is left out
+// where the built one or the replacement's style already holds it.
+KeptAttributes KeepAllowedAttributes(const std::string& name, const StringList& items, std::string built,
+                                     bool mergeStyle) {
+    KeptAttributes kept;
+    kept.text = std::move(built);
+    const bool hasBuilt = !kept.text.empty();
+    bool first = true;
+    for (std::size_t k = 1; k < items.Count(); ++k) {
+        const std::string& item = items[k];
+        if (!IsAttributeAllowed(name, item)) continue;
+        if ((hasBuilt || mergeStyle) && IsStyleItem(item)) {
+            if (mergeStyle && !kept.hasOwnStyle) {
+                kept.ownStyle = StripQuotes(item.substr(item.find('=') + 1));
+                kept.hasOwnStyle = true;
+            }
+            continue;
+        }
+        if (hasBuilt && first) kept.text += ' ';
+        first = false;
+        kept.text += item;
+        kept.text += ' ';
+    }
+    return kept;
+}
+
+// The tag text from its name (or replacement) and what it keeps.
+std::string AssembleTag(const std::string& name, const std::string* replacement, const KeptAttributes& kept,
+                        const StringList& items) {
+    std::string result;
+    if (replacement) {
+        if (kept.hasOwnStyle) {
+            // One style attribute: the replacement's declarations, then the tag's own.
+            const std::size_t close = replacement->rfind('"');
+            result.append(*replacement, 0, close);
+            result += kept.ownStyle;
+            result.append(*replacement, close, std::string::npos);
+        } else {
+            result = *replacement;
+        }
+        if (!kept.text.empty()) {
+            result += ' ';
+            result += kept.text;
+        }
+    } else if (IsEmptyElement(name)) {
+        result = name + " " + kept.text + " /";
+    } else if (name == "a" && !items.Value("name").empty()) {
+        result = name + " " + (" " + kept.text + " /");
+    } else {
+        result = kept.text.empty() ? name : name + " " + kept.text;
+    }
+    return result;
+}
+
+}  // namespace
+
 std::string RewriteTag(const std::string& tagText) {
     if (tagText.empty()) return {};
     StringList items;
@@ -131,94 +237,20 @@ std::string RewriteTag(const std::string& tagText) {
 
     // The replacement's own style attribute, into which the tag's style is merged.
     const bool mergeStyle = replacement && replacement->find("style=\"") != std::string::npos;
-    std::string ownStyle;
-    bool hasOwnStyle = false;
-
-    std::string attributes;
+    KeptAttributes kept;
     if (items.Count() > 1 && !AllowedAttributeNames(name).empty()) {
-        bool built = false;
-        if (name == "div") {
-            const std::string align = items.Value("align");
-            if (!align.empty()) {
-                std::string style = StripQuotes(items.Value("style"));
-                const std::string alignment = StripQuotes(LowerCase(align));
-                if (alignment == "center" || alignment == "left" || alignment == "right")
-                    style.insert(0, "text-align:" + alignment + ";");
-                attributes = "style=\"" + style + "\"";
-                built = true;
-            }
-        }
+        std::string built;
+        if (name == "div") built = DivAlignStyle(items);
         if (name == "font") {
-            items[0] = "span";
             name = "span";
-            attributes = "style=\"";
-            const std::string style = StripQuotes(items.Value("style"));
-            const std::string face = items.Value("face");
-            if (!face.empty()) {
-                // A generic family, so written without quotes (quoted it names a font).
-                attributes += "font-family:";
-                attributes += FontFamily(StripQuotes(LowerCase(face)));
-                attributes += ";";
-            }
-            const std::string size = items.Value("size");
-            if (!size.empty()) {
-                attributes += "font-size:";
-                attributes += PointSize(StripQuotes(size));
-                attributes += "pt;";
-            }
-            const std::string color = items.Value("color");
-            if (!color.empty()) {
-                attributes += "color:";
-                if (color.size() >= 2) attributes.append(color, 1, color.size() - 2);
-                attributes += ";";
-            }
-            attributes += style;
-            attributes += "\"";
-            built = true;
+            built = FontStyle(items);
         }
-        bool first = true;
-        for (std::size_t k = 1; k < items.Count(); ++k) {
-            const std::string& item = items[k];
-            if (!IsAttributeAllowed(name, item)) continue;
-            if ((built || mergeStyle) && IsStyleItem(item)) {
-                if (mergeStyle && !hasOwnStyle) {
-                    ownStyle = StripQuotes(item.substr(item.find('=') + 1));
-                    hasOwnStyle = true;
-                }
-                continue;
-            }
-            if (built && first) attributes += ' ';
-            first = false;
-            attributes += item;
-            attributes += ' ';
-        }
+        kept = KeepAllowedAttributes(name, items, std::move(built), mergeStyle);
     } else if (name == "font") {
         // A font tag without attributes is a span too, like its closing tag.
         name = "span";
     }
-
-    std::string result;
-    if (replacement) {
-        if (hasOwnStyle) {
-            // One style attribute: the replacement's declarations, then the tag's own.
-            const std::size_t close = replacement->rfind('"');
-            result.append(*replacement, 0, close);
-            result += ownStyle;
-            result.append(*replacement, close, std::string::npos);
-        } else {
-            result = *replacement;
-        }
-        if (!attributes.empty()) {
-            result += ' ';
-            result += attributes;
-        }
-    } else if (IsEmptyElement(name)) {
-        result = name + " " + attributes + " /";
-    } else {
-        const std::string nameValue = items.Value("name");
-        if (name == "a" && !nameValue.empty()) attributes = " " + attributes + " /";
-        result = attributes.empty() ? name : name + " " + attributes;
-    }
+    const std::string result = AssembleTag(name, replacement, kept, items);
     if (result.find('&') != std::string::npos) return EscapeLooseAmpersands(result);
     return result;
 }
