@@ -144,6 +144,7 @@ public:
     PlainPage(std::string& out, std::size_t from) : out_(out), from_(from) {}
     void Append(std::string_view text) { out_.append(text); }
     void Put(char c) { out_ += c; }
+    void Reading(const char*) {}
     void PutBeforeLastBreaks(std::string_view text) {
         std::size_t tail = out_.size();
         while (tail > from_ && (out_[tail - 1] == '\r' || out_[tail - 1] == '\n')) --tail;
@@ -166,6 +167,7 @@ public:
     void Run() {
         const std::size_t n = page_.size();
         while (i_ < n) {
+            out_.Reading(page_.data() + i_);
             const std::size_t lt = page_.find('<', i_);
             if (lt == std::string_view::npos) {
                 out_.Append(page_.substr(i_));
@@ -350,10 +352,16 @@ void BalanceElements(std::string& page, std::size_t from) {
     page.swap(out);
 }
 
-void BalanceElementsAndFinishLines(std::string_view text, std::string& out) {
-    if (text.empty()) return;
-    LineFinisher sink(out);
-    ElementBalancer<LineFinisher>(text, sink).Run();
+void BalanceElementsAndFinishLines(std::string& memory, std::size_t from, std::string_view prefix,
+                                   std::string& page) {
+    PageBuffer buffer(memory, 0, from);
+    buffer.Append(prefix.data(), prefix.size());
+    const std::string_view text(memory.data() + from, memory.size() - from);
+    if (!text.empty()) {
+        LineFinisher sink(buffer);
+        ElementBalancer<LineFinisher>(text, sink).Run();
+    }
+    buffer.Take(page);
 }
 
 }  // namespace quillory

@@ -19,9 +19,11 @@ namespace quillory {
 // Works on the tags the HTML pass writes: each one from "<" to its first ">".
 void BalanceElements(std::string& page, std::size_t from);
 
-// The same for the page text (the part after the page's first `from` bytes), with its
-// lines finished as FinishLines(..., true) finishes them: the balanced and finished page
-// is appended to out, which already holds the page's first part.
-void BalanceElementsAndFinishLines(std::string_view text, std::string& out);
+// The same with the lines finished as FinishLines(..., true) finishes them, in place: the
+// page text lies in memory[from..]; the page (prefix, then that text balanced and
+// finished) is written from the front of the same memory, behind the place the text is
+// read at, and handed over in page. prefix must fit before from.
+void BalanceElementsAndFinishLines(std::string& memory, std::size_t from, std::string_view prefix,
+                                   std::string& page);
 
 }  // namespace quillory

@@ -267,31 +267,250 @@ bool IsStyleStartTag(std::string_view tag) {
 
 const char kDoctype[] = "<!DOCTYPE html SYSTEM \"oeb101.dtd\">\r\n";
 
-// Overwrites the zero-based range [from, to) of text with blanks.
-void Blank(std::string& text, std::size_t from, std::size_t to) {
-    to = std::min(to, text.size());
-    if (from < to) std::fill(text.begin() + static_cast<std::ptrdiff_t>(from),
-                             text.begin() + static_cast<std::ptrdiff_t>(to), ' ');
+// Zero-based offset of the first occurrence of needle in text at or after from, ignoring
+// ASCII case; npos when there is none.
+std::size_t FindFolded(std::string_view text, std::string_view needle, std::size_t from) {
+    const char first = needle[0];
+    const char other = (first >= 'a' && first <= 'z') ? static_cast<char>(first - 32) : first;
+    while (from + needle.size() <= text.size()) {
+        std::size_t at = text.find(first, from);
+        if (other != first) at = std::min(at, text.find(other, from));
+        if (at == std::string_view::npos || at + needle.size() > text.size()) return std::string_view::npos;
+        std::size_t k = 1;
+        while (k < needle.size() && Fold(text[at + k]) == needle[k]) ++k;
+        if (k == needle.size()) return at;
+        from = at + 1;
+    }
+    return std::string_view::npos;
 }
 
-// Blanks every element that starts with `open` and ends with `close` (both searched
-// ignoring case). An element that starts at the very first character stops the step, as
-// does an element whose end is missing, which is blanked to the end of the text.
-void BlankElements(std::string& text, const std::string& open, const std::string& close) {
-    int i = FindText(open, text, 1, Match::IgnoringCase);
-    while (i > 1) {
-        const int j = FindText(close, text, i + 1, Match::IgnoringCase);
-        if (j < i) {
-            Blank(text, static_cast<std::size_t>(i - 1), text.size());
-            return;
-        }
-        const std::size_t end = static_cast<std::size_t>(j - 1) + close.size();
-        Blank(text, static_cast<std::size_t>(i - 1), end);
-        const int next = FindText(open, text, j + 1, Match::IgnoringCase);
-        if (next <= i) return;
-        i = next;
+// Zero-based [from, to) ranges in increasing order.
+class Ranges {
+public:
+    void Add(std::size_t from, std::size_t to) { list_.emplace_back(from, to); }
+    bool Overlaps(std::size_t from, std::size_t to) const {
+        // The first range that ends after from.
+        auto it = std::upper_bound(list_.begin(), list_.end(), from,
+                                   [](std::size_t at, const auto& r) { return at < r.second; });
+        return it != list_.end() && it->first < to;
     }
-}
+    const std::vector<std::pair<std::size_t, std::size_t>>& List() const { return list_; }
+
+private:
+    std::vector<std::pair<std::size_t, std::size_t>> list_;
+};
+
+// What the pass blanks and takes out of the html element's text before it reads it: the
+// script elements, then the meta elements (each from its start to its end, searched
+// ignoring case, in the text with the scripts already blanked), then every "</meta>".
+class HiddenParts {
+public:
+    explicit HiddenParts(std::string_view text) : text_(text) {
+        BlankElements("<script", "</script>", scripts_);
+        BlankElements("<meta", ">", metas_);
+        FindMetaEnds();
+    }
+
+    // The blanked ranges in order, overlapping ones joined.
+    std::vector<std::pair<std::size_t, std::size_t>> Blanked() const {
+        std::vector<std::pair<std::size_t, std::size_t>> all = scripts_.List();
+        all.insert(all.end(), metas_.List().begin(), metas_.List().end());
+        std::sort(all.begin(), all.end());
+        std::vector<std::pair<std::size_t, std::size_t>> joined;
+        for (const auto& r : all) {
+            if (!joined.empty() && r.first <= joined.back().second)
+                joined.back().second = std::max(joined.back().second, r.second);
+            else
+                joined.push_back(r);
+        }
+        return joined;
+    }
+    // The offsets of the "</meta>" taken out, in order.
+    const std::vector<std::size_t>& MetaEnds() const { return metaEnds_; }
+
+private:
+    bool IsBlanked(std::size_t from, std::size_t to) const {
+        return scripts_.Overlaps(from, to) || metas_.Overlaps(from, to);
+    }
+
+    // FindText(needle, text, start, Match::IgnoringCase) in the text as blanked so far
+    // (one-based, 0 for none): no needle holds a blank, so a match in the blanked text is
+    // a match in the text that touches nothing blanked.
+    long long Find(std::string_view needle, long long start) const {
+        const long long last = static_cast<long long>(text_.size()) - static_cast<long long>(needle.size()) + 1;
+        long long s = std::max<long long>(std::min(start, last), 1);
+        if (s > last) return 0;
+        std::size_t from = static_cast<std::size_t>(s - 1);
+        while (true) {
+            const std::size_t at = FindFolded(text_, needle, from);
+            if (at == std::string_view::npos) return 0;
+            if (!IsBlanked(at, at + needle.size())) return static_cast<long long>(at) + 1;
+            from = at + 1;
+        }
+    }
+
+    // Blanks every element that starts with `open` and ends with `close`. An element that
+    // starts at the very first character stops the step, as does an element whose end is
+    // missing, which is blanked to the end of the text.
+    void BlankElements(std::string_view open, std::string_view close, Ranges& blanked) {
+        long long i = Find(open, 1);
+        while (i > 1) {
+            const long long j = Find(close, i + 1);
+            if (j < i) {
+                blanked.Add(static_cast<std::size_t>(i - 1), text_.size());
+                return;
+            }
+            const std::size_t end = std::min(static_cast<std::size_t>(j - 1) + close.size(), text_.size());
+            blanked.Add(static_cast<std::size_t>(i - 1), end);
+            const long long next = Find(open, j + 1);
+            if (next <= i) return;
+            i = next;
+        }
+    }
+
+    void FindMetaEnds() {
+        constexpr std::string_view kMetaEnd = "</meta>";
+        if (kMetaEnd.size() > text_.size()) return;
+        std::size_t from = 0;
+        while (true) {
+            const std::size_t at = FindFolded(text_, kMetaEnd, from);
+            if (at == std::string_view::npos) return;
+            if (IsBlanked(at, at + kMetaEnd.size())) {
+                from = at + 1;
+                continue;
+            }
+            metaEnds_.push_back(at);
+            from = at + kMetaEnd.size();
+        }
+    }
+
+    std::string_view text_;
+    Ranges scripts_, metas_;
+    std::vector<std::size_t> metaEnds_;
+};
+
+// The document as the pass reads it: the html element's part of the text with its script
+// and meta elements blanked, every "</meta>" taken out and five blanks after it. It is
+// read where it lies, as pieces: the parts of the text between what is blanked or taken
+// out, and blanks.
+class WorkingText {
+public:
+    struct Piece {
+        std::string_view text;
+        std::size_t start;  // offset in the working text
+    };
+
+    WorkingText(const WorkingText&) = delete;  // its pieces may lie in its own blanks
+    WorkingText& operator=(const WorkingText&) = delete;
+
+    explicit WorkingText(const std::string& document) {
+        // The working text runs from "<html" to the end of "</html>".
+        const int s = FindText("<html", document, 1, Match::IgnoringCase);
+        const int e = FindText("</html>", document, s + 1, Match::IgnoringCase);
+        std::size_t from = 0, count = document.size();
+        if (e > s) {
+            from = s > 0 ? static_cast<std::size_t>(s - 1) : 0;
+            count = std::min(count - from, static_cast<std::size_t>(e - s + 7));
+        }
+        const std::string_view text = std::string_view(document).substr(from, count);
+        const HiddenParts hidden(text);
+        const auto blanked = hidden.Blanked();
+        std::size_t longest = 5;
+        for (const auto& r : blanked) longest = std::max(longest, r.second - r.first);
+        blanks_.assign(longest, ' ');
+
+        std::size_t at = 0, b = 0;
+        const std::vector<std::size_t>& metaEnds = hidden.MetaEnds();
+        std::size_t m = 0;
+        while (at < text.size()) {
+            const std::size_t blankAt = b < blanked.size() ? blanked[b].first : text.size();
+            const std::size_t cutAt = m < metaEnds.size() ? metaEnds[m] : text.size();
+            const std::size_t stop = std::min(blankAt, cutAt);
+            if (stop > at) Add(text.substr(at, stop - at));
+            if (stop == text.size()) break;
+            if (blankAt <= cutAt) {
+                Add(std::string_view(blanks_).substr(0, blanked[b].second - blankAt));
+                at = blanked[b++].second;
+            } else {
+                at = cutAt + 7;
+                ++m;
+            }
+        }
+        Add(std::string_view(blanks_).substr(0, 5));
+    }
+
+    std::size_t Size() const { return size_; }
+
+    // The piece that holds offset i (< Size()). Offsets asked for mostly grow, so the
+    // last answer is tried first.
+    const Piece& PieceAt(std::size_t i) const {
+        const Piece* p = &pieces_[last_];
+        if (i < p->start || i >= p->start + p->text.size()) {
+            const auto it = std::upper_bound(pieces_.begin(), pieces_.end(), i,
+                                             [](std::size_t at, const Piece& piece) { return at < piece.start; });
+            last_ = static_cast<std::size_t>(it - pieces_.begin()) - 1;
+            p = &pieces_[last_];
+        }
+        return *p;
+    }
+    char At(std::size_t i) const {
+        const Piece& p = PieceAt(i);
+        return p.text[i - p.start];
+    }
+
+    // [from, to) as one view: where it lies, or copied into scratch when it spans pieces.
+    std::string_view View(std::size_t from, std::size_t to, std::string& scratch) const {
+        const Piece& p = PieceAt(from);
+        if (to <= p.start + p.text.size()) return p.text.substr(from - p.start, to - from);
+        scratch.clear();
+        AppendTo(scratch, from, to);
+        return scratch;
+    }
+
+    void AppendTo(std::string& out, std::size_t from, std::size_t to) const {
+        while (from < to) {
+            const Piece& p = PieceAt(from);
+            const std::size_t end = std::min(to, p.start + p.text.size());
+            out.append(p.text.substr(from - p.start, end - from));
+            from = end;
+        }
+    }
+
+    // Zero-based offset of the first occurrence of needle (lower case, no blanks) at or
+    // after from, ignoring case; npos when there is none. An occurrence may span pieces
+    // where a "</meta>" was taken out between them.
+    std::size_t Find(std::string_view needle, std::size_t from) const {
+        std::string around;
+        while (from < size_) {
+            const Piece& p = PieceAt(from);
+            const std::size_t end = p.start + p.text.size();
+            const std::size_t at = FindFolded(p.text, needle, from - p.start);
+            if (at != std::string_view::npos) return p.start + at;
+            if (end >= size_) break;
+            // An occurrence that starts in this piece and ends in the next ones.
+            const std::size_t spanFrom = std::max(from, end - std::min(end, needle.size() - 1));
+            const std::size_t spanTo = std::min(size_, end + needle.size() - 1);
+            around.clear();
+            AppendTo(around, spanFrom, spanTo);
+            const std::size_t span = FindFolded(around, needle, 0);
+            if (span != std::string_view::npos && spanFrom + span < end) return spanFrom + span;
+            from = end;
+        }
+        return std::string_view::npos;
+    }
+
+private:
+    void Add(std::string_view text) {
+        if (text.empty()) return;
+        pieces_.push_back({text, size_});
+        size_ += text.size();
+    }
+
+    std::vector<Piece> pieces_;
+    std::size_t size_ = 0;
+    std::string blanks_;
+    mutable std::size_t last_ = 0;
+};
 
 // Finds a start tag "<name>" or "<name ...>" (name ignoring case). Answers the zero-based
 // offset just past its ">" or npos.
@@ -378,143 +597,176 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The markup pass: reads the working text once and writes the page text into out, each
+// tag as RewriteTag makes it, named and numeric references as numbers, loose "&" as
+// "&amp;", and blanks beside tags in the body as no-break spaces. Style rules pass as
+// they are.
+class MarkupPass {
+public:
+    MarkupPass(const WorkingText& w, std::string& out) : w_(w), out_(out), n_(w.Size()) {
+        special_['<'] = special_['>'] = special_['&'] = special_[';'] = true;
+        FindBody();
+    }
+
+    void Run() {
+        std::size_t p = 1;  // one-based, as the positions below
+        while (p <= n_) {
+            p = CopyOrdinary(p);
+            if (p > n_) break;
+            const char c = w_.At(p - 1);
+            const char next = p < n_ ? w_.At(p) : '\0';
+            switch (c) {
+                case ' ':
+                    Blank(p, next);
+                    break;
+                case '<':
+                    if (next != '<') {
+                        tagStart_ = p;
+                        tagOut_ = out_.size();
+                    }
+                    out_ += '<';
+                    break;
+                case '>':
+                    if (next != '>' && tagStart_ > 0) {
+                        if (TagEnd(p)) continue;
+                    } else {
+                        out_ += '>';
+                    }
+                    break;
+                case '&':
+                    // Written as "&amp;" until a ";" in reach shows a character reference.
+                    entStart_ = p;
+                    entOut_ = out_.size();
+                    out_ += "&amp;";
+                    break;
+                case ';':
+                    Semicolon(p);
+                    break;
+            }
+            ++p;
+        }
+    }
+
+private:
+    // The body's range, one-based and inclusive: b1..b2.
+    void FindBody() {
+        const std::size_t body = w_.Find("<body>", 0);
+        b1_ = (body == std::string_view::npos ? 0 : static_cast<long long>(body) + 1) + 6;
+        const std::size_t end = w_.Find("</body>", static_cast<std::size_t>(b1_ - 1));
+        b2_ = (end == std::string_view::npos ? 0 : static_cast<long long>(end) + 1) - 1;
+    }
+
+    // Copies the run of characters from p on that need no look; answers the position of
+    // the first one that does. A blank needs one only beside a tag.
+    std::size_t CopyOrdinary(std::size_t p) {
+        while (p <= n_) {
+            const WorkingText::Piece& piece = w_.PieceAt(p - 1);
+            const char* const s = piece.text.data();
+            const std::size_t base = piece.start;
+            const std::size_t pieceEnd = base + piece.text.size();  // zero-based
+            std::size_t q = p;
+            while (q - 1 < pieceEnd) {
+                const char ch = s[q - 1 - base];
+                if (special_[static_cast<unsigned char>(ch)]) break;
+                if (ch == ' ') {
+                    const bool tagAfter = q < n_ && (q < pieceEnd ? s[q - base] : w_.At(q)) == '<';
+                    const bool tagBefore = q > 1 && (q - 2 >= base ? s[q - 2 - base] : w_.At(q - 2)) == '>';
+                    if (tagAfter || tagBefore) break;
+                }
+                ++q;
+            }
+            if (q > p) out_.append(s + (p - 1 - base), q - p);
+            if (q - 1 < pieceEnd) return q;
+            p = q;  // the piece is done: on with the next
+        }
+        return p;
+    }
+
+    // A blank beside a tag: a no-break space in the body.
+    void Blank(std::size_t p, char next) {
+        const long long pos = static_cast<long long>(p);
+        const bool inBody = b1_ <= pos && pos <= b2_;
+        if (inBody && (next == '<' || (p > 1 && w_.At(p - 2) == '>')))
+            out_ += "&#160;";
+        else
+            out_ += ' ';
+    }
+
+    // The ">" at p ends the tag that began at the pending "<": the tag as RewriteTag makes
+    // it replaces what was written since. A style start tag takes its rules along as they
+    // are; then p moves to their end and the answer is true.
+    bool TagEnd(std::size_t& p) {
+        const std::string_view tag = w_.View(tagStart_, p - 1, scratch_);
+        const RewrittenTag& r = rewritten_.Of(tag);
+        if (out_.size() > tagOut_) out_.resize(tagOut_);
+        if (r.kept) {
+            out_ += '<';
+            out_ += r.text;
+            out_ += '>';
+        }
+        tagStart_ = 0;
+        if (!IsStyleStartTag(tag)) return false;
+        // Style rules are no text of the page: they pass as they are.
+        const std::size_t end = w_.Find("</style", p);
+        const std::size_t stop = end == std::string_view::npos ? n_ : end;
+        w_.AppendTo(out_, p, stop);
+        p = stop + 1;
+        entStart_ = 0;
+        return true;
+    }
+
+    // A ";" twelve or more places after the "&" converts nothing; a later one is even
+    // farther, so the candidate is spent until the next "&".
+    void Semicolon(std::size_t p) {
+        if (entStart_ > 0 && p - entStart_ < 12) {
+            const std::string_view candidate = w_.View(entStart_, p - 1, scratch_);
+            std::string_view name;
+            const ReferenceKind kind = ClassifyReference(candidate, name);
+            std::string_view number;
+            if (kind == ReferenceKind::Numeric) number = name;
+            else if (kind == ReferenceKind::Named) number = EntityNumber(name);
+            if (!number.empty()) {
+                if (out_.size() > entOut_) out_.resize(entOut_);
+                out_ += "&#";
+                out_ += number;
+            }
+            entStart_ = 0;
+        }
+        out_ += ';';
+    }
+
+    const WorkingText& w_;
+    std::string& out_;
+    const std::size_t n_;
+    std::array<bool, 256> special_{};
+    long long b1_ = 0, b2_ = 0;
+    RewrittenTags rewritten_;
+    std::string scratch_;                   // a tag or reference that spans pieces
+    std::size_t tagStart_ = 0, tagOut_ = 0; // one-based position of the pending "<"
+    std::size_t entStart_ = 0, entOut_ = 0; // one-based position of the pending "&"
+};
+
+}  // namespace
+
 void OptimizeDocument(const std::string& text, const std::string& title, std::string& output, bool keepOwnTitle) {
     if (text.empty()) return;
     // output may be the same string as text or title: both are read before it is written.
     const std::string pageTitle = EscapeTitleText(title);
+    const WorkingText w(text);
 
-    // The working text runs from "<html" to the end of "</html>".
-    // Room for the five blanks added below, so that they cause no second copy.
-    std::string w;
-    {
-        const int s = FindText("<html", text, 1, Match::IgnoringCase);
-        const int e = FindText("</html>", text, s + 1, Match::IgnoringCase);
-        std::size_t from = 0, count = text.size();
-        if (e > s) {
-            from = s > 0 ? static_cast<std::size_t>(s - 1) : 0;
-            count = std::min(count - from, static_cast<std::size_t>(e - s + 7));
-        }
-        // w later holds the page while its elements are balanced: room for that too, so
-        // that the memory touched once serves both.
-        const std::size_t pageRoom = (count + 5) + (count + 5) / 4 + 256;
-        w.reserve(std::max(count + 5, pageRoom + pageRoom / 16 + 64));
-        w.append(text, from, count);
-    }
-    BlankElements(w, "<script", "</script>");
-    BlankElements(w, "<meta", ">");
-    ReplaceText("</meta>", "", w, Match::IgnoringCase, Replace::All);
-    w.append(5, ' ');
-
-    // Body range, one-based and inclusive: b1..b2.
-    const long long b1 = FindText("<body>", w, 1, Match::IgnoringCase) + 6;
-    const long long b2 = static_cast<long long>(FindText("</body>", w, static_cast<int>(b1), Match::IgnoringCase)) - 1;
-
-    // Characters that need a look; every other one is copied as it is. A blank needs one
-    // only beside a tag.
-    std::array<bool, 256> special{};
-    special['<'] = special['>'] = special['&'] = special[';'] = true;
-
-    const std::size_t n = w.size();
-    // The page is built behind its DOCTYPE line, so that it needs no copy to put it in front.
-    std::string out;
-    out.reserve(n + n / 4 + 256);
-    out += kDoctype;
-    const std::size_t prefix = out.size();
-    RewrittenTags rewritten;
-    std::size_t tagStart = 0, tagOut = 0;  // one-based position of the pending "<"
-    std::size_t entStart = 0, entOut = 0;  // one-based position of the pending "&"
-
-    std::size_t p = 1;
-    while (p <= n) {
-        // Copy the run of ordinary characters at once.
-        std::size_t q = p;
-        while (q <= n) {
-            const char ch = w[q - 1];
-            if (special[static_cast<unsigned char>(ch)]) break;
-            if (ch == ' ' && ((q < n && w[q] == '<') || (q > 1 && w[q - 2] == '>'))) break;
-            ++q;
-        }
-        if (q > p) {
-            out.append(w, p - 1, q - p);
-            p = q;
-            if (p > n) break;
-        }
-        const char c = w[p - 1];
-        const char next = p < n ? w[p] : '\0';
-        switch (c) {
-            case ' ': {
-                const long long pos = static_cast<long long>(p);
-                const bool inBody = b1 <= pos && pos <= b2;
-                if (inBody && (next == '<' || (p > 1 && w[p - 2] == '>')))
-                    out += "&#160;";
-                else
-                    out += ' ';
-                break;
-            }
-            case '<':
-                if (next != '<') {
-                    tagStart = p;
-                    tagOut = out.size();
-                }
-                out += '<';
-                break;
-            case '>':
-                if (next != '>' && tagStart > 0) {
-                    const std::string_view tag(w.data() + tagStart, p - tagStart - 1);
-                    const RewrittenTag& r = rewritten.Of(tag);
-                    if (out.size() > tagOut) out.resize(tagOut);
-                    if (r.kept) {
-                        out += '<';
-                        out += r.text;
-                        out += '>';
-                    }
-                    tagStart = 0;
-                    if (IsStyleStartTag(tag)) {
-                        // Style rules are no text of the page: they pass as they are.
-                        const int end = FindText("</style", w, static_cast<int>(p) + 1, Match::IgnoringCase);
-                        const std::size_t stop = end > 0 ? static_cast<std::size_t>(end) - 1 : n;
-                        out.append(w, p, stop - p);
-                        p = stop + 1;
-                        entStart = 0;
-                        continue;
-                    }
-                } else {
-                    out += '>';
-                }
-                break;
-            case '&':
-                // Written as "&amp;" until a ";" in reach shows a character reference.
-                entStart = p;
-                entOut = out.size();
-                out += "&amp;";
-                break;
-            case ';':
-                // A ";" twelve or more places after the "&" converts nothing; a later
-                // one is even farther, so the candidate is spent until the next "&".
-                if (entStart > 0 && p - entStart < 12) {
-                    const std::string_view candidate(w.data() + entStart, p - entStart - 1);
-                    std::string_view name;
-                    const ReferenceKind kind = ClassifyReference(candidate, name);
-                    std::string_view number;
-                    if (kind == ReferenceKind::Numeric) number = name;
-                    else if (kind == ReferenceKind::Named) number = EntityNumber(name);
-                    if (!number.empty()) {
-                        if (out.size() > entOut) out.resize(entOut);
-                        out += "&#";
-                        out += number;
-                    }
-                    entStart = 0;
-                }
-                out += ';';
-                break;
-        }
-        ++p;
-    }
-    SetTitle(out, pageTitle, prefix, keepOwnTitle);
-    // Balanced, with blanks shrunk and blank lines dropped, behind the DOCTYPE line.
-    w.assign(out, 0, prefix);
-    BalanceElementsAndFinishLines(std::string_view(out).substr(prefix), w);
-    output.swap(w);
+    // One piece of memory serves the page twice: the markup pass writes the page text
+    // behind some room, and the balanced, finished page is written from the front of the
+    // same memory while that text is read.
+    const std::size_t n = w.Size();
+    const std::size_t room = sizeof kDoctype - 1 + n / 16;
+    std::string memory;
+    memory.reserve(room + n + n / 4 + 256);
+    memory.assign(room, ' ');
+    MarkupPass(w, memory).Run();
+    SetTitle(memory, pageTitle, room, keepOwnTitle);
+    BalanceElementsAndFinishLines(memory, room, std::string_view(kDoctype, sizeof kDoctype - 1), output);
 }
 
 }  // namespace quillory

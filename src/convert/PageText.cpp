@@ -92,9 +92,28 @@ void FinishLines(std::string& text, std::size_t from, bool collapseBlanks) {
 
 namespace quillory {
 
+void PageBuffer::MoveOut() {
+    moved_.reserve(memory_->size() + memory_->size() / 8 + 64);
+    moved_.assign(memory_->data(), written_);
+    page_ = &moved_;
+}
+
+void PageBuffer::Take(std::string& page) {
+    if (page_ == &moved_) {
+        page.swap(moved_);
+    } else if (!page_) {
+        memory_->resize(written_);
+        page.swap(*memory_);
+    } else if (page_ != &page) {
+        page.swap(*page_);
+    }
+}
+
 void LineFinisher::Append(std::string_view text) {
     const char* const s = text.data();
     const std::size_t n = text.size();
+    // Text read from the page's own memory is free behind the place it is read at.
+    const bool shared = page_.Holds(s);
     std::size_t i = 0;
     while (i < n) {
         if (started_ && !breakHeld_) {
@@ -119,8 +138,9 @@ void LineFinisher::Append(std::string_view text) {
                 ++j;
             }
             if (j > i) {
-                const std::size_t at = page_.size();
-                page_.append(s + i, j - i);
+                const std::size_t at = page_.Size();
+                if (shared) page_.Reading(s + j);
+                page_.Append(s + i, j - i);
                 if (lastSolid != std::string_view::npos) {
                     lineSolid_ = true;
                     solidEnd_ = at + (lastSolid - i) + 1;
@@ -131,6 +151,7 @@ void LineFinisher::Append(std::string_view text) {
             }
         }
         const char c = s[i++];
+        if (shared) page_.Reading(s + i);
         if (c == '\0') {
             // Dropped; line breaks on either side of it stay apart.
             if (breakHeld_) {
@@ -155,14 +176,14 @@ void LineFinisher::Append(std::string_view text) {
         if (c == ' ') {
             if (afterBlank_) continue;
             afterBlank_ = true;
-            page_ += ' ';
+            page_.Put(' ');
             continue;
         }
         afterBlank_ = false;
-        page_ += c;
+        page_.Put(c);
         if (u > 32) {
             lineSolid_ = true;
-            solidEnd_ = page_.size();
+            solidEnd_ = page_.Size();
         }
     }
 }
@@ -176,19 +197,19 @@ void LineFinisher::PutBeforeLastBreaks(std::string_view text) {
 
 void LineFinisher::EndLine() {
     if (lineSolid_)
-        page_ += "\r\n";
+        page_.Append("\r\n", 2);
     else
-        page_.resize(lineStart_);  // a blank line goes
-    lineStart_ = page_.size();
+        page_.Truncate(lineStart_);  // a blank line goes
+    lineStart_ = page_.Size();
     lineSolid_ = false;
     afterBlank_ = false;
 }
 
 void LineFinisher::Finish() {
     if (!started_) return;
-    page_.resize(solidEnd_);
-    page_ += "\r\n";
-    lineStart_ = solidEnd_ = page_.size();
+    page_.Truncate(solidEnd_);
+    page_.Append("\r\n", 2);
+    lineStart_ = solidEnd_ = page_.Size();
     lineSolid_ = false;
     breakHeld_ = false;
     afterBlank_ = false;

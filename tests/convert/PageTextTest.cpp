@@ -59,7 +59,8 @@ TEST(LineFinisher, SameAsFinishingAfterwards) {
                 FinishLines(expected, 8, true);
 
                 std::string page = "head  \r\n";
-                LineFinisher finisher(page);
+                PageBuffer buffer(page);
+                LineFinisher finisher(buffer);
                 for (std::size_t at = 0; at < text.size(); at += piece)
                     finisher.Append(std::string_view(text).substr(at, piece));
                 if (closing) finisher.PutBeforeLastBreaks("</p>");
@@ -67,6 +68,33 @@ TEST(LineFinisher, SameAsFinishingAfterwards) {
                 EXPECT_EQ(page, expected) << testing::PrintToString(text) << " in pieces of " << piece
                                           << (closing ? ", closed" : "");
             }
+        }
+    }
+}
+
+// Written into the memory its text is read from, behind the place it is read at, the page
+// comes out the same however little room lies between them: where it would catch up with
+// the text, it moves to memory of its own.
+TEST(LineFinisher, SameInTheMemoryItsTextIsReadFrom) {
+    const std::string head = "head  \r\n";
+    for (const std::string& text : kPages) {
+        std::string expected = head + text;
+        FinishLines(expected, head.size(), true);
+        for (std::size_t room = head.size(); room < head.size() + 6; ++room) {
+            std::string memory(room, '#');
+            memory += text;
+            PageBuffer buffer(memory, 0, room);
+            buffer.Append(head.data(), head.size());
+            LineFinisher finisher(buffer);
+            for (std::size_t at = room; at < memory.size(); at += 3) {
+                const std::string_view piece = std::string_view(memory).substr(at, 3);
+                finisher.Reading(piece.data());
+                finisher.Append(piece);
+            }
+            finisher.Finish();
+            std::string page;
+            buffer.Take(page);
+            EXPECT_EQ(page, expected) << testing::PrintToString(text) << " with room " << room - head.size();
         }
     }
 }
