@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "convert/PageText.h"
+#include "markup/TagScan.h"
 #include "text/TextUtils.h"
 
 namespace quillory {
@@ -41,20 +42,6 @@ bool EndsOpenElement(std::string_view opening, std::string_view open) {
     if (open == "option") return opening == "option";
     if (open == "head") return opening == "body";
     return false;
-}
-
-// The first "</style" at or after offset from, ignoring case; npos when there is none.
-std::size_t FindStyleEnd(std::string_view text, std::size_t from) {
-    constexpr std::string_view kEnd = "</style";
-    while (from + kEnd.size() <= text.size()) {
-        const std::size_t lt = text.find('<', from);
-        if (lt == std::string_view::npos || lt + kEnd.size() > text.size()) return std::string_view::npos;
-        std::size_t k = 1;
-        while (k < kEnd.size() && Lower(text[lt + k]) == kEnd[k]) ++k;
-        if (k == kEnd.size()) return lt;
-        from = lt + 1;
-    }
-    return std::string_view::npos;
 }
 
 // One attribute of a start tag, as views into the tag.
@@ -301,7 +288,7 @@ private:
 
     // Style rules pass as they are, up to the end of the element.
     void StyleRules() {
-        std::size_t end = FindStyleEnd(page_, i_);
+        std::size_t end = FindLowerCaseNeedle(page_, "</style", i_);
         if (end == std::string_view::npos) end = page_.size();
         out_.Append(page_.substr(i_, end - i_));
         out_.Append("</style>");

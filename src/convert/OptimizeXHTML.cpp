@@ -9,6 +9,7 @@
 #include "convert/ElementBalance.h"
 #include "convert/PageText.h"
 #include "markup/RuleTables.h"
+#include "markup/TagScan.h"
 #include "text/TextUtils.h"
 
 namespace quillory {
@@ -267,23 +268,6 @@ bool IsStyleStartTag(std::string_view tag) {
 
 const char kDoctype[] = "<!DOCTYPE html SYSTEM \"oeb101.dtd\">\r\n";
 
-// Zero-based offset of the first occurrence of needle in text at or after from, ignoring
-// ASCII case; npos when there is none.
-std::size_t FindFolded(std::string_view text, std::string_view needle, std::size_t from) {
-    const char first = needle[0];
-    const char other = (first >= 'a' && first <= 'z') ? static_cast<char>(first - 32) : first;
-    while (from + needle.size() <= text.size()) {
-        std::size_t at = text.find(first, from);
-        if (other != first) at = std::min(at, text.find(other, from));
-        if (at == std::string_view::npos || at + needle.size() > text.size()) return std::string_view::npos;
-        std::size_t k = 1;
-        while (k < needle.size() && Fold(text[at + k]) == needle[k]) ++k;
-        if (k == needle.size()) return at;
-        from = at + 1;
-    }
-    return std::string_view::npos;
-}
-
 // Zero-based [from, to) ranges in increasing order.
 class Ranges {
 public:
@@ -342,7 +326,7 @@ private:
         if (s > last) return 0;
         std::size_t from = static_cast<std::size_t>(s - 1);
         while (true) {
-            const std::size_t at = FindFolded(text_, needle, from);
+            const std::size_t at = FindLowerCaseNeedle(text_, needle, from);
             if (at == std::string_view::npos) return 0;
             if (!IsBlanked(at, at + needle.size())) return static_cast<long long>(at) + 1;
             from = at + 1;
@@ -373,7 +357,7 @@ private:
         if (kMetaEnd.size() > text_.size()) return;
         std::size_t from = 0;
         while (true) {
-            const std::size_t at = FindFolded(text_, kMetaEnd, from);
+            const std::size_t at = FindLowerCaseNeedle(text_, kMetaEnd, from);
             if (at == std::string_view::npos) return;
             if (IsBlanked(at, at + kMetaEnd.size())) {
                 from = at + 1;
@@ -484,7 +468,7 @@ public:
         while (from < size_) {
             const Piece& p = PieceAt(from);
             const std::size_t end = p.start + p.text.size();
-            const std::size_t at = FindFolded(p.text, needle, from - p.start);
+            const std::size_t at = FindLowerCaseNeedle(p.text, needle, from - p.start);
             if (at != std::string_view::npos) return p.start + at;
             if (end >= size_) break;
             // An occurrence that starts in this piece and ends in the next ones.
@@ -492,7 +476,7 @@ public:
             const std::size_t spanTo = std::min(size_, end + needle.size() - 1);
             around.clear();
             AppendTo(around, spanFrom, spanTo);
-            const std::size_t span = FindFolded(around, needle, 0);
+            const std::size_t span = FindLowerCaseNeedle(around, needle, 0);
             if (span != std::string_view::npos && spanFrom + span < end) return spanFrom + span;
             from = end;
         }
