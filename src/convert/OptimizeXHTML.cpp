@@ -6,6 +6,10 @@
 #include <string_view>
 #include <unordered_map>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "convert/ElementBalance.h"
 #include "convert/PageText.h"
 #include "markup/RuleTables.h"
@@ -583,6 +587,26 @@ private:
 
 namespace {
 
+inline bool IsMarkupCharacter(char c) { return c == '<' || c == '>' || c == '&' || c == ';'; }
+
+// Offset of the first "<", ">", "&" or ";" in s[from, to), or to.
+std::size_t FindMarkupCharacter(const char* s, std::size_t from, std::size_t to) {
+#if defined(__SSE2__)
+    const __m128i lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'), amp = _mm_set1_epi8('&'),
+                  semicolon = _mm_set1_epi8(';');
+    while (from + 16 <= to) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + from));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, gt)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, semicolon)));
+        const int bits = _mm_movemask_epi8(hit);
+        if (bits != 0) return from + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(bits)));
+        from += 16;
+    }
+#endif
+    while (from < to && !IsMarkupCharacter(s[from])) ++from;
+    return from;
+}
+
 // The markup pass: reads the working text once and writes the page text into out, each
 // tag as RewriteTag makes it, named and numeric references as numbers, loose "&" as
 // "&amp;", and blanks beside tags in the body as no-break spaces. Style rules pass as
@@ -590,7 +614,6 @@ namespace {
 class MarkupPass {
 public:
     MarkupPass(const WorkingText& w, std::string& out) : w_(w), out_(out), n_(w.Size()) {
-        special_['<'] = special_['>'] = special_['&'] = special_[';'] = true;
         FindBody();
     }
 
@@ -643,27 +666,23 @@ private:
     }
 
     // Copies the run of characters from p on that need no look; answers the position of
-    // the first one that does. A blank needs one only beside a tag.
+    // the first one that does: "<", ">", "&", ";", and a blank beside a tag.
     std::size_t CopyOrdinary(std::size_t p) {
         while (p <= n_) {
             const WorkingText::Piece& piece = w_.PieceAt(p - 1);
             const char* const s = piece.text.data();
-            const std::size_t base = piece.start;
-            const std::size_t pieceEnd = base + piece.text.size();  // zero-based
-            std::size_t q = p;
-            while (q - 1 < pieceEnd) {
-                const char ch = s[q - 1 - base];
-                if (special_[static_cast<unsigned char>(ch)]) break;
-                if (ch == ' ') {
-                    const bool tagAfter = q < n_ && (q < pieceEnd ? s[q - base] : w_.At(q)) == '<';
-                    const bool tagBefore = q > 1 && (q - 2 >= base ? s[q - 2 - base] : w_.At(q - 2)) == '>';
-                    if (tagAfter || tagBefore) break;
-                }
-                ++q;
+            const std::size_t first = p - 1 - piece.start;  // in the piece
+            const std::size_t length = piece.text.size();
+            if (s[first] == ' ' && p > 1 && (first > 0 ? s[first - 1] : w_.At(p - 2)) == '>') return p;
+            std::size_t stop = FindMarkupCharacter(s, first, length);
+            if (stop > first && s[stop - 1] == ' ') {
+                const bool tagAfter = stop < length ? s[stop] == '<' : piece.start + length < n_ && w_.At(piece.start + length) == '<';
+                if (tagAfter) --stop;
             }
-            if (q > p) out_.append(s + (p - 1 - base), q - p);
-            if (q - 1 < pieceEnd) return q;
-            p = q;  // the piece is done: on with the next
+            out_.append(s + first, stop - first);
+            p += stop - first;
+            if (stop < length) return p;
+            // The piece is done: on with the next.
         }
         return p;
     }
@@ -724,7 +743,6 @@ private:
     const WorkingText& w_;
     std::string& out_;
     const std::size_t n_;
-    std::array<bool, 256> special_{};
     long long b1_ = 0, b2_ = 0;
     RewrittenTags rewritten_;
     std::string scratch_;                   // a tag or reference that spans pieces

@@ -1,5 +1,9 @@
 #include "convert/PageText.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 
@@ -92,6 +96,37 @@ void FinishLines(std::string& text, std::size_t from, bool collapseBlanks) {
 
 namespace quillory {
 
+namespace {
+
+// Offset of the first character of s[from, to) that a finisher must look at: one below a
+// blank (a line break, a NUL, a tab...) or a blank after a blank (afterBlank: the
+// character before from was one); to when there is none.
+std::size_t FindCareful(const char* s, std::size_t from, std::size_t to, bool afterBlank) {
+#if defined(__SSE2__)
+    const __m128i below = _mm_set1_epi8(31), blank = _mm_set1_epi8(' ');
+    unsigned carry = afterBlank ? 1u : 0u;
+    while (from + 16 <= to) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + from));
+        const unsigned low = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, below), v)));
+        const unsigned blanks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, blank)));
+        const unsigned care = low | (blanks & ((blanks << 1) | carry));
+        if (care != 0) return from + static_cast<std::size_t>(__builtin_ctz(care));
+        carry = blanks >> 15;
+        from += 16;
+    }
+    afterBlank = carry != 0;
+#endif
+    while (from < to) {
+        const unsigned char c = static_cast<unsigned char>(s[from]);
+        if (c < 32 || (c == ' ' && afterBlank)) break;
+        afterBlank = c == ' ';
+        ++from;
+    }
+    return from;
+}
+
+}  // namespace
+
 void PageBuffer::MoveOut() {
     moved_.reserve(memory_->size() + memory_->size() / 8 + 64);
     moved_.assign(memory_->data(), written_);
@@ -117,35 +152,22 @@ void LineFinisher::Append(std::string_view text) {
     std::size_t i = 0;
     while (i < n) {
         if (started_ && !breakHeld_) {
-            // A run that needs no care goes at once: no NUL, no line break and no blank
-            // after a blank.
-            std::size_t j = i;
-            bool blank = afterBlank_;
-            std::size_t lastSolid = std::string_view::npos;
-            while (j < n) {
-                const unsigned char c = static_cast<unsigned char>(s[j]);
-                if (c > 32) {
-                    blank = false;
-                    lastSolid = j;
-                } else if (c == ' ') {
-                    if (blank) break;
-                    blank = true;
-                } else if (c == '\r' || c == '\n' || c == '\0') {
-                    break;
-                } else {
-                    blank = false;
-                }
-                ++j;
-            }
+            // A run that needs no care goes at once: no character below a blank and no
+            // blank after a blank.
+            const std::size_t j = FindCareful(s, i, n, afterBlank_);
             if (j > i) {
+                // The run holds no character below a blank, and no two blanks in a row.
+                // (Read before it is written: the page may overwrite it.)
+                std::size_t solid = j;
+                while (solid > i && s[solid - 1] == ' ') --solid;
+                afterBlank_ = s[j - 1] == ' ';
                 const std::size_t at = page_.Size();
                 if (shared) page_.Reading(s + j);
                 page_.Append(s + i, j - i);
-                if (lastSolid != std::string_view::npos) {
+                if (solid > i) {
                     lineSolid_ = true;
-                    solidEnd_ = at + (lastSolid - i) + 1;
+                    solidEnd_ = at + (solid - i);
                 }
-                afterBlank_ = blank;
                 i = j;
                 if (i == n) break;
             }

@@ -27,6 +27,8 @@ const std::string kPages[] = {
         " \r\n \ta",
         "a \r \r\n b \n",
         std::string("a\r\0\r\nb\0\r\n\0", 9),
+        "Word ",
+        "Word one two  three four five six seven eight nine ten  \r\n",
 };
 
 TEST(FinishLines, SameAsThePrimitives) {
@@ -81,20 +83,23 @@ TEST(LineFinisher, SameInTheMemoryItsTextIsReadFrom) {
         std::string expected = head + text;
         FinishLines(expected, head.size(), true);
         for (std::size_t room = head.size(); room < head.size() + 6; ++room) {
-            std::string memory(room, '#');
-            memory += text;
-            PageBuffer buffer(memory, 0, room);
-            buffer.Append(head.data(), head.size());
-            LineFinisher finisher(buffer);
-            for (std::size_t at = room; at < memory.size(); at += 3) {
-                const std::string_view piece = std::string_view(memory).substr(at, 3);
-                finisher.Reading(piece.data());
-                finisher.Append(piece);
+            for (const std::size_t length : {std::size_t{3}, std::size_t{1000}}) {
+                std::string memory(room, '#');
+                memory += text;
+                PageBuffer buffer(memory, 0, room);
+                buffer.Append(head.data(), head.size());
+                LineFinisher finisher(buffer);
+                for (std::size_t at = room; at < memory.size(); at += length) {
+                    const std::string_view piece = std::string_view(memory).substr(at, length);
+                    finisher.Reading(piece.data());
+                    finisher.Append(piece);
+                }
+                finisher.Finish();
+                std::string page;
+                buffer.Take(page);
+                EXPECT_EQ(page, expected) << testing::PrintToString(text) << " with room " << room - head.size()
+                                          << " in pieces of " << length;
             }
-            finisher.Finish();
-            std::string page;
-            buffer.Take(page);
-            EXPECT_EQ(page, expected) << testing::PrintToString(text) << " with room " << room - head.size();
         }
     }
 }
