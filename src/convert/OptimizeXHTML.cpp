@@ -4,7 +4,7 @@
 #include <array>
 #include <functional>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -562,15 +562,58 @@ public:
             once_ = Rewrite(std::string(tag));
             return once_;
         }
-        const auto it = known_.find(tag);
-        if (it != known_.end()) return it->second;
-        if (known_.size() >= kMostRemembered) known_.clear();
+        if (slots_.empty()) Grow();
+        const std::size_t hash = std::hash<std::string_view>()(tag);
+        std::size_t slot = FindSlot(tag, hash);
+        if (slots_[slot].entry != 0) return entries_[slots_[slot].entry - 1].rewritten;
+        if (entries_.size() >= kMostRemembered) {
+            entries_.clear();
+            std::fill(slots_.begin(), slots_.end(), Slot{});
+            slot = FindSlot(tag, hash);
+        } else if ((entries_.size() + 1) * 2 > slots_.size()) {
+            Grow();
+            slot = FindSlot(tag, hash);
+        }
         std::string key(tag);
         RewrittenTag r = Rewrite(key);
-        return known_.emplace(std::move(key), std::move(r)).first->second;
+        entries_.push_back({std::move(key), std::move(r)});
+        slots_[slot] = {hash, entries_.size()};
+        return entries_.back().rewritten;
     }
 
 private:
+    struct Entry {
+        std::string tag;
+        RewrittenTag rewritten;
+    };
+    // A table of open addressing: a slot holds a tag's hash and its entry's number (0:
+    // empty), so that most probes look at the slot alone.
+    struct Slot {
+        std::size_t hash = 0;
+        std::size_t entry = 0;
+    };
+
+    // The slot that holds the tag, or the empty slot where it would go.
+    std::size_t FindSlot(std::string_view tag, std::size_t hash) const {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t slot = hash & mask;
+        while (slots_[slot].entry != 0 &&
+               (slots_[slot].hash != hash || entries_[slots_[slot].entry - 1].tag != tag))
+            slot = (slot + 1) & mask;
+        return slot;
+    }
+
+    void Grow() {
+        slots_.assign(std::max<std::size_t>(64, slots_.size() * 2), Slot{});
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t e = 0; e < entries_.size(); ++e) {
+            const std::size_t hash = std::hash<std::string_view>()(entries_[e].tag);
+            std::size_t slot = hash & mask;
+            while (slots_[slot].entry != 0) slot = (slot + 1) & mask;
+            slots_[slot] = {hash, e + 1};
+        }
+    }
+
     static RewrittenTag Rewrite(const std::string& tag) {
         RewrittenTag r{RewriteTag(tag), false};
         r.kept = !Trim(r.text).empty();
@@ -579,7 +622,8 @@ private:
 
     static constexpr std::size_t kLongestRemembered = 512;
     static constexpr std::size_t kMostRemembered = 4096;
-    std::unordered_map<std::string, RewrittenTag, StringViewHash, std::equal_to<>> known_;
+    std::vector<Entry> entries_;
+    std::vector<Slot> slots_;
     RewrittenTag once_;
 };
 
