@@ -4,6 +4,8 @@
 //   bench_convert --write-html PATH MB      writes the generated HTML book of MB megabytes
 //   bench_convert --convert-html PATH OUT   converts one HTML file (as the assembly run does)
 //                                           and writes the page; prints the conversion time
+//   bench_convert --copy-html PATH OUT      reads and writes the same way without converting: the
+//                                           page is the DOCTYPE line and the document as it is
 //   bench_convert --scaling [ROUNDS]        fastest of ROUNDS alternating 4 MB / 16 MB runs
 //   bench_convert --hostile [ROUNDS]        the same for hostile patterns at 1 MB / 4 MB
 #include <benchmark/benchmark.h>
@@ -341,6 +343,20 @@ int main(int argc, char** argv) {
         std::string page;
         const auto start = std::chrono::steady_clock::now();
         quillory::OptimizeDocument(text, "A Generated Book", page);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        std::ofstream(argv[3], std::ios::binary).write(page.data(), static_cast<std::streamsize>(page.size()));
+        std::printf("%.4f\n", took.count());
+        return 0;
+    }
+    if (argc == 4 && std::strcmp(argv[1], "--copy-html") == 0) {
+        // What a process that reads the book and writes a page of its size costs at
+        // least: the floor under the --convert-html figures.
+        const std::string text = ReadAll(argv[2]);
+        const auto start = std::chrono::steady_clock::now();
+        std::string page;
+        page.reserve(text.size() + 64);
+        page = "<!DOCTYPE html SYSTEM \"oeb101.dtd\">\r\n";
+        page += text;
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         std::ofstream(argv[3], std::ios::binary).write(page.data(), static_cast<std::streamsize>(page.size()));
         std::printf("%.4f\n", took.count());

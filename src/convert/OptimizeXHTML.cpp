@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -521,29 +522,53 @@ std::size_t FindStartTagEnd(const std::string& text, const std::string& name) {
     }
 }
 
+// A change of the page text: `remove` bytes at `at` give way to `insert`.
+struct TextEdit {
+    std::size_t at = 0, remove = 0;
+    std::string insert;
+};
+
 // Gives the page the title: in place of the document's own, or in a title element of its
 // own right after the head start tag, or in a head element of its own (after the html
 // start tag, or at `start` when there is none). With keepOwnTitle a page whose title
 // element is whole keeps it as it is.
-void SetTitle(std::string& page, const std::string& title, std::size_t start, bool keepOwnTitle) {
+TextEdit TitleEdit(const std::string& page, const std::string& title, std::size_t start, bool keepOwnTitle) {
     const std::size_t titleEnd = FindStartTagEnd(page, "title");
     if (titleEnd != std::string::npos) {
         const int u = FindText("</title>", page, static_cast<int>(titleEnd) + 1, Match::IgnoringCase);
         if (u > 0 && static_cast<std::size_t>(u - 1) >= titleEnd) {
-            if (!keepOwnTitle) page.replace(titleEnd, static_cast<std::size_t>(u - 1) - titleEnd, title);
-        } else {
-            page.insert(titleEnd, title + "</title>");
+            if (keepOwnTitle) return {};
+            return {titleEnd, static_cast<std::size_t>(u - 1) - titleEnd, title};
         }
-        return;
+        return {titleEnd, 0, title + "</title>"};
     }
     const std::size_t headEnd = FindStartTagEnd(page, "head");
-    if (headEnd != std::string::npos) {
-        page.insert(headEnd, "\r\n<title>" + title + "</title>");
-        return;
-    }
+    if (headEnd != std::string::npos) return {headEnd, 0, "\r\n<title>" + title + "</title>"};
     std::size_t htmlEnd = FindStartTagEnd(page, "html");
     if (htmlEnd == std::string::npos) htmlEnd = start;
-    page.insert(htmlEnd, "<head>\r\n<title>" + title + "</title>\r\n</head>");
+    return {htmlEnd, 0, "<head>\r\n<title>" + title + "</title>\r\n</head>"};
+}
+
+// Makes the edit in memory, whose text begins at textStart. The title sits near the
+// front of a page, so the text before the edit moves (into the room before the text,
+// keeping `keep` bytes of it) rather than all the text after it.
+void ApplyEdit(std::string& memory, std::size_t& textStart, std::size_t keep, const TextEdit& edit) {
+    if (edit.remove == 0 && edit.insert.empty()) return;
+    char* const m = memory.data();
+    if (edit.insert.size() > edit.remove) {
+        const std::size_t grow = edit.insert.size() - edit.remove;
+        if (textStart < keep + grow) {
+            memory.replace(edit.at, edit.remove, edit.insert);
+            return;
+        }
+        std::memmove(m + textStart - grow, m + textStart, edit.at - textStart);
+        textStart -= grow;
+    } else {
+        const std::size_t shrink = edit.remove - edit.insert.size();
+        std::memmove(m + textStart + shrink, m + textStart, edit.at - textStart);
+        textStart += shrink;
+    }
+    std::memcpy(m + edit.at + edit.remove - edit.insert.size(), edit.insert.data(), edit.insert.size());
 }
 
 // A tag as the page gets it: RewriteTag's text, and whether anything of it stays.
@@ -811,8 +836,9 @@ void OptimizeDocument(const std::string& text, const std::string& title, std::st
     memory.reserve(room + n + n / 4 + 256);
     memory.assign(room, ' ');
     MarkupPass(w, memory).Run();
-    SetTitle(memory, pageTitle, room, keepOwnTitle);
-    BalanceElementsAndFinishLines(memory, room, std::string_view(kDoctype, sizeof kDoctype - 1), output);
+    std::size_t textStart = room;
+    ApplyEdit(memory, textStart, sizeof kDoctype - 1, TitleEdit(memory, pageTitle, room, keepOwnTitle));
+    BalanceElementsAndFinishLines(memory, textStart, std::string_view(kDoctype, sizeof kDoctype - 1), output);
 }
 
 }  // namespace quillory
