@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -302,9 +303,12 @@ public:
 
     // The blanked ranges in order, overlapping ones joined.
     std::vector<std::pair<std::size_t, std::size_t>> Blanked() const {
-        std::vector<std::pair<std::size_t, std::size_t>> all = scripts_.List();
-        all.insert(all.end(), metas_.List().begin(), metas_.List().end());
-        std::sort(all.begin(), all.end());
+        if (metas_.List().empty()) return scripts_.List();
+        if (scripts_.List().empty()) return metas_.List();
+        std::vector<std::pair<std::size_t, std::size_t>> all;
+        all.reserve(scripts_.List().size() + metas_.List().size());
+        std::merge(scripts_.List().begin(), scripts_.List().end(), metas_.List().begin(), metas_.List().end(),
+                   std::back_inserter(all));
         std::vector<std::pair<std::size_t, std::size_t>> joined;
         for (const auto& r : all) {
             if (!joined.empty() && r.first <= joined.back().second)
@@ -386,7 +390,8 @@ class WorkingText {
 public:
     struct Piece {
         std::string_view text;
-        std::size_t start;  // offset in the working text
+        std::size_t start;     // offset in the working text
+        bool joined = false;   // follows a piece of the text with a "</meta>" taken out between
     };
 
     WorkingText(const WorkingText&) = delete;  // its pieces may lie in its own blanks
@@ -404,28 +409,36 @@ public:
         const std::string_view text = std::string_view(document).substr(from, count);
         const HiddenParts hidden(text);
         const auto blanked = hidden.Blanked();
+        // A document of countless scripts or meta elements is read from a copy with them
+        // blanked: a piece for each would cost more than the copy.
+        copied_ = blanked.size() + hidden.MetaEnds().size() > kMostPieces;
+        if (copied_) copy_.reserve(text.size() + 5);
         std::size_t longest = 5;
         for (const auto& r : blanked) longest = std::max(longest, r.second - r.first);
         blanks_.assign(longest, ' ');
 
         std::size_t at = 0, b = 0;
+        bool cut = false;  // a "</meta>" was taken out right before `at`
         const std::vector<std::size_t>& metaEnds = hidden.MetaEnds();
         std::size_t m = 0;
         while (at < text.size()) {
             const std::size_t blankAt = b < blanked.size() ? blanked[b].first : text.size();
             const std::size_t cutAt = m < metaEnds.size() ? metaEnds[m] : text.size();
             const std::size_t stop = std::min(blankAt, cutAt);
-            if (stop > at) Add(text.substr(at, stop - at));
+            if (stop > at) Add(text.substr(at, stop - at), cut);
             if (stop == text.size()) break;
             if (blankAt <= cutAt) {
-                Add(std::string_view(blanks_).substr(0, blanked[b].second - blankAt));
+                Add(std::string_view(blanks_).substr(0, blanked[b].second - blankAt), false);
                 at = blanked[b++].second;
+                cut = false;
             } else {
                 at = cutAt + 7;
                 ++m;
+                cut = true;  // what comes next joins what came before
             }
         }
-        Add(std::string_view(blanks_).substr(0, 5));
+        Add(std::string_view(blanks_).substr(0, 5), false);
+        if (copied_) pieces_.push_back({copy_, 0, false});
     }
 
     std::size_t Size() const { return size_; }
@@ -434,6 +447,9 @@ public:
     // last answer is tried first.
     const Piece& PieceAt(std::size_t i) const {
         const Piece* p = &pieces_[last_];
+        if (i >= p->start + p->text.size() && last_ + 1 < pieces_.size() &&
+            i < pieces_[last_ + 1].start + pieces_[last_ + 1].text.size())
+            p = &pieces_[++last_];  // the next piece
         if (i < p->start || i >= p->start + p->text.size()) {
             const auto it = std::upper_bound(pieces_.begin(), pieces_.end(), i,
                                              [](std::size_t at, const Piece& piece) { return at < piece.start; });
@@ -476,7 +492,12 @@ public:
             const std::size_t at = FindLowerCaseNeedle(p.text, needle, from - p.start);
             if (at != std::string_view::npos) return p.start + at;
             if (end >= size_) break;
-            // An occurrence that starts in this piece and ends in the next ones.
+            // An occurrence that starts in this piece and ends in the next ones: only
+            // where text joins text across a "</meta>" taken out (no needle holds a blank).
+            if (!PieceAt(end).joined) {
+                from = end;
+                continue;
+            }
             const std::size_t spanFrom = std::max(from, end - std::min(end, needle.size() - 1));
             const std::size_t spanTo = std::min(size_, end + needle.size() - 1);
             around.clear();
@@ -489,15 +510,21 @@ public:
     }
 
 private:
-    void Add(std::string_view text) {
+    void Add(std::string_view text, bool joined) {
         if (text.empty()) return;
-        pieces_.push_back({text, size_});
+        if (copied_)
+            copy_.append(text);
+        else
+            pieces_.push_back({text, size_, joined});
         size_ += text.size();
     }
 
+    static constexpr std::size_t kMostPieces = 256;
     std::vector<Piece> pieces_;
     std::size_t size_ = 0;
     std::string blanks_;
+    bool copied_ = false;
+    std::string copy_;
     mutable std::size_t last_ = 0;
 };
 
