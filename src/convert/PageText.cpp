@@ -152,61 +152,66 @@ void LineFinisher::Append(std::string_view text) {
     std::size_t i = 0;
     while (i < n) {
         if (started_ && !breakHeld_) {
-            // A run that needs no care goes at once: no character below a blank and no
-            // blank after a blank.
-            const std::size_t j = FindCareful(s, i, n, afterBlank_);
-            if (j > i) {
-                // The run holds no character below a blank, and no two blanks in a row.
-                // (Read before it is written: the page may overwrite it.)
-                std::size_t solid = j;
-                while (solid > i && s[solid - 1] == ' ') --solid;
-                afterBlank_ = s[j - 1] == ' ';
-                const std::size_t at = page_.Size();
-                if (shared) page_.Reading(s + j);
-                page_.Append(s + i, j - i);
-                if (solid > i) {
-                    lineSolid_ = true;
-                    solidEnd_ = at + (solid - i);
-                }
-                i = j;
-                if (i == n) break;
-            }
+            i = CopyRun(s, i, n, shared);
+            if (i == n) break;
         }
         const char c = s[i++];
         if (shared) page_.Reading(s + i);
-        if (c == '\0') {
-            // Dropped; line breaks on either side of it stay apart.
-            if (breakHeld_) {
-                EndLine();
-                breakHeld_ = false;
-            }
-            continue;
-        }
-        if (c == '\r' || c == '\n') {
-            breakHeld_ = true;
-            continue;
-        }
+        Take(c);
+    }
+}
+
+std::size_t LineFinisher::CopyRun(const char* s, std::size_t i, std::size_t n, bool shared) {
+    const std::size_t j = FindCareful(s, i, n, afterBlank_);
+    if (j == i) return i;
+    // The run holds no character below a blank, and no two blanks in a row. (Read before
+    // it is written: the page may overwrite it.)
+    std::size_t solid = j;
+    while (solid > i && s[solid - 1] == ' ') --solid;
+    afterBlank_ = s[j - 1] == ' ';
+    const std::size_t at = page_.Size();
+    if (shared) page_.Reading(s + j);
+    page_.Append(s + i, j - i);
+    if (solid > i) {
+        lineSolid_ = true;
+        solidEnd_ = at + (solid - i);
+    }
+    return j;
+}
+
+void LineFinisher::Take(char c) {
+    if (c == '\0') {
+        // Dropped; line breaks on either side of it stay apart.
         if (breakHeld_) {
             EndLine();
             breakHeld_ = false;
         }
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (!started_) {
-            if (u <= 32) continue;  // blanks before the first character go
-            started_ = true;
-        }
-        if (c == ' ') {
-            if (afterBlank_) continue;
-            afterBlank_ = true;
-            page_.Put(' ');
-            continue;
-        }
-        afterBlank_ = false;
-        page_.Put(c);
-        if (u > 32) {
-            lineSolid_ = true;
-            solidEnd_ = page_.Size();
-        }
+        return;
+    }
+    if (c == '\r' || c == '\n') {
+        breakHeld_ = true;
+        return;
+    }
+    if (breakHeld_) {
+        EndLine();
+        breakHeld_ = false;
+    }
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (!started_) {
+        if (u <= 32) return;  // blanks before the first character go
+        started_ = true;
+    }
+    if (c == ' ') {
+        if (afterBlank_) return;
+        afterBlank_ = true;
+        page_.Put(' ');
+        return;
+    }
+    afterBlank_ = false;
+    page_.Put(c);
+    if (u > 32) {
+        lineSolid_ = true;
+        solidEnd_ = page_.Size();
     }
 }
 

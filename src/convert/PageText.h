@@ -88,6 +88,10 @@ public:
     }
 
 private:
+    // Copies the run from s[i] on that needs no care (up to n); answers where it ends.
+    std::size_t CopyRun(const char* s, std::size_t i, std::size_t n, bool shared);
+    // One character that needs care: a NUL, a line break, a blank, one below a blank.
+    void Take(char c);
     void EndLine();
 
     PageBuffer& page_;
