@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -52,7 +53,8 @@ public:
     }
     // Is p inside the memory the page is written into?
     bool Holds(const char* p) const {
-        return !page_ && p >= memory_->data() && p <= memory_->data() + memory_->size();
+        const std::less_equal<const char*> notAfter;
+        return !page_ && notAfter(memory_->data(), p) && notAfter(p, memory_->data() + memory_->size());
     }
     // The finished page, into page.
     void Take(std::string& page);
