@@ -4,6 +4,11 @@
 //   bench_convert --write-html PATH MB      writes the generated HTML book of MB megabytes
 //   bench_convert --convert-html PATH OUT   converts one HTML file (as the assembly run does)
 //                                           and writes the page; prints the conversion time
+//   bench_convert --copy-html PATH OUT      reads and writes the same way without converting: the
+//                                           page is the DOCTYPE line and the document as it is
+//   bench_convert --fingerprints N PATH...  one line per file under the paths and per random
+//                                           document (N of them, fixed seed): a hash of each
+//                                           output of the conversion, for compare-conversions.sh
 //   bench_convert --scaling [ROUNDS]        fastest of ROUNDS alternating 4 MB / 16 MB runs
 //   bench_convert --hostile [ROUNDS]        the same for hostile patterns at 1 MB / 4 MB
 #include <benchmark/benchmark.h>
@@ -15,13 +20,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <new>
+#include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "convert/ElementBalance.h"
 #include "convert/OptimizeXHTML.h"
+#include "convert/PageText.h"
 #include "convert/TextToXhtml.h"
+#include "text/StringList.h"
 
 // Heap accounting: every operator new and delete of the program goes through these, so a
 // benchmark can read the peak of live heap bytes during one conversion.
@@ -245,6 +257,100 @@ std::string ReadAll(const char* path) {
 
 }  // namespace
 
+namespace {
+
+std::uint64_t Fnv(const std::string& s) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (const unsigned char c : s) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h ^ s.size();
+}
+
+// One line for an input: hashes of the page (the document's title replaced and kept), of
+// the input balanced and finished on its own, and of the input as a tag rewritten and
+// split. The title is the input up to its first line feed when that comes within 64
+// bytes, as in the fuzz target.
+void PrintFingerprint(const std::string& label, const std::string& input) {
+    std::size_t cut = input.find('\n');
+    if (cut == std::string::npos || cut > 64) cut = 0;
+    const std::string title = input.substr(0, cut), text = input.substr(cut);
+    std::string replaced = "unchanged", kept = "unchanged";
+    quillory::OptimizeDocument(text, title, replaced, false);
+    quillory::OptimizeDocument(text, title, kept, true);
+    std::string balanced = input;
+    quillory::BalanceElements(balanced, 0);
+    std::string finished = "x\r\n" + input;
+    quillory::FinishLines(finished, 3, true);
+    std::string tag, items;
+    if (input.size() < 4096) {
+        tag = quillory::RewriteTag(input);
+        quillory::StringList list;
+        quillory::SplitTag(input, list);
+        items = list.Text();
+    }
+    std::printf("%s", label.c_str());
+    for (const std::string* out : {&replaced, &kept, &balanced, &finished, &tag, &items})
+        std::printf(" %016llx", static_cast<unsigned long long>(Fnv(*out)));
+    std::printf("\n");
+}
+
+// A random document made of the markup an old page holds, and of markup gone wrong.
+std::string RandomDocument(std::mt19937_64& rng, int number) {
+    static const char* const kTokens[] = {
+        "<", ">", "&", ";", " ", "  ", "\r\n", "\r", "\n", "\t", "<script>", "</script>", "<SCRIPT language=x>",
+        "<meta name=x>", "<META", "</meta>", "</META>", "<style>", "<STYLE type=\"text/css\">", "</style>", "</STYLE",
+        "<style/>", "<!--", "-->", "<![CDATA[", "]]>", "<?xml version=\"1.0\"?>", "<?xml-stylesheet x?>", "<?pi?>",
+        "<!DOCTYPE html>", "<title>", "</title>", "<TITLE>", "<head>", "</head>", "<HEAD >", "<body>", "</body>",
+        "<BODY BGCOLOR=red>", "<html>", "</html>", "<HTML>", "<p>", "</p>", "<P ALIGN=CENTER CLASS=x STYLE=\"a:b\">",
+        "<li>", "<ul>", "</ul>", "<td>", "<TD NOWRAP WIDTH=5>", "<tr>", "</tr>", "<table border=1>", "</table>",
+        "<tbody>", "</TBODY>", "<font face=\"Arial\" size=3 color=\"#ff0000\">",
+        "<FONT FACE=\"Times New Roman\" SIZE=7 STYLE=\"x:y\">", "</font>", "<b>", "</b>", "<i>", "</I>", "<center>",
+        "</center>", "<div align=right style=\"q\">", "<div>", "</div>", "<br>", "<BR/>", "<hr size=2>",
+        "<img src=x.jpg alt='a b'>", "<a name=\"n\">", "<a href=\"x&y\">", "</a>", "<span class=x lang=en>", "</span>",
+        "<col span=2>", "<x-y z>", "<1>", "< p>", "&amp;", "&eacute;", "&Eacute;", "&#233;", "&#x41;", "&foo;",
+        "&nbsp;", "&amp", "word", "Word ", "caf\xe9", "\x80\xff", "=", "\"", "'", "/", "<a b=\"c>", "x=\"y\"",
+        "<p =x>", "<p a=b a=c>", "<dd>", "<dt>", "<option>", "<h1 align=left>", "</h1>", "<strong>", "<u>", "<s>",
+        "<plaintext>", "<strike>", "</strong>", "<link rel=stylesheet href=a.css>", "<base href=x>", "<q cite=x>"};
+    const std::size_t count = sizeof kTokens / sizeof *kTokens;
+    std::string doc;
+    const int length = 1 + static_cast<int>(rng() % (number % 10 == 0 ? 400 : 40));
+    for (int k = 0; k < length; ++k) {
+        const std::size_t t = rng() % (count + 3);
+        if (t == count + 2)
+            doc += '\0';
+        else if (t >= count)
+            doc += static_cast<char>(rng() % 256);
+        else
+            doc += kTokens[t];
+    }
+    return doc;
+}
+
+void Fingerprints(int random, int argc, char** argv) {
+    namespace fs = std::filesystem;
+    for (int i = 0; i < argc; ++i) {
+        std::vector<fs::path> files;
+        if (fs::is_directory(argv[i])) {
+            for (const auto& e : fs::recursive_directory_iterator(argv[i]))
+                if (e.is_regular_file()) files.push_back(e.path());
+        } else {
+            files.emplace_back(argv[i]);
+        }
+        std::sort(files.begin(), files.end());
+        for (const fs::path& f : files) {
+            std::ifstream in(f, std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            PrintFingerprint(f.string(), bytes);
+        }
+    }
+    std::mt19937_64 rng(42);
+    for (int r = 0; r < random; ++r) PrintFingerprint("random" + std::to_string(r), RandomDocument(rng, r));
+}
+
+}  // namespace
+
 // Converts the 4 MB and the 16 MB book in turn, `rounds` times, and prints the fastest
 // time of each with their ratio. Alternating the sizes keeps a burst of load on a shared
 // machine from favouring one of them; the fastest run is the least disturbed.
@@ -327,6 +433,10 @@ int main(int argc, char** argv) {
         Scaling(argc >= 3 ? std::atoi(argv[2]) : 10);
         return 0;
     }
+    if (argc >= 3 && std::strcmp(argv[1], "--fingerprints") == 0) {
+        Fingerprints(std::atoi(argv[2]), argc - 3, argv + 3);
+        return 0;
+    }
     if (argc >= 2 && std::strcmp(argv[1], "--hostile") == 0) {
         HostileScaling(argc >= 3 ? std::atoi(argv[2]) : 5);
         return 0;
@@ -341,6 +451,20 @@ int main(int argc, char** argv) {
         std::string page;
         const auto start = std::chrono::steady_clock::now();
         quillory::OptimizeDocument(text, "A Generated Book", page);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        std::ofstream(argv[3], std::ios::binary).write(page.data(), static_cast<std::streamsize>(page.size()));
+        std::printf("%.4f\n", took.count());
+        return 0;
+    }
+    if (argc == 4 && std::strcmp(argv[1], "--copy-html") == 0) {
+        // What a process that reads the book and writes a page of its size costs at
+        // least: the floor under the --convert-html figures.
+        const std::string text = ReadAll(argv[2]);
+        const auto start = std::chrono::steady_clock::now();
+        std::string page;
+        page.reserve(text.size() + 64);
+        page = "<!DOCTYPE html SYSTEM \"oeb101.dtd\">\r\n";
+        page += text;
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         std::ofstream(argv[3], std::ios::binary).write(page.data(), static_cast<std::streamsize>(page.size()));
         std::printf("%.4f\n", took.count());

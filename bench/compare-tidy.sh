@@ -4,7 +4,9 @@
 # word-processor book of bench/old-html-book.py (FONT around every run, nested layout
 # tables, many attributes per tag, upper-case tags, long paragraphs), both 16 MB. Each side runs as a process of its own
 # (read the file, convert, write the page), several times in turn; the medians of wall
-# time, CPU time (user + system) and peak memory are printed with the ratios.
+# time, CPU time (user + system) and peak memory are printed with the ratios. For scale,
+# the same process reading the book and writing it unconverted as the page
+# (bench_convert --copy-html) is timed too: what reading and writing alone cost.
 #
 #   bench/compare-tidy.sh [runs] [megabytes]     (default 3 runs each, 16 MB)
 #
@@ -47,7 +49,7 @@ median() { sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] 
 compare() {
     local book="$1"
     echo "book: $(basename "$book"), $(( $(stat -c %s "$book") / 1024 )) KB"
-    ours_w=() ours_c=() ours_m=() ours_in=() tidy_w=() tidy_c=() tidy_m=()
+    ours_w=() ours_c=() ours_m=() ours_in=() tidy_w=() tidy_c=() tidy_m=() copy_c=()
     # One untimed run of each, so both start with the book in the page cache.
     "$bench" --convert-html "$book" "$tmp/ours.xhtml" >/dev/null
     tidy -asxhtml -q "$book" >"$tmp/tidy.xhtml" 2>/dev/null || true
@@ -56,6 +58,8 @@ compare() {
         ours_w+=("$w") ours_c+=("$c") ours_m+=("$m") ours_in+=("$(cat "$tmp/out")")
         read -r w c m < <(measure tidy -asxhtml -q "$book")
         tidy_w+=("$w") tidy_c+=("$c") tidy_m+=("$m")
+        read -r w c m < <(measure "$bench" --copy-html "$book" "$tmp/copy.xhtml")
+        copy_c+=("$c")
     done
 
     ow=$(printf '%s\n' "${ours_w[@]}" | median)
@@ -65,12 +69,15 @@ compare() {
     tw=$(printf '%s\n' "${tidy_w[@]}" | median)
     tc=$(printf '%s\n' "${tidy_c[@]}" | median)
     tm=$(printf '%s\n' "${tidy_m[@]}" | median)
+    cc=$(printf '%s\n' "${copy_c[@]}" | median)
 
     printf 'OptimizeDocument : wall %.3f s, cpu %.3f s, peak %.1f MB (conversion alone %.3f s)\n' \
         "$ow" "$oc" "$(echo "$om / 1024" | bc -l)" "$oi"
     printf 'tidy -asxhtml -q : wall %.3f s, cpu %.3f s, peak %.1f MB\n' "$tw" "$tc" "$(echo "$tm / 1024" | bc -l)"
     printf 'ratio (tidy / OptimizeDocument): wall %.1fx, cpu %.1fx, memory %.2fx\n' \
         "$(echo "$tw / $ow" | bc -l)" "$(echo "$tc / $oc" | bc -l)" "$(echo "$tm / $om" | bc -l)"
+    printf 'reading and writing alone (--copy-html): cpu %.3f s (tidy / that: %.1fx)\n' \
+        "$cc" "$(echo "$tc / $cc" | bc -l)"
 }
 
 compare "$tmp/generated.htm"

@@ -3,6 +3,8 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/PageText.h"
+#include "markup/TagScan.h"
 #include "text/TextUtils.h"
 
 namespace quillory {
@@ -42,15 +44,49 @@ bool EndsOpenElement(std::string_view opening, std::string_view open) {
     return false;
 }
 
-std::size_t FindFolded(const std::string& text, const char* needle, std::size_t from) {
-    const int at = FindText(needle, text, static_cast<int>(from) + 1, Match::IgnoringCase);
-    return at > 0 ? static_cast<std::size_t>(at - 1) : std::string::npos;
-}
-
 // One attribute of a start tag, as views into the tag.
 struct Attribute {
     std::string_view name, value;
 };
+
+// Reads the attribute that starts at text[i] (not a blank); i moves past it.
+Attribute ReadAttribute(std::string_view text, std::size_t& i, bool& changed) {
+    const std::size_t n = text.size();
+    const std::size_t b = i;
+    while (i < n && !IsBlank(text[i]) && text[i] != '=') ++i;
+    Attribute a{text.substr(b, i - b), {}};
+    std::size_t j = i;
+    while (j < n && IsBlank(text[j])) ++j;
+    if (j >= n || text[j] != '=') {
+        a.value = a.name;  // a name without value is its own value
+        changed = true;
+        return a;
+    }
+    ++j;
+    while (j < n && IsBlank(text[j])) ++j;
+    if (j < n && (text[j] == '"' || text[j] == '\'')) {
+        const char quote = text[j];
+        const std::size_t close = text.find(quote, j + 1);
+        const std::size_t end = close == std::string_view::npos ? n : close;
+        a.value = text.substr(j + 1, end - j - 1);
+        if (quote != '"' || close == std::string_view::npos) changed = true;
+        i = close == std::string_view::npos ? n : close + 1;
+    } else {
+        std::size_t e = j;
+        while (e < n && !IsBlank(text[e])) ++e;
+        a.value = text.substr(j, e - j);
+        changed = true;
+        i = e;
+    }
+    return a;
+}
+
+bool IsValidName(std::string_view name) {
+    if (name.empty() || !IsLetter(name[0])) return false;
+    for (char c : name)
+        if (!IsNameChar(c)) return false;
+    return true;
+}
 
 // The attributes of a start tag (the text between its name and its ">" or "/>") written
 // as XML wants them: names in lower case, every value in double quotes, a name without value given its own
@@ -59,51 +95,19 @@ bool RewriteAttributes(std::string_view text, std::string& out, std::vector<Attr
     attributes.clear();
     bool changed = false;
     std::size_t i = 0;
-    const std::size_t n = text.size();
-    while (i < n) {
+    while (i < text.size()) {
         if (IsBlank(text[i])) {
             ++i;
             continue;
         }
-        std::size_t b = i;
-        while (i < n && !IsBlank(text[i]) && text[i] != '=') ++i;
-        Attribute a{text.substr(b, i - b), {}};
-        std::size_t j = i;
-        while (j < n && IsBlank(text[j])) ++j;
-        if (j < n && text[j] == '=') {
-            ++j;
-            while (j < n && IsBlank(text[j])) ++j;
-            if (j < n && (text[j] == '"' || text[j] == '\'')) {
-                const char quote = text[j];
-                const std::size_t close = text.find(quote, j + 1);
-                const std::size_t end = close == std::string_view::npos ? n : close;
-                a.value = text.substr(j + 1, end - j - 1);
-                if (quote != '"' || close == std::string_view::npos) changed = true;
-                i = close == std::string_view::npos ? n : close + 1;
-            } else {
-                std::size_t e = j;
-                while (e < n && !IsBlank(text[e])) ++e;
-                a.value = text.substr(j, e - j);
-                changed = true;
-                i = e;
-            }
-        } else {
-            a.value = a.name;
-            changed = true;
-        }
-        bool valid = !a.name.empty() && IsLetter(a.name[0]);
-        for (char c : a.name) valid = valid && IsNameChar(c);
-        if (!valid) {
+        const Attribute a = ReadAttribute(text, i, changed);
+        bool keep = IsValidName(a.name);
+        for (const Attribute& other : attributes) keep = keep && other.name != a.name;
+        if (!keep) {
             changed = true;
             continue;
         }
-        bool repeated = false;
-        for (const Attribute& other : attributes) repeated = repeated || other.name == a.name;
-        if (repeated) {
-            changed = true;
-            continue;
-        }
-        attributes.push_back(std::move(a));
+        attributes.push_back(a);
     }
     if (!changed) return false;
     out.clear();
@@ -121,156 +125,230 @@ bool RewriteAttributes(std::string_view text, std::string& out, std::vector<Attr
     return true;
 }
 
-}  // namespace
+// The balanced page goes into a string as it is.
+class PlainPage {
+public:
+    PlainPage(std::string& out, std::size_t from) : out_(out), from_(from) {}
+    void Append(std::string_view text) { out_.append(text); }
+    void Put(char c) { out_ += c; }
+    void Reading(const char*) {}
+    void PutBeforeLastBreaks(std::string_view text) {
+        std::size_t tail = out_.size();
+        while (tail > from_ && (out_[tail - 1] == '\r' || out_[tail - 1] == '\n')) --tail;
+        out_.insert(tail, text);
+    }
+    void Finish() {}
 
-void BalanceElements(std::string& page, std::size_t from) {
-    std::string scratch;
-    BalanceElements(page, from, scratch);
-}
+private:
+    std::string& out_;
+    std::size_t from_;
+};
 
-void BalanceElements(std::string& page, std::size_t from, std::string& scratch) {
-    if (from >= page.size()) return;
-    std::string& out = scratch;
-    out.clear();
-    out.reserve(page.size() + page.size() / 16 + 64);
-    out.append(page, 0, from);
-    std::vector<std::string> open;
-    std::vector<Attribute> attributeList;  // reused from tag to tag
-    const auto closeTop = [&] {
-        out += "</";
-        out += open.back();
-        out += '>';
-        open.pop_back();
-    };
+// Walks the page's markup once, writing the balanced page into Page (PlainPage or
+// LineFinisher) and keeping the elements open at each point.
+template <typename Page>
+class ElementBalancer {
+public:
+    ElementBalancer(std::string_view page, Page& out) : page_(page), out_(out) {}
 
-    const std::size_t n = page.size();
+    void Run() {
+        const std::size_t n = page_.size();
+        while (i_ < n) {
+            out_.Reading(page_.data() + i_);
+            const std::size_t lt = page_.find('<', i_);
+            if (lt == std::string_view::npos) {
+                out_.Append(page_.substr(i_));
+                break;
+            }
+            out_.Append(page_.substr(i_, lt - i_));
+            i_ = lt;
+            const char next = lt + 1 < n ? page_[lt + 1] : '\0';
+            if (next == '!')
+                Declaration(lt);
+            else if (next == '?')
+                ProcessingInstruction(lt);
+            else
+                Tag(lt, next == '/');
+        }
+        CloseStillOpen();
+        out_.Finish();
+    }
+
+private:
     // The first ">" at or after a position. The positions asked for only grow, so the last
     // answer serves while it lies ahead: a page of "<" without ">" costs one search, not
     // one per "<".
-    std::size_t knownGt = 0;
-    bool gtKnown = false;
-    const auto nextGt = [&](std::size_t at) {
-        if (!gtKnown || (knownGt != std::string::npos && knownGt < at)) {
-            knownGt = page.find('>', at);
-            gtKnown = true;
+    std::size_t NextGt(std::size_t at) {
+        if (!gtKnown_ || (knownGt_ != std::string_view::npos && knownGt_ < at)) {
+            knownGt_ = page_.find('>', at);
+            gtKnown_ = true;
         }
-        return knownGt;
-    };
-    std::size_t i = from;
-    while (i < n) {
-        const std::size_t lt = page.find('<', i);
-        if (lt == std::string::npos) {
-            out.append(page, i, n - i);
-            break;
-        }
-        out.append(page, i, lt - i);
-        i = lt;
-        const char next = lt + 1 < n ? page[lt + 1] : '\0';
+        return knownGt_;
+    }
 
-        if (next == '!') {
-            if (page.compare(lt, 4, "<!--") == 0) {
-                // A comment goes whole; one that never ends goes to the next ">".
-                const std::size_t close = page.find("-->", lt + 4);
-                const std::size_t gt = close == std::string::npos ? nextGt(lt) : std::string::npos;
-                i = close != std::string::npos ? close + 3 : (gt == std::string::npos ? n : gt + 1);
-                continue;
-            }
-            if (page.compare(lt, 9, "<![CDATA[") == 0) {
-                const std::size_t end = page.find("]]>", lt + 9);
-                if (end != std::string::npos) {
-                    out.append(page, lt, end + 3 - lt);
-                    i = end + 3;
-                    continue;
-                }
-            }
-            // A declaration (a second DOCTYPE) has no place inside the page.
-            const std::size_t gt = nextGt(lt);
-            if (gt == std::string::npos) {
-                out += "&lt;";
-                ++i;
-            } else {
-                i = gt + 1;
-            }
-            continue;
-        }
-        if (next == '?') {
-            const std::size_t gt = nextGt(lt);
-            if (gt == std::string::npos) {
-                out += "&lt;";
-                ++i;
-                continue;
-            }
-            // A processing instruction stays, an XML declaration inside the page goes.
-            if (!(page.compare(lt, 5, "<?xml") == 0 && lt + 5 < n && IsBlank(page[lt + 5])))
-                out.append(page, lt, gt + 1 - lt);
-            i = gt + 1;
-            continue;
-        }
+    bool StartsWith(std::size_t at, std::string_view s) const { return page_.substr(at, s.size()) == s; }
 
-        const bool endTag = next == '/';
+    // A "<" that starts no tag is a character of the text.
+    void LooseLt() {
+        out_.Append("&lt;");
+        ++i_;
+    }
+
+    // "<!": a comment goes, a CDATA section stays, a declaration goes.
+    void Declaration(std::size_t lt) {
+        if (StartsWith(lt, "<!--")) {
+            // A comment goes whole; one that never ends goes to the next ">".
+            const std::size_t close = page_.find("-->", lt + 4);
+            if (close != std::string_view::npos) {
+                i_ = close + 3;
+                return;
+            }
+            const std::size_t gt = NextGt(lt);
+            i_ = gt == std::string_view::npos ? page_.size() : gt + 1;
+            return;
+        }
+        if (StartsWith(lt, "<![CDATA[")) {
+            const std::size_t end = page_.find("]]>", lt + 9);
+            if (end != std::string_view::npos) {
+                out_.Append(page_.substr(lt, end + 3 - lt));
+                i_ = end + 3;
+                return;
+            }
+        }
+        // A declaration (a second DOCTYPE) has no place inside the page.
+        const std::size_t gt = NextGt(lt);
+        if (gt == std::string_view::npos)
+            LooseLt();
+        else
+            i_ = gt + 1;
+    }
+
+    // "<?": a processing instruction stays, an XML declaration inside the page goes.
+    void ProcessingInstruction(std::size_t lt) {
+        const std::size_t gt = NextGt(lt);
+        if (gt == std::string_view::npos) {
+            LooseLt();
+            return;
+        }
+        if (!(StartsWith(lt, "<?xml") && lt + 5 < page_.size() && IsBlank(page_[lt + 5])))
+            out_.Append(page_.substr(lt, gt + 1 - lt));
+        i_ = gt + 1;
+    }
+
+    void Tag(std::size_t lt, bool endTag) {
         const std::size_t nameAt = lt + (endTag ? 2 : 1);
-        const std::size_t gt = nextGt(lt);
-        if (nameAt >= n || !IsLetter(page[nameAt]) || gt == std::string::npos) {
-            out += "&lt;";  // a "<" that starts no tag is a character of the text
-            ++i;
-            continue;
+        const std::size_t gt = NextGt(lt);
+        if (nameAt >= page_.size() || !IsLetter(page_[nameAt]) || gt == std::string_view::npos) {
+            LooseLt();
+            return;
         }
         std::size_t nameEnd = nameAt;
-        while (nameEnd < gt && IsNameChar(page[nameEnd])) ++nameEnd;
-        std::string name = page.substr(nameAt, nameEnd - nameAt);
-        for (char& c : name) c = Lower(c);
-        i = gt + 1;
+        while (nameEnd < gt && IsNameChar(page_[nameEnd])) ++nameEnd;
+        name_.assign(page_.data() + nameAt, nameEnd - nameAt);
+        for (char& c : name_) c = Lower(c);
+        i_ = gt + 1;
+        if (endTag)
+            EndTag();
+        else
+            StartTag(nameEnd, gt);
+    }
 
-        if (endTag) {
-            std::size_t k = open.size();
-            while (k > 0 && open[k - 1] != name) --k;
-            if (k == 0) continue;  // nothing of that name is open
-            while (open.size() > k) closeTop();
-            closeTop();
-            continue;
-        }
+    // An end tag closes what is open inside its element, then the element; with nothing
+    // of its name open it goes.
+    void EndTag() {
+        std::size_t k = open_.size();
+        while (k > 0 && open_[k - 1] != name_) --k;
+        if (k == 0) return;
+        while (open_.size() >= k) CloseTop();
+    }
 
-        const bool selfClosed = page[gt - 1] == '/' && gt - 1 >= nameEnd;
+    void StartTag(std::size_t nameEnd, std::size_t gt) {
+        const bool selfClosed = page_[gt - 1] == '/' && gt - 1 >= nameEnd;
         const std::size_t attributesEnd = selfClosed ? gt - 1 : gt;
-        while (!open.empty() && EndsOpenElement(name, open.back())) closeTop();
-        const std::string_view attributeText(page.data() + nameEnd, attributesEnd - nameEnd);
-        std::string attributes;
-        const bool rewritten = RewriteAttributes(attributeText, attributes, attributeList);
-        const bool empty = selfClosed || IsEmptyElementName(name);
-        out += '<';
-        out += name;
+        while (!open_.empty() && EndsOpenElement(name_, open_.back())) CloseTop();
+        const std::string_view attributeText = page_.substr(nameEnd, attributesEnd - nameEnd);
+        const bool rewritten = RewriteAttributes(attributeText, attributes_, attributeList_);
+        const bool empty = selfClosed || IsEmptyElementName(name_);
+        out_.Put('<');
+        out_.Append(name_);
         if (rewritten) {
-            out += attributes;
-            out += empty ? " />" : ">";
+            out_.Append(attributes_);
+            out_.Append(empty ? " />" : ">");
         } else {
-            out += attributeText;
-            out += selfClosed ? "/>" : (empty ? " />" : ">");
+            out_.Append(attributeText);
+            out_.Append(selfClosed ? "/>" : (empty ? " />" : ">"));
         }
-        if (empty) continue;
-        if (name == "style") {
-            // Style rules pass as they are, up to the end of the element.
-            std::size_t end = FindFolded(page, "</style", i);
-            if (end == std::string::npos) end = n;
-            out.append(page, i, end - i);
-            out += "</style>";
-            const std::size_t endGt = end < n ? page.find('>', end) : std::string::npos;
-            i = endGt == std::string::npos ? n : endGt + 1;
-            continue;
+        if (empty) return;
+        if (name_ == "style") {
+            StyleRules();
+            return;
         }
-        open.push_back(std::move(name));
+        open_.push_back(name_);
     }
-    if (open.empty()) {
-        page.swap(out);
-        return;
+
+    // Style rules pass as they are, up to the end of the element.
+    void StyleRules() {
+        std::size_t end = FindLowerCaseNeedle(page_, "</style", i_);
+        if (end == std::string_view::npos) end = page_.size();
+        out_.Append(page_.substr(i_, end - i_));
+        out_.Append("</style>");
+        const std::size_t endGt = end < page_.size() ? page_.find('>', end) : std::string_view::npos;
+        i_ = endGt == std::string_view::npos ? page_.size() : endGt + 1;
     }
+
+    void CloseTop() {
+        out_.Append("</");
+        out_.Append(open_.back());
+        out_.Put('>');
+        open_.pop_back();
+    }
+
     // Elements still open close before the page's last line break.
-    std::size_t tail = out.size();
-    while (tail > from && (out[tail - 1] == '\r' || out[tail - 1] == '\n')) --tail;
-    const std::string ending = out.substr(tail);
-    out.resize(tail);
-    while (!open.empty()) closeTop();
-    out += ending;
+    void CloseStillOpen() {
+        if (open_.empty()) return;
+        std::string closing;
+        while (!open_.empty()) {
+            closing += "</";
+            closing += open_.back();
+            closing += '>';
+            open_.pop_back();
+        }
+        out_.PutBeforeLastBreaks(closing);
+    }
+
+    std::string_view page_;
+    Page& out_;
+    std::size_t i_ = 0;
+    std::size_t knownGt_ = 0;
+    bool gtKnown_ = false;
+    std::vector<std::string> open_;
+    std::string name_;                     // the name of the tag at hand, in lower case
+    std::string attributes_;               // its attributes as rewritten
+    std::vector<Attribute> attributeList_; // reused from tag to tag
+};
+
+}  // namespace
+
+void BalanceElements(std::string& page, std::size_t from) {
+    if (from >= page.size()) return;
+    std::string out;
+    out.reserve(page.size() + page.size() / 16 + 64);
+    out.append(page, 0, from);
+    PlainPage sink(out, from);
+    ElementBalancer<PlainPage>(std::string_view(page).substr(from), sink).Run();
     page.swap(out);
+}
+
+void BalanceElementsAndFinishLines(std::string& memory, std::size_t from, std::string_view prefix,
+                                   std::string& page) {
+    PageBuffer buffer(memory, 0, from);
+    buffer.Append(prefix.data(), prefix.size());
+    const std::string_view text(memory.data() + from, memory.size() - from);
+    if (!text.empty()) {
+        LineFinisher sink(buffer);
+        ElementBalancer<LineFinisher>(text, sink).Run();
+    }
+    buffer.Take(page);
 }
 
 }  // namespace quillory

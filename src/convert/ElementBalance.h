@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace quillory {
 
@@ -16,8 +18,12 @@ namespace quillory {
 //   pass untouched.
 // Works on the tags the HTML pass writes: each one from "<" to its first ">".
 void BalanceElements(std::string& page, std::size_t from);
-// The same, building the page in scratch (whose memory is reused; it is left holding the
-// page's old text).
-void BalanceElements(std::string& page, std::size_t from, std::string& scratch);
+
+// The same with the lines finished as FinishLines(..., true) finishes them, in place: the
+// page text lies in memory[from..]; the page (prefix, then that text balanced and
+// finished) is written from the front of the same memory, behind the place the text is
+// read at, and handed over in page. prefix must fit before from.
+void BalanceElementsAndFinishLines(std::string& memory, std::size_t from, std::string_view prefix,
+                                   std::string& page);
 
 }  // namespace quillory

@@ -2,13 +2,20 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
+#include <iterator>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "convert/ElementBalance.h"
 #include "convert/PageText.h"
 #include "markup/RuleTables.h"
+#include "markup/TagScan.h"
 #include "text/TextUtils.h"
 
 namespace quillory {
@@ -116,6 +123,112 @@ bool IsAttributeAllowed(const std::string& tagName, const std::string& attribute
     return false;
 }
 
+namespace {
+
+// The style attribute of a div whose align is center, left or right: the alignment first,
+// then the tag's own style. Empty when the div has no align.
+std::string DivAlignStyle(const StringList& items) {
+    const std::string align = items.Value("align");
+    if (align.empty()) return {};
+    std::string style = StripQuotes(items.Value("style"));
+    const std::string alignment = StripQuotes(LowerCase(align));
+    if (alignment == "center" || alignment == "left" || alignment == "right")
+        style.insert(0, "text-align:" + alignment + ";");
+    return "style=\"" + style + "\"";
+}
+
+// The style attribute a font tag's span gets: family, size and colour from its face, size
+// and color, then the tag's own style.
+std::string FontStyle(const StringList& items) {
+    std::string attribute = "style=\"";
+    const std::string face = items.Value("face");
+    if (!face.empty()) {
+        // A generic family, so written without quotes (quoted it names a font).
+        attribute += "font-family:";
+        attribute += FontFamily(StripQuotes(LowerCase(face)));
+        attribute += ";";
+    }
+    const std::string size = items.Value("size");
+    if (!size.empty()) {
+        attribute += "font-size:";
+        attribute += PointSize(StripQuotes(size));
+        attribute += "pt;";
+    }
+    const std::string color = items.Value("color");
+    if (!color.empty()) {
+        attribute += "color:";
+        if (color.size() >= 2) attribute.append(color, 1, color.size() - 2);
+        attribute += ";";
+    }
+    attribute += StripQuotes(items.Value("style"));
+    attribute += "\"";
+    return attribute;
+}
+
+// What a tag keeps of its attributes, and the style that goes into its replacement's.
+struct KeptAttributes {
+    std::string text;      // the attributes, each followed by a blank
+    std::string ownStyle;  // the tag's style, when it merges into the replacement's
+    bool hasOwnStyle = false;
+};
+
+// The attributes the rules allow on the tag, after the attribute built from its others
+// (a div's alignment, a font's style) when there is one. A style attribute is left out
+// where the built one or the replacement's style already holds it.
+KeptAttributes KeepAllowedAttributes(const std::string& name, const StringList& items, std::string built,
+                                     bool mergeStyle) {
+    KeptAttributes kept;
+    kept.text = std::move(built);
+    const bool hasBuilt = !kept.text.empty();
+    bool first = true;
+    for (std::size_t k = 1; k < items.Count(); ++k) {
+        const std::string& item = items[k];
+        if (!IsAttributeAllowed(name, item)) continue;
+        if ((hasBuilt || mergeStyle) && IsStyleItem(item)) {
+            if (mergeStyle && !kept.hasOwnStyle) {
+                kept.ownStyle = StripQuotes(item.substr(item.find('=') + 1));
+                kept.hasOwnStyle = true;
+            }
+            continue;
+        }
+        if (hasBuilt && first) kept.text += ' ';
+        first = false;
+        kept.text += item;
+        kept.text += ' ';
+    }
+    return kept;
+}
+
+// The tag text from its name (or replacement) and what it keeps.
+std::string AssembleTag(const std::string& name, const std::string* replacement, const KeptAttributes& kept,
+                        const StringList& items) {
+    std::string result;
+    if (replacement) {
+        if (kept.hasOwnStyle) {
+            // One style attribute: the replacement's declarations, then the tag's own.
+            const std::size_t close = replacement->rfind('"');
+            result.append(*replacement, 0, close);
+            result += kept.ownStyle;
+            result.append(*replacement, close, std::string::npos);
+        } else {
+            result = *replacement;
+        }
+        if (!kept.text.empty()) {
+            result += ' ';
+            result += kept.text;
+        }
+    } else if (IsEmptyElement(name)) {
+        result = name + " " + kept.text + " /";
+    } else if (name == "a" && !items.Value("name").empty()) {
+        result = name + " " + (" " + kept.text + " /");
+    } else {
+        result = kept.text.empty() ? name : name + " " + kept.text;
+    }
+    return result;
+}
+
+}  // namespace
+
 std::string RewriteTag(const std::string& tagText) {
     if (tagText.empty()) return {};
     StringList items;
@@ -131,94 +244,20 @@ std::string RewriteTag(const std::string& tagText) {
 
     // The replacement's own style attribute, into which the tag's style is merged.
     const bool mergeStyle = replacement && replacement->find("style=\"") != std::string::npos;
-    std::string ownStyle;
-    bool hasOwnStyle = false;
-
-    std::string attributes;
+    KeptAttributes kept;
     if (items.Count() > 1 && !AllowedAttributeNames(name).empty()) {
-        bool built = false;
-        if (name == "div") {
-            const std::string align = items.Value("align");
-            if (!align.empty()) {
-                std::string style = StripQuotes(items.Value("style"));
-                const std::string alignment = StripQuotes(LowerCase(align));
-                if (alignment == "center" || alignment == "left" || alignment == "right")
-                    style.insert(0, "text-align:" + alignment + ";");
-                attributes = "style=\"" + style + "\"";
-                built = true;
-            }
-        }
+        std::string built;
+        if (name == "div") built = DivAlignStyle(items);
         if (name == "font") {
-            items[0] = "span";
             name = "span";
-            attributes = "style=\"";
-            const std::string style = StripQuotes(items.Value("style"));
-            const std::string face = items.Value("face");
-            if (!face.empty()) {
-                // A generic family, so written without quotes (quoted it names a font).
-                attributes += "font-family:";
-                attributes += FontFamily(StripQuotes(LowerCase(face)));
-                attributes += ";";
-            }
-            const std::string size = items.Value("size");
-            if (!size.empty()) {
-                attributes += "font-size:";
-                attributes += PointSize(StripQuotes(size));
-                attributes += "pt;";
-            }
-            const std::string color = items.Value("color");
-            if (!color.empty()) {
-                attributes += "color:";
-                if (color.size() >= 2) attributes.append(color, 1, color.size() - 2);
-                attributes += ";";
-            }
-            attributes += style;
-            attributes += "\"";
-            built = true;
+            built = FontStyle(items);
         }
-        bool first = true;
-        for (std::size_t k = 1; k < items.Count(); ++k) {
-            const std::string& item = items[k];
-            if (!IsAttributeAllowed(name, item)) continue;
-            if ((built || mergeStyle) && IsStyleItem(item)) {
-                if (mergeStyle && !hasOwnStyle) {
-                    ownStyle = StripQuotes(item.substr(item.find('=') + 1));
-                    hasOwnStyle = true;
-                }
-                continue;
-            }
-            if (built && first) attributes += ' ';
-            first = false;
-            attributes += item;
-            attributes += ' ';
-        }
+        kept = KeepAllowedAttributes(name, items, std::move(built), mergeStyle);
     } else if (name == "font") {
         // A font tag without attributes is a span too, like its closing tag.
         name = "span";
     }
-
-    std::string result;
-    if (replacement) {
-        if (hasOwnStyle) {
-            // One style attribute: the replacement's declarations, then the tag's own.
-            const std::size_t close = replacement->rfind('"');
-            result.append(*replacement, 0, close);
-            result += ownStyle;
-            result.append(*replacement, close, std::string::npos);
-        } else {
-            result = *replacement;
-        }
-        if (!attributes.empty()) {
-            result += ' ';
-            result += attributes;
-        }
-    } else if (IsEmptyElement(name)) {
-        result = name + " " + attributes + " /";
-    } else {
-        const std::string nameValue = items.Value("name");
-        if (name == "a" && !nameValue.empty()) attributes = " " + attributes + " /";
-        result = attributes.empty() ? name : name + " " + attributes;
-    }
+    const std::string result = AssembleTag(name, replacement, kept, items);
     if (result.find('&') != std::string::npos) return EscapeLooseAmpersands(result);
     return result;
 }
@@ -235,31 +274,259 @@ bool IsStyleStartTag(std::string_view tag) {
 
 const char kDoctype[] = "<!DOCTYPE html SYSTEM \"oeb101.dtd\">\r\n";
 
-// Overwrites the zero-based range [from, to) of text with blanks.
-void Blank(std::string& text, std::size_t from, std::size_t to) {
-    to = std::min(to, text.size());
-    if (from < to) std::fill(text.begin() + static_cast<std::ptrdiff_t>(from),
-                             text.begin() + static_cast<std::ptrdiff_t>(to), ' ');
-}
-
-// Blanks every element that starts with `open` and ends with `close` (both searched
-// ignoring case). An element that starts at the very first character stops the step, as
-// does an element whose end is missing, which is blanked to the end of the text.
-void BlankElements(std::string& text, const std::string& open, const std::string& close) {
-    int i = FindText(open, text, 1, Match::IgnoringCase);
-    while (i > 1) {
-        const int j = FindText(close, text, i + 1, Match::IgnoringCase);
-        if (j < i) {
-            Blank(text, static_cast<std::size_t>(i - 1), text.size());
-            return;
-        }
-        const std::size_t end = static_cast<std::size_t>(j - 1) + close.size();
-        Blank(text, static_cast<std::size_t>(i - 1), end);
-        const int next = FindText(open, text, j + 1, Match::IgnoringCase);
-        if (next <= i) return;
-        i = next;
+// Zero-based [from, to) ranges in increasing order.
+class Ranges {
+public:
+    void Add(std::size_t from, std::size_t to) { list_.emplace_back(from, to); }
+    bool Overlaps(std::size_t from, std::size_t to) const {
+        // The first range that ends after from.
+        auto it = std::upper_bound(list_.begin(), list_.end(), from,
+                                   [](std::size_t at, const auto& r) { return at < r.second; });
+        return it != list_.end() && it->first < to;
     }
-}
+    const std::vector<std::pair<std::size_t, std::size_t>>& List() const { return list_; }
+
+private:
+    std::vector<std::pair<std::size_t, std::size_t>> list_;
+};
+
+// What the pass blanks and takes out of the html element's text before it reads it: the
+// script elements, then the meta elements (each from its start to its end, searched
+// ignoring case, in the text with the scripts already blanked), then every "</meta>".
+class HiddenParts {
+public:
+    explicit HiddenParts(std::string_view text) : text_(text) {
+        BlankElements("<script", "</script>", scripts_);
+        BlankElements("<meta", ">", metas_);
+        FindMetaEnds();
+    }
+
+    // The blanked ranges in order, overlapping ones joined.
+    std::vector<std::pair<std::size_t, std::size_t>> Blanked() const {
+        if (metas_.List().empty()) return scripts_.List();
+        if (scripts_.List().empty()) return metas_.List();
+        std::vector<std::pair<std::size_t, std::size_t>> all;
+        all.reserve(scripts_.List().size() + metas_.List().size());
+        std::merge(scripts_.List().begin(), scripts_.List().end(), metas_.List().begin(), metas_.List().end(),
+                   std::back_inserter(all));
+        std::vector<std::pair<std::size_t, std::size_t>> joined;
+        for (const auto& r : all) {
+            if (!joined.empty() && r.first <= joined.back().second)
+                joined.back().second = std::max(joined.back().second, r.second);
+            else
+                joined.push_back(r);
+        }
+        return joined;
+    }
+    // The offsets of the "</meta>" taken out, in order.
+    const std::vector<std::size_t>& MetaEnds() const { return metaEnds_; }
+
+private:
+    bool IsBlanked(std::size_t from, std::size_t to) const {
+        return scripts_.Overlaps(from, to) || metas_.Overlaps(from, to);
+    }
+
+    // FindText(needle, text, start, Match::IgnoringCase) in the text as blanked so far
+    // (one-based, 0 for none): no needle holds a blank, so a match in the blanked text is
+    // a match in the text that touches nothing blanked.
+    long long Find(std::string_view needle, long long start) const {
+        const long long last = static_cast<long long>(text_.size()) - static_cast<long long>(needle.size()) + 1;
+        long long s = std::max<long long>(std::min(start, last), 1);
+        if (s > last) return 0;
+        std::size_t from = static_cast<std::size_t>(s - 1);
+        while (true) {
+            const std::size_t at = FindLowerCaseNeedle(text_, needle, from);
+            if (at == std::string_view::npos) return 0;
+            if (!IsBlanked(at, at + needle.size())) return static_cast<long long>(at) + 1;
+            from = at + 1;
+        }
+    }
+
+    // Blanks every element that starts with `open` and ends with `close`. An element that
+    // starts at the very first character stops the step, as does an element whose end is
+    // missing, which is blanked to the end of the text.
+    void BlankElements(std::string_view open, std::string_view close, Ranges& blanked) {
+        long long i = Find(open, 1);
+        while (i > 1) {
+            const long long j = Find(close, i + 1);
+            if (j < i) {
+                blanked.Add(static_cast<std::size_t>(i - 1), text_.size());
+                return;
+            }
+            const std::size_t end = std::min(static_cast<std::size_t>(j - 1) + close.size(), text_.size());
+            blanked.Add(static_cast<std::size_t>(i - 1), end);
+            const long long next = Find(open, j + 1);
+            if (next <= i) return;
+            i = next;
+        }
+    }
+
+    void FindMetaEnds() {
+        constexpr std::string_view kMetaEnd = "</meta>";
+        if (kMetaEnd.size() > text_.size()) return;
+        std::size_t from = 0;
+        while (true) {
+            const std::size_t at = FindLowerCaseNeedle(text_, kMetaEnd, from);
+            if (at == std::string_view::npos) return;
+            if (IsBlanked(at, at + kMetaEnd.size())) {
+                from = at + 1;
+                continue;
+            }
+            metaEnds_.push_back(at);
+            from = at + kMetaEnd.size();
+        }
+    }
+
+    std::string_view text_;
+    Ranges scripts_, metas_;
+    std::vector<std::size_t> metaEnds_;
+};
+
+// The document as the pass reads it: the html element's part of the text with its script
+// and meta elements blanked, every "</meta>" taken out and five blanks after it. It is
+// read where it lies, as pieces: the parts of the text between what is blanked or taken
+// out, and blanks.
+class WorkingText {
+public:
+    struct Piece {
+        std::string_view text;
+        std::size_t start;     // offset in the working text
+        bool joined = false;   // follows a piece of the text with a "</meta>" taken out between
+    };
+
+    WorkingText(const WorkingText&) = delete;  // its pieces may lie in its own blanks
+    WorkingText& operator=(const WorkingText&) = delete;
+
+    explicit WorkingText(const std::string& document) {
+        // The working text runs from "<html" to the end of "</html>".
+        const int s = FindText("<html", document, 1, Match::IgnoringCase);
+        const int e = FindText("</html>", document, s + 1, Match::IgnoringCase);
+        std::size_t from = 0, count = document.size();
+        if (e > s) {
+            from = s > 0 ? static_cast<std::size_t>(s - 1) : 0;
+            count = std::min(count - from, static_cast<std::size_t>(e - s + 7));
+        }
+        const std::string_view text = std::string_view(document).substr(from, count);
+        const HiddenParts hidden(text);
+        const auto blanked = hidden.Blanked();
+        // A document of countless scripts or meta elements is read from a copy with them
+        // blanked: a piece for each would cost more than the copy.
+        copied_ = blanked.size() + hidden.MetaEnds().size() > kMostPieces;
+        if (copied_) copy_.reserve(text.size() + 5);
+        std::size_t longest = 5;
+        for (const auto& r : blanked) longest = std::max(longest, r.second - r.first);
+        blanks_.assign(longest, ' ');
+
+        std::size_t at = 0, b = 0;
+        bool cut = false;  // a "</meta>" was taken out right before `at`
+        const std::vector<std::size_t>& metaEnds = hidden.MetaEnds();
+        std::size_t m = 0;
+        while (at < text.size()) {
+            const std::size_t blankAt = b < blanked.size() ? blanked[b].first : text.size();
+            const std::size_t cutAt = m < metaEnds.size() ? metaEnds[m] : text.size();
+            const std::size_t stop = std::min(blankAt, cutAt);
+            if (stop > at) Add(text.substr(at, stop - at), cut);
+            if (stop == text.size()) break;
+            if (blankAt <= cutAt) {
+                Add(std::string_view(blanks_).substr(0, blanked[b].second - blankAt), false);
+                at = blanked[b++].second;
+                cut = false;
+            } else {
+                at = cutAt + 7;
+                ++m;
+                cut = true;  // what comes next joins what came before
+            }
+        }
+        Add(std::string_view(blanks_).substr(0, 5), false);
+        if (copied_) pieces_.push_back({copy_, 0, false});
+    }
+
+    std::size_t Size() const { return size_; }
+
+    // The piece that holds offset i (< Size()). Offsets asked for mostly grow, so the
+    // last answer is tried first.
+    const Piece& PieceAt(std::size_t i) const {
+        const Piece* p = &pieces_[last_];
+        if (i >= p->start + p->text.size() && last_ + 1 < pieces_.size() &&
+            i < pieces_[last_ + 1].start + pieces_[last_ + 1].text.size())
+            p = &pieces_[++last_];  // the next piece
+        if (i < p->start || i >= p->start + p->text.size()) {
+            const auto it = std::upper_bound(pieces_.begin(), pieces_.end(), i,
+                                             [](std::size_t at, const Piece& piece) { return at < piece.start; });
+            last_ = static_cast<std::size_t>(it - pieces_.begin()) - 1;
+            p = &pieces_[last_];
+        }
+        return *p;
+    }
+    char At(std::size_t i) const {
+        const Piece& p = PieceAt(i);
+        return p.text[i - p.start];
+    }
+
+    // [from, to) as one view: where it lies, or copied into scratch when it spans pieces.
+    std::string_view View(std::size_t from, std::size_t to, std::string& scratch) const {
+        const Piece& p = PieceAt(from);
+        if (to <= p.start + p.text.size()) return p.text.substr(from - p.start, to - from);
+        scratch.clear();
+        AppendTo(scratch, from, to);
+        return scratch;
+    }
+
+    void AppendTo(std::string& out, std::size_t from, std::size_t to) const {
+        while (from < to) {
+            const Piece& p = PieceAt(from);
+            const std::size_t end = std::min(to, p.start + p.text.size());
+            out.append(p.text.substr(from - p.start, end - from));
+            from = end;
+        }
+    }
+
+    // Zero-based offset of the first occurrence of needle (lower case, no blanks) at or
+    // after from, ignoring case; npos when there is none. An occurrence may span pieces
+    // where a "</meta>" was taken out between them.
+    std::size_t Find(std::string_view needle, std::size_t from) const {
+        std::string around;
+        while (from < size_) {
+            const Piece& p = PieceAt(from);
+            const std::size_t end = p.start + p.text.size();
+            const std::size_t at = FindLowerCaseNeedle(p.text, needle, from - p.start);
+            if (at != std::string_view::npos) return p.start + at;
+            if (end >= size_) break;
+            // An occurrence that starts in this piece and ends in the next ones: only
+            // where text joins text across a "</meta>" taken out (no needle holds a blank).
+            if (!PieceAt(end).joined) {
+                from = end;
+                continue;
+            }
+            const std::size_t spanFrom = std::max(from, end - std::min(end, needle.size() - 1));
+            const std::size_t spanTo = std::min(size_, end + needle.size() - 1);
+            around.clear();
+            AppendTo(around, spanFrom, spanTo);
+            const std::size_t span = FindLowerCaseNeedle(around, needle, 0);
+            if (span != std::string_view::npos && spanFrom + span < end) return spanFrom + span;
+            from = end;
+        }
+        return std::string_view::npos;
+    }
+
+private:
+    void Add(std::string_view text, bool joined) {
+        if (text.empty()) return;
+        if (copied_)
+            copy_.append(text);
+        else
+            pieces_.push_back({text, size_, joined});
+        size_ += text.size();
+    }
+
+    static constexpr std::size_t kMostPieces = 256;
+    std::vector<Piece> pieces_;
+    std::size_t size_ = 0;
+    std::string blanks_;
+    bool copied_ = false;
+    std::string copy_;
+    mutable std::size_t last_ = 0;
+};
 
 // Finds a start tag "<name>" or "<name ...>" (name ignoring case). Answers the zero-based
 // offset just past its ">" or npos.
@@ -282,29 +549,53 @@ std::size_t FindStartTagEnd(const std::string& text, const std::string& name) {
     }
 }
 
+// A change of the page text: `remove` bytes at `at` give way to `insert`.
+struct TextEdit {
+    std::size_t at = 0, remove = 0;
+    std::string insert;
+};
+
 // Gives the page the title: in place of the document's own, or in a title element of its
 // own right after the head start tag, or in a head element of its own (after the html
 // start tag, or at `start` when there is none). With keepOwnTitle a page whose title
 // element is whole keeps it as it is.
-void SetTitle(std::string& page, const std::string& title, std::size_t start, bool keepOwnTitle) {
+TextEdit TitleEdit(const std::string& page, const std::string& title, std::size_t start, bool keepOwnTitle) {
     const std::size_t titleEnd = FindStartTagEnd(page, "title");
     if (titleEnd != std::string::npos) {
         const int u = FindText("</title>", page, static_cast<int>(titleEnd) + 1, Match::IgnoringCase);
         if (u > 0 && static_cast<std::size_t>(u - 1) >= titleEnd) {
-            if (!keepOwnTitle) page.replace(titleEnd, static_cast<std::size_t>(u - 1) - titleEnd, title);
-        } else {
-            page.insert(titleEnd, title + "</title>");
+            if (keepOwnTitle) return {};
+            return {titleEnd, static_cast<std::size_t>(u - 1) - titleEnd, title};
         }
-        return;
+        return {titleEnd, 0, title + "</title>"};
     }
     const std::size_t headEnd = FindStartTagEnd(page, "head");
-    if (headEnd != std::string::npos) {
-        page.insert(headEnd, "\r\n<title>" + title + "</title>");
-        return;
-    }
+    if (headEnd != std::string::npos) return {headEnd, 0, "\r\n<title>" + title + "</title>"};
     std::size_t htmlEnd = FindStartTagEnd(page, "html");
     if (htmlEnd == std::string::npos) htmlEnd = start;
-    page.insert(htmlEnd, "<head>\r\n<title>" + title + "</title>\r\n</head>");
+    return {htmlEnd, 0, "<head>\r\n<title>" + title + "</title>\r\n</head>"};
+}
+
+// Makes the edit in memory, whose text begins at textStart. The title sits near the
+// front of a page, so the text before the edit moves (into the room before the text,
+// keeping `keep` bytes of it) rather than all the text after it.
+void ApplyEdit(std::string& memory, std::size_t& textStart, std::size_t keep, const TextEdit& edit) {
+    if (edit.remove == 0 && edit.insert.empty()) return;
+    char* const m = memory.data();
+    if (edit.insert.size() > edit.remove) {
+        const std::size_t grow = edit.insert.size() - edit.remove;
+        if (textStart < keep + grow) {
+            memory.replace(edit.at, edit.remove, edit.insert);
+            return;
+        }
+        std::memmove(m + textStart - grow, m + textStart, edit.at - textStart);
+        textStart -= grow;
+    } else {
+        const std::size_t shrink = edit.remove - edit.insert.size();
+        std::memmove(m + textStart + shrink, m + textStart, edit.at - textStart);
+        textStart += shrink;
+    }
+    std::memcpy(m + edit.at + edit.remove - edit.insert.size(), edit.insert.data(), edit.insert.size());
 }
 
 // A tag as the page gets it: RewriteTag's text, and whether anything of it stays.
@@ -323,15 +614,58 @@ public:
             once_ = Rewrite(std::string(tag));
             return once_;
         }
-        const auto it = known_.find(tag);
-        if (it != known_.end()) return it->second;
-        if (known_.size() >= kMostRemembered) known_.clear();
+        if (slots_.empty()) Grow();
+        const std::size_t hash = std::hash<std::string_view>()(tag);
+        std::size_t slot = FindSlot(tag, hash);
+        if (slots_[slot].entry != 0) return entries_[slots_[slot].entry - 1].rewritten;
+        if (entries_.size() >= kMostRemembered) {
+            entries_.clear();
+            std::fill(slots_.begin(), slots_.end(), Slot{});
+            slot = FindSlot(tag, hash);
+        } else if ((entries_.size() + 1) * 2 > slots_.size()) {
+            Grow();
+            slot = FindSlot(tag, hash);
+        }
         std::string key(tag);
         RewrittenTag r = Rewrite(key);
-        return known_.emplace(std::move(key), std::move(r)).first->second;
+        entries_.push_back({std::move(key), std::move(r)});
+        slots_[slot] = {hash, entries_.size()};
+        return entries_.back().rewritten;
     }
 
 private:
+    struct Entry {
+        std::string tag;
+        RewrittenTag rewritten;
+    };
+    // A table of open addressing: a slot holds a tag's hash and its entry's number (0:
+    // empty), so that most probes look at the slot alone.
+    struct Slot {
+        std::size_t hash = 0;
+        std::size_t entry = 0;
+    };
+
+    // The slot that holds the tag, or the empty slot where it would go.
+    std::size_t FindSlot(std::string_view tag, std::size_t hash) const {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t slot = hash & mask;
+        while (slots_[slot].entry != 0 &&
+               (slots_[slot].hash != hash || entries_[slots_[slot].entry - 1].tag != tag))
+            slot = (slot + 1) & mask;
+        return slot;
+    }
+
+    void Grow() {
+        slots_.assign(std::max<std::size_t>(64, slots_.size() * 2), Slot{});
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t e = 0; e < entries_.size(); ++e) {
+            const std::size_t hash = std::hash<std::string_view>()(entries_[e].tag);
+            std::size_t slot = hash & mask;
+            while (slots_[slot].entry != 0) slot = (slot + 1) & mask;
+            slots_[slot] = {hash, e + 1};
+        }
+    }
+
     static RewrittenTag Rewrite(const std::string& tag) {
         RewrittenTag r{RewriteTag(tag), false};
         r.kept = !Trim(r.text).empty();
@@ -340,8 +674,176 @@ private:
 
     static constexpr std::size_t kLongestRemembered = 512;
     static constexpr std::size_t kMostRemembered = 4096;
-    std::unordered_map<std::string, RewrittenTag, StringViewHash, std::equal_to<>> known_;
+    std::vector<Entry> entries_;
+    std::vector<Slot> slots_;
     RewrittenTag once_;
+};
+
+}  // namespace
+
+namespace {
+
+inline bool IsMarkupCharacter(char c) { return c == '<' || c == '>' || c == '&' || c == ';'; }
+
+// Offset of the first "<", ">", "&" or ";" in s[from, to), or to.
+std::size_t FindMarkupCharacter(const char* s, std::size_t from, std::size_t to) {
+#if defined(__SSE2__)
+    const __m128i lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'), amp = _mm_set1_epi8('&'),
+                  semicolon = _mm_set1_epi8(';');
+    while (from + 16 <= to) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + from));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, gt)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(v, amp), _mm_cmpeq_epi8(v, semicolon)));
+        const int bits = _mm_movemask_epi8(hit);
+        if (bits != 0) return from + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(bits)));
+        from += 16;
+    }
+#endif
+    while (from < to && !IsMarkupCharacter(s[from])) ++from;
+    return from;
+}
+
+// The markup pass: reads the working text once and writes the page text into out, each
+// tag as RewriteTag makes it, named and numeric references as numbers, loose "&" as
+// "&amp;", and blanks beside tags in the body as no-break spaces. Style rules pass as
+// they are.
+class MarkupPass {
+public:
+    MarkupPass(const WorkingText& w, std::string& out) : w_(w), out_(out), n_(w.Size()) {
+        FindBody();
+    }
+
+    void Run() {
+        std::size_t p = 1;  // one-based, as the positions below
+        while (p <= n_) {
+            p = CopyOrdinary(p);
+            if (p > n_) break;
+            const char c = w_.At(p - 1);
+            const char next = p < n_ ? w_.At(p) : '\0';
+            switch (c) {
+                case ' ':
+                    Blank(p, next);
+                    break;
+                case '<':
+                    if (next != '<') {
+                        tagStart_ = p;
+                        tagOut_ = out_.size();
+                    }
+                    out_ += '<';
+                    break;
+                case '>':
+                    if (next != '>' && tagStart_ > 0) {
+                        if (TagEnd(p)) continue;
+                    } else {
+                        out_ += '>';
+                    }
+                    break;
+                case '&':
+                    // Written as "&amp;" until a ";" in reach shows a character reference.
+                    entStart_ = p;
+                    entOut_ = out_.size();
+                    out_ += "&amp;";
+                    break;
+                case ';':
+                    Semicolon(p);
+                    break;
+            }
+            ++p;
+        }
+    }
+
+private:
+    // The body's range, one-based and inclusive: b1..b2.
+    void FindBody() {
+        const std::size_t body = w_.Find("<body>", 0);
+        b1_ = (body == std::string_view::npos ? 0 : static_cast<long long>(body) + 1) + 6;
+        const std::size_t end = w_.Find("</body>", static_cast<std::size_t>(b1_ - 1));
+        b2_ = (end == std::string_view::npos ? 0 : static_cast<long long>(end) + 1) - 1;
+    }
+
+    // Copies the run of characters from p on that need no look; answers the position of
+    // the first one that does: "<", ">", "&", ";", and a blank beside a tag.
+    std::size_t CopyOrdinary(std::size_t p) {
+        while (p <= n_) {
+            const WorkingText::Piece& piece = w_.PieceAt(p - 1);
+            const char* const s = piece.text.data();
+            const std::size_t first = p - 1 - piece.start;  // in the piece
+            const std::size_t length = piece.text.size();
+            if (s[first] == ' ' && p > 1 && (first > 0 ? s[first - 1] : w_.At(p - 2)) == '>') return p;
+            std::size_t stop = FindMarkupCharacter(s, first, length);
+            if (stop > first && s[stop - 1] == ' ') {
+                const bool tagAfter = stop < length ? s[stop] == '<' : piece.start + length < n_ && w_.At(piece.start + length) == '<';
+                if (tagAfter) --stop;
+            }
+            out_.append(s + first, stop - first);
+            p += stop - first;
+            if (stop < length) return p;
+            // The piece is done: on with the next.
+        }
+        return p;
+    }
+
+    // A blank beside a tag: a no-break space in the body.
+    void Blank(std::size_t p, char next) {
+        const long long pos = static_cast<long long>(p);
+        const bool inBody = b1_ <= pos && pos <= b2_;
+        if (inBody && (next == '<' || (p > 1 && w_.At(p - 2) == '>')))
+            out_ += "&#160;";
+        else
+            out_ += ' ';
+    }
+
+    // The ">" at p ends the tag that began at the pending "<": the tag as RewriteTag makes
+    // it replaces what was written since. A style start tag takes its rules along as they
+    // are; then p moves to their end and the answer is true.
+    bool TagEnd(std::size_t& p) {
+        const std::string_view tag = w_.View(tagStart_, p - 1, scratch_);
+        const RewrittenTag& r = rewritten_.Of(tag);
+        if (out_.size() > tagOut_) out_.resize(tagOut_);
+        if (r.kept) {
+            out_ += '<';
+            out_ += r.text;
+            out_ += '>';
+        }
+        tagStart_ = 0;
+        if (!IsStyleStartTag(tag)) return false;
+        // Style rules are no text of the page: they pass as they are.
+        const std::size_t end = w_.Find("</style", p);
+        const std::size_t stop = end == std::string_view::npos ? n_ : end;
+        w_.AppendTo(out_, p, stop);
+        p = stop + 1;
+        entStart_ = 0;
+        return true;
+    }
+
+    // A ";" twelve or more places after the "&" converts nothing; a later one is even
+    // farther, so the candidate is spent until the next "&".
+    void Semicolon(std::size_t p) {
+        if (entStart_ > 0 && p - entStart_ < 12) {
+            const std::string_view candidate = w_.View(entStart_, p - 1, scratch_);
+            std::string_view name;
+            const ReferenceKind kind = ClassifyReference(candidate, name);
+            std::string_view number;
+            if (kind == ReferenceKind::Numeric) number = name;
+            else if (kind == ReferenceKind::Named) number = EntityNumber(name);
+            if (!number.empty()) {
+                if (out_.size() > entOut_) out_.resize(entOut_);
+                out_ += "&#";
+                out_ += number;
+            }
+            entStart_ = 0;
+        }
+        out_ += ';';
+    }
+
+    const WorkingText& w_;
+    std::string& out_;
+    const std::size_t n_;
+    long long b1_ = 0, b2_ = 0;
+    RewrittenTags rewritten_;
+    std::string scratch_;                   // a tag or reference that spans pieces
+    std::size_t tagStart_ = 0, tagOut_ = 0; // one-based position of the pending "<"
+    std::size_t entStart_ = 0, entOut_ = 0; // one-based position of the pending "&"
 };
 
 }  // namespace
@@ -350,140 +852,20 @@ void OptimizeDocument(const std::string& text, const std::string& title, std::st
     if (text.empty()) return;
     // output may be the same string as text or title: both are read before it is written.
     const std::string pageTitle = EscapeTitleText(title);
+    const WorkingText w(text);
 
-    // The working text runs from "<html" to the end of "</html>".
-    // Room for the five blanks added below, so that they cause no second copy.
-    std::string w;
-    {
-        const int s = FindText("<html", text, 1, Match::IgnoringCase);
-        const int e = FindText("</html>", text, s + 1, Match::IgnoringCase);
-        std::size_t from = 0, count = text.size();
-        if (e > s) {
-            from = s > 0 ? static_cast<std::size_t>(s - 1) : 0;
-            count = std::min(count - from, static_cast<std::size_t>(e - s + 7));
-        }
-        // w later holds the page while its elements are balanced: room for that too, so
-        // that the memory touched once serves both.
-        const std::size_t pageRoom = (count + 5) + (count + 5) / 4 + 256;
-        w.reserve(std::max(count + 5, pageRoom + pageRoom / 16 + 64));
-        w.append(text, from, count);
-    }
-    BlankElements(w, "<script", "</script>");
-    BlankElements(w, "<meta", ">");
-    ReplaceText("</meta>", "", w, Match::IgnoringCase, Replace::All);
-    w.append(5, ' ');
-
-    // Body range, one-based and inclusive: b1..b2.
-    const long long b1 = FindText("<body>", w, 1, Match::IgnoringCase) + 6;
-    const long long b2 = static_cast<long long>(FindText("</body>", w, static_cast<int>(b1), Match::IgnoringCase)) - 1;
-
-    // Characters that need a look; every other one is copied as it is. A blank needs one
-    // only beside a tag.
-    std::array<bool, 256> special{};
-    special['<'] = special['>'] = special['&'] = special[';'] = true;
-
-    const std::size_t n = w.size();
-    // The page is built behind its DOCTYPE line, so that it needs no copy to put it in front.
-    std::string out;
-    out.reserve(n + n / 4 + 256);
-    out += kDoctype;
-    const std::size_t prefix = out.size();
-    RewrittenTags rewritten;
-    std::size_t tagStart = 0, tagOut = 0;  // one-based position of the pending "<"
-    std::size_t entStart = 0, entOut = 0;  // one-based position of the pending "&"
-
-    std::size_t p = 1;
-    while (p <= n) {
-        // Copy the run of ordinary characters at once.
-        std::size_t q = p;
-        while (q <= n) {
-            const char ch = w[q - 1];
-            if (special[static_cast<unsigned char>(ch)]) break;
-            if (ch == ' ' && ((q < n && w[q] == '<') || (q > 1 && w[q - 2] == '>'))) break;
-            ++q;
-        }
-        if (q > p) {
-            out.append(w, p - 1, q - p);
-            p = q;
-            if (p > n) break;
-        }
-        const char c = w[p - 1];
-        const char next = p < n ? w[p] : '\0';
-        switch (c) {
-            case ' ': {
-                const long long pos = static_cast<long long>(p);
-                const bool inBody = b1 <= pos && pos <= b2;
-                if (inBody && (next == '<' || (p > 1 && w[p - 2] == '>')))
-                    out += "&#160;";
-                else
-                    out += ' ';
-                break;
-            }
-            case '<':
-                if (next != '<') {
-                    tagStart = p;
-                    tagOut = out.size();
-                }
-                out += '<';
-                break;
-            case '>':
-                if (next != '>' && tagStart > 0) {
-                    const std::string_view tag(w.data() + tagStart, p - tagStart - 1);
-                    const RewrittenTag& r = rewritten.Of(tag);
-                    if (out.size() > tagOut) out.resize(tagOut);
-                    if (r.kept) {
-                        out += '<';
-                        out += r.text;
-                        out += '>';
-                    }
-                    tagStart = 0;
-                    if (IsStyleStartTag(tag)) {
-                        // Style rules are no text of the page: they pass as they are.
-                        const int end = FindText("</style", w, static_cast<int>(p) + 1, Match::IgnoringCase);
-                        const std::size_t stop = end > 0 ? static_cast<std::size_t>(end) - 1 : n;
-                        out.append(w, p, stop - p);
-                        p = stop + 1;
-                        entStart = 0;
-                        continue;
-                    }
-                } else {
-                    out += '>';
-                }
-                break;
-            case '&':
-                // Written as "&amp;" until a ";" in reach shows a character reference.
-                entStart = p;
-                entOut = out.size();
-                out += "&amp;";
-                break;
-            case ';':
-                // A ";" twelve or more places after the "&" converts nothing; a later
-                // one is even farther, so the candidate is spent until the next "&".
-                if (entStart > 0 && p - entStart < 12) {
-                    const std::string_view candidate(w.data() + entStart, p - entStart - 1);
-                    std::string_view name;
-                    const ReferenceKind kind = ClassifyReference(candidate, name);
-                    std::string_view number;
-                    if (kind == ReferenceKind::Numeric) number = name;
-                    else if (kind == ReferenceKind::Named) number = EntityNumber(name);
-                    if (!number.empty()) {
-                        if (out.size() > entOut) out.resize(entOut);
-                        out += "&#";
-                        out += number;
-                    }
-                    entStart = 0;
-                }
-                out += ';';
-                break;
-        }
-        ++p;
-    }
-    SetTitle(out, pageTitle, prefix, keepOwnTitle);
-    BalanceElements(out, prefix, w);
-    std::string().swap(w);
-    // Blanks shrunk and blank lines dropped behind the DOCTYPE line.
-    FinishLines(out, prefix, true);
-    output.swap(out);
+    // One piece of memory serves the page twice: the markup pass writes the page text
+    // behind some room, and the balanced, finished page is written from the front of the
+    // same memory while that text is read.
+    const std::size_t n = w.Size();
+    const std::size_t room = sizeof kDoctype - 1 + n / 16;
+    std::string memory;
+    memory.reserve(room + n + n / 4 + 256);
+    memory.assign(room, ' ');
+    MarkupPass(w, memory).Run();
+    std::size_t textStart = room;
+    ApplyEdit(memory, textStart, sizeof kDoctype - 1, TitleEdit(memory, pageTitle, room, keepOwnTitle));
+    BalanceElementsAndFinishLines(memory, textStart, std::string_view(kDoctype, sizeof kDoctype - 1), output);
 }
 
 }  // namespace quillory

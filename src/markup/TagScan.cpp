@@ -1,5 +1,6 @@
 #include "markup/TagScan.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "platform/FileSystem.h"
@@ -7,6 +8,21 @@
 #include "text/StringList.h"
 
 namespace quillory {
+
+std::size_t FindLowerCaseNeedle(std::string_view text, std::string_view needle, std::size_t from) {
+    const char first = needle[0];
+    const char other = (first >= 'a' && first <= 'z') ? static_cast<char>(first - 32) : first;
+    while (from + needle.size() <= text.size()) {
+        std::size_t at = text.find(first, from);
+        if (other != first) at = std::min(at, text.find(other, from));
+        if (at == std::string_view::npos || at + needle.size() > text.size()) return std::string_view::npos;
+        std::size_t k = 1;
+        while (k < needle.size() && FoldAscii(static_cast<unsigned char>(text[at + k])) == needle[k]) ++k;
+        if (k == needle.size()) return at;
+        from = at + 1;
+    }
+    return std::string_view::npos;
+}
 
 std::string ListNamedAnchors(const std::string& path) {
     if (!FileExists(path)) return {};

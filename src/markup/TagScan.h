@@ -2,11 +2,16 @@
 // Shared markup helpers (src/markup): scanning a page's tags for quoted attributes,
 // ignoring ASCII case, and the named anchors of a page.
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "text/TextUtils.h"
 
 namespace quillory {
+
+// Zero-based offset of the first occurrence of needle (written in lower case) in text at or
+// after from, ignoring ASCII case; npos when there is none.
+std::size_t FindLowerCaseNeedle(std::string_view text, std::string_view needle, std::size_t from);
 
 // The next occurrence of a fixed needle at or after a position, ignoring ASCII case.
 // The scans below ask for ever later positions, so the last answer is reused while it

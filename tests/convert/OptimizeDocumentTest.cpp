@@ -164,6 +164,21 @@ TEST(OptimizeDocument, UnendedScriptsAndMetaElementsAreBlankedToTheEnd) {
               kDoctype + "<html><head><title>T</title></head><body>b </body></html>\r\n");
 }
 
+// The pass reads the document where it lies, around what it blanks and takes out: what
+// stood on either side of a "</meta>" it takes out reads as one text, and blanked scripts
+// and meta elements read as blanks.
+TEST(OptimizeDocument, WhatIsTakenOutJoinsTheTextAroundIt) {
+    const Case cases[] = {
+        {"<html><bo</meta>dy>x <style>a</meta>{}</st</meta>yle>b <p>c</bo</META>dy></html>",
+         "<html><head>\r\n<title>T</title>\r\n</head><body>x&#160;<style>a{}</style>b&#160;<p>c</p></body></html>"},
+        {"<body> x </bo</meta><meta y>dy> <</meta>p> &am</meta>p; &#</meta>233; z</body>",
+         "<head>\r\n<title>T</title>\r\n</head><body>&#160;x&#160;&#160;<p>&#160;&#38; &#233; z</p></body>"},
+        {"<html><body>a <meta x>b</meta> <script>s</script> c</html>",
+         "<html><head>\r\n<title>T</title>\r\n</head><body>a b c</body></html>"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Convert(c.in), kDoctype + c.out + "\r\n") << c.in;
+}
+
 TEST(OptimizeDocument, EmptyTextLeavesTheOutputAlone) {
     std::string out = "before";
     OptimizeDocument("", "T", out);
