@@ -246,6 +246,14 @@ private:
     xmlTextWriterPtr writer_;
 };
 
+// A file of the book on its way into the EPUB, by its manifest href.
+struct BookFile {
+    std::string source;                      // as read; let go once a page is written, unless needed again
+    std::string page;                        // a page as written for the EPUB, marks and all
+    std::vector<LaterAnchors::Spot> marks;   // where its addresses wait for later anchors
+    bool written = false;                    // page holds the page; otherwise it is written from source
+};
+
 struct Book {
     Package package;
     EpubNames names;
@@ -253,6 +261,9 @@ struct Book {
     std::string language;
     std::string identifier;
     const MetaEntry* identifierEntry = nullptr;  // the package's entry of the identifier, when it has one
+    std::map<std::string, BookFile> files;       // by manifest href
+    std::map<std::string, std::string> titles;   // of the pages, by manifest href
+    std::map<std::string, XmlDocPtr> contentsPages;  // trees of the pages the guide names as contents
     std::vector<EpubTocEntry> toc;
     std::string tocPage;      // EPUB name of the contents page, or empty
     std::string navName, ncxName, coverId;
@@ -835,18 +846,19 @@ private:
     bool closed_ = false;
 };
 
-}  // namespace
+std::set<std::string> PageHrefs(const Package& package) {
+    std::set<std::string> pages;
+    for (const ManifestItem& item : package.manifest)
+        if (item.page) pages.insert(item.href);
+    return pages;
+}
 
-std::string MakeEpub(const std::string& packagePath) {
-    const std::string folder = ExtractFilePath(packagePath);
-    Book book;
-    book.package = ReadPackage(packagePath);
-    Package& package = book.package;
-
-    // Names and ids inside the EPUB.
+// Names and ids inside the EPUB: every file a plain name (a page ends in ".xhtml"), every
+// item a plain id.
+void NameFiles(Book& book) {
     UniqueNames takenNames(true, {"mimetype", "meta-inf", "content.opf"});
     UniqueNames takenIds(false, {"uid", "nav", "ncx"});
-    for (ManifestItem& item : package.manifest) {
+    for (ManifestItem& item : book.package.manifest) {
         StopIfRequested();
         ClassifyItem(item);
         // Reading systems know XHTML pages by their extension.
@@ -857,50 +869,18 @@ std::string MakeEpub(const std::string& packagePath) {
     }
     book.navName = PlainName("nav.xhtml", takenNames);
     book.ncxName = PlainName("toc.ncx", takenNames);
+}
 
-    // The files, read once. Pages are parsed here for their anchors and titles and again
-    // when they are written, so that only one page's tree is held at a time.
-    std::map<std::string, std::string> bytesOf;
-    std::map<std::string, std::string> titleOf;
-    const auto parse = [&](const ManifestItem& item) {
-        StopIfRequested();
-        XmlDocPtr doc = ParseBookPage(bytesOf[item.href], item.href);
-        if (!doc)
-            throw PlatformError("The page " + PathForMessage(folder + Utf8ToAnsi(item.href)) +
-                                " could not be read as HTML.");
-        return doc;
-    };
-    for (const ManifestItem& item : package.manifest) {
-        StopIfRequested();
-        if (bytesOf.count(item.href)) continue;
-        // A file beside the package or in a folder below it.
-        if (NameInSourceFolder("", Utf8ToAnsi(item.href)) != Utf8ToAnsi(item.href))
-            throw PlatformError("The package names the file " + PathForMessage(Utf8ToAnsi(item.href)) +
-                                ", which is not in its folder.");
-        bytesOf[item.href] = ReadFileBytes(folder + Utf8ToAnsi(item.href));
-        if (item.page) {
-            const XmlDocPtr doc = parse(item);
-            book.names.anchors[item.href] = PageAnchors(doc.get());
-            titleOf[item.href] = PageTitle(doc.get());
-            // Every file's EPUB name is known: the pictures the page shows from the book.
-            const PageAccessFacts facts = PageAccess(doc.get(), item.href, book.names);
-            book.access.pictures += facts.pictures;
-            book.access.described += facts.described;
-            book.access.decorative += facts.decorative;
-            book.access.headings = book.access.headings || facts.headings;
-        }
-        book.moving = book.moving || MayMove(bytesOf[item.href], item);
-    }
-
-    // Metadata the EPUB cannot do without.
-    for (const MetaEntry& entry : package.metadata) {
+// Metadata the EPUB cannot do without: a title, a language and an identifier.
+void SettleMetadata(Book& book, const std::string& packagePath) {
+    for (const MetaEntry& entry : book.package.metadata) {
         if (entry.element == "title" && book.title.empty()) book.title = entry.value;
         if (entry.element == "language" && book.language.empty() && IsLanguageTag(entry.value))
             book.language = entry.value;
         if (entry.element == "identifier") {
             // The identifier the package names as its own, else its first.
             const auto id = entry.attributes.find("id");
-            if (!book.identifierEntry || (id != entry.attributes.end() && id->second == package.uniqueIdentifier))
+            if (!book.identifierEntry || (id != entry.attributes.end() && id->second == book.package.uniqueIdentifier))
                 book.identifierEntry = &entry;
         }
     }
@@ -908,11 +888,79 @@ std::string MakeEpub(const std::string& packagePath) {
     if (book.title.empty()) book.title = ReferencesToUtf8(ChangeFileExt(ExtractFileName(packagePath), ""));
     if (book.language.empty()) book.language = "und";
     if (book.identifier.empty()) book.identifier = "urn:quillory:" + book.title;
+}
 
-    // The spine in order; pages the package leaves out of it (pages reached by links)
-    // follow, outside the reading order.
+XmlDocPtr ParsePage(const std::string& folder, const ManifestItem& item, const std::string& bytes) {
+    StopIfRequested();
+    XmlDocPtr doc = ParseBookPage(bytes, item.href);
+    if (!doc)
+        throw PlatformError("The page " + PathForMessage(folder + Utf8ToAnsi(item.href)) + " could not be read as HTML.");
+    return doc;
+}
+
+// A page just read: its anchors, title and pictures are noted, and it is written for the
+// EPUB at once while its tree is at hand; addresses into pages not read yet wait as marks.
+void ReadPage(Book& book, const std::string& folder, const ManifestItem& item, BookFile& file, LaterAnchors& later) {
+    XmlDocPtr doc = ParsePage(folder, item, file.source);
+    book.names.anchors[item.href] = PageAnchors(doc.get());
+    later.Arrived(item.href);
+    book.titles[item.href] = PageTitle(doc.get());
+    // Every file's EPUB name is known: the pictures the page shows from the book.
+    const PageAccessFacts facts = PageAccess(doc.get(), item.href, book.names);
+    book.access.pictures += facts.pictures;
+    book.access.described += facts.described;
+    book.access.decorative += facts.decorative;
+    book.access.headings = book.access.headings || facts.headings;
+
+    later.StartPage(file.source);
+    book.names.later = &later;
+    std::string page = RepairedPage(doc.get(), item.href, book.names, book.title, book.language);
+    book.names.later = nullptr;
+    if (later.FindMarks(page, file.marks)) {
+        file.page = std::move(page);
+        file.written = true;
+    }
+    if (book.contentsPages.count(item.href)) book.contentsPages[item.href] = std::move(doc);
+}
+
+// Every file of the manifest, read once (a file beside the package or in a folder below
+// it); pages are written as they are read.
+void ReadFiles(Book& book, const std::string& folder, LaterAnchors& later) {
+    const std::vector<ManifestItem>& manifest = book.package.manifest;
+    std::set<std::string> otherFiles;
+    for (const ManifestItem& item : manifest)
+        if (!item.page) otherFiles.insert(item.href);
+    for (const auto& [type, href] : book.package.guide)
+        if (Lower(type) == "toc") book.contentsPages[href];
+    for (const ManifestItem& item : manifest) {
+        StopIfRequested();
+        if (book.files.count(item.href)) continue;
+        if (NameInSourceFolder("", Utf8ToAnsi(item.href)) != Utf8ToAnsi(item.href))
+            throw PlatformError("The package names the file " + PathForMessage(Utf8ToAnsi(item.href)) +
+                                ", which is not in its folder.");
+        BookFile& file = book.files[item.href];
+        file.source = ReadFileBytes(folder + Utf8ToAnsi(item.href));
+        book.moving = book.moving || MayMove(file.source, item);
+        if (!item.page) continue;
+        ReadPage(book, folder, item, file, later);
+        // The bytes as read stay only for a page that is written again at the end, or for
+        // a file the manifest also names as something other than a page.
+        if (file.written && !otherFiles.count(item.href)) std::string().swap(file.source);
+    }
+}
+
+// The manifest's items by id, the first of each id.
+std::map<std::string, const ManifestItem*> ItemsById(const Package& package) {
     std::map<std::string, const ManifestItem*> byId;
     for (const ManifestItem& item : package.manifest) byId.emplace(item.id, &item);
+    return byId;
+}
+
+// The spine in order; pages the package leaves out of it (pages reached by links)
+// follow, outside the reading order.
+void OrderSpine(Book& book, const std::string& packagePath) {
+    const Package& package = book.package;
+    const std::map<std::string, const ManifestItem*> byId = ItemsById(package);
     std::set<std::string> inSpine;
     for (const std::string& idref : package.spine) {
         const auto it = byId.find(idref);
@@ -928,10 +976,12 @@ std::string MakeEpub(const std::string& packagePath) {
             inSpine.insert(item.epubId);
         }
     if (book.spine.empty()) throw PlatformError("The package " + PathForMessage(packagePath) + " holds no pages.");
+}
 
-    // The cover: the desktop cover when there is one, else the other cover picture.
+// The cover: the desktop cover when there is one, else the other cover picture.
+void ChooseCover(Book& book) {
     std::string coverHref, thumbHref;
-    for (const auto& [type, href] : package.guide) {
+    for (const auto& [type, href] : book.package.guide) {
         const std::string t = Lower(type);
         if (t == "other.ms-thumbimage-standard" || t == "cover" || t == "other.ms-coverimage-standard")
             coverHref = coverHref.empty() ? href : coverHref;
@@ -940,31 +990,45 @@ std::string MakeEpub(const std::string& packagePath) {
     }
     if (coverHref.empty()) coverHref = thumbHref;
     if (!coverHref.empty())
-        for (const ManifestItem& item : package.manifest)
+        for (const ManifestItem& item : book.package.manifest)
             if (item.href == coverHref && item.epubMediaType.rfind("image/", 0) == 0) book.coverId = item.epubId;
+}
 
-    // The table of contents: the links of the contents page when the book has one,
-    // otherwise every page of the reading order by its title.
+// The table of contents: the links of the contents page when the book has one,
+// otherwise every page of the reading order by its title.
+void GatherContents(Book& book) {
     std::string tocHref;
-    for (const auto& [type, href] : package.guide)
-        if (Lower(type) == "toc" && titleOf.count(href)) tocHref = href;
+    for (const auto& [type, href] : book.package.guide)
+        if (Lower(type) == "toc" && book.titles.count(href)) tocHref = href;
     if (!tocHref.empty()) {
         book.tocPage = book.names.files[tocHref];
-        for (const ManifestItem& item : package.manifest)
-            if (item.href == tocHref) book.toc = PageLinks(parse(item).get(), tocHref, book.names);
+        book.toc = PageLinks(book.contentsPages.at(tocHref).get(), tocHref, book.names);
     }
+    book.contentsPages.clear();
     if (book.toc.empty()) {
-        for (const std::string& idref : package.spine) {
+        const std::map<std::string, const ManifestItem*> byId = ItemsById(book.package);
+        for (const std::string& idref : book.package.spine) {
             const auto it = byId.find(idref);
             if (it == byId.end() || !it->second->page) continue;
-            book.toc.push_back({it->second->epubName, titleOf[it->second->href]});
+            book.toc.push_back({it->second->epubName, book.titles[it->second->href]});
         }
     }
     for (EpubTocEntry& entry : book.toc)
         if (entry.text.empty()) entry.text = entry.target;
+}
 
-    // The archive: mimetype first and stored, then the container, the package document,
-    // the navigation and every file of the book.
+// A page as the EPUB holds it: as written when it was read, its marks filled in, or
+// written now from its bytes.
+std::string PageForEpub(const Book& book, const std::string& folder, const ManifestItem& item,
+                        const LaterAnchors& later) {
+    const BookFile& file = book.files.at(item.href);
+    if (file.written) return later.Filled(file.page, file.marks, book.names);
+    return RepairedPage(ParsePage(folder, item, file.source).get(), item.href, book.names, book.title, book.language);
+}
+
+// The archive: mimetype first and stored, then the container, the package document,
+// the navigation and every file of the book.
+std::string WriteArchive(const Book& book, const std::string& folder, const LaterAnchors& later) {
     ZipInMemory zip;
     zip.Add("mimetype", "application/epub+zip", false);
     zip.Add("META-INF/container.xml", kContainer, true);
@@ -972,18 +1036,33 @@ std::string MakeEpub(const std::string& packagePath) {
     zip.Add(std::string(kContentFolder) + book.navName, NavigationDocument(book), true);
     zip.Add(std::string(kContentFolder) + book.ncxName, NcxDocument(book), true);
     std::set<std::string> written;
-    for (const ManifestItem& item : package.manifest) {
+    for (const ManifestItem& item : book.package.manifest) {
         StopIfRequested();
         if (!written.insert(item.epubName).second) continue;
-        std::string bytes = bytesOf[item.href];
-        if (item.page)
-            bytes = RepairedPage(parse(item).get(), item.href, book.names, book.title, book.language);
-        else if (item.styleSheet)
-            bytes = RenameStyleAddresses(bytes, item.href, book.names);
+        const std::string& source = book.files.at(item.href).source;
+        std::string bytes = item.page         ? PageForEpub(book, folder, item, later)
+                            : item.styleSheet ? RenameStyleAddresses(source, item.href, book.names)
+                                              : source;
         const bool packed = item.epubMediaType.rfind("image/", 0) != 0 || item.epubMediaType == "image/svg+xml";
         zip.Add(std::string(kContentFolder) + item.epubName, std::move(bytes), packed);
     }
     return zip.Finish();
+}
+
+}  // namespace
+
+std::string MakeEpub(const std::string& packagePath) {
+    const std::string folder = ExtractFilePath(packagePath);
+    Book book;
+    book.package = ReadPackage(packagePath);
+    NameFiles(book);
+    SettleMetadata(book, packagePath);
+    LaterAnchors later(PageHrefs(book.package));
+    ReadFiles(book, folder, later);
+    OrderSpine(book, packagePath);
+    ChooseCover(book);
+    GatherContents(book);
+    return WriteArchive(book, folder, later);
 }
 
 std::vector<std::string> PicturesWithoutAlternativeText(const std::string& packagePath) {

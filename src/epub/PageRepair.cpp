@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstring>
 #include <set>
+#include <string_view>
 
 #include "epub/XmlNodes.h"
 #include "platform/PlatformError.h"
@@ -40,21 +41,42 @@ std::string SingleBlanks(const std::string& s) {
     return out;
 }
 
-// The text without the characters XML 1.0 cannot hold (control characters other than
-// tab and line ends, U+FFFE, U+FFFF), which the HTML parser keeps from an old page's
-// bytes: written out, they would make a page or the navigation unreadable as XML.
-std::string XmlCharsOnly(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
+// Where the first character XML 1.0 cannot hold stands (a control character other than
+// tab and line ends, U+FFFE, U+FFFF, a byte that is not UTF-8), or npos when there is
+// none, as nearly always.
+std::size_t FirstNonXmlChar(std::string_view text) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     for (std::size_t i = 0; i < text.size();) {
+        const unsigned char b = bytes[i];
+        if (b >= 0x20 && b < 0x80) {
+            ++i;
+            continue;
+        }
+        int length = static_cast<int>(std::min<std::size_t>(text.size() - i, 4));
+        const int c = xmlGetUTF8Char(bytes + i, &length);
+        if (c < 0 || length <= 0 || !IsXmlCharacter(static_cast<unsigned long>(c))) return i;
+        i += static_cast<std::size_t>(length);
+    }
+    return std::string_view::npos;
+}
+
+// The text without the characters XML 1.0 cannot hold, which the HTML parser keeps from
+// an old page's bytes: written out, they would make a page or the navigation unreadable
+// as XML.
+std::string XmlCharsOnly(std::string_view text) {
+    const std::size_t first = FirstNonXmlChar(text);
+    if (first == std::string_view::npos) return std::string(text);
+    std::string out(text.substr(0, first));
+    out.reserve(text.size());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t i = first; i < text.size();) {
         int length = static_cast<int>(std::min<std::size_t>(text.size() - i, 4));
         const int c = xmlGetUTF8Char(bytes + i, &length);
         if (c < 0 || length <= 0) {  // not UTF-8: libxml2 holds no such text
             ++i;
             continue;
         }
-        if (IsXmlCharacter(static_cast<unsigned long>(c))) out.append(text, i, static_cast<std::size_t>(length));
+        if (IsXmlCharacter(static_cast<unsigned long>(c))) out.append(text.substr(i, static_cast<std::size_t>(length)));
         i += static_cast<std::size_t>(length);
     }
     return out;
@@ -285,9 +307,9 @@ bool IsVoid(const std::string& tag) { return tag == "br" || tag == "img" || tag 
 // written page.
 void DropNonXmlChars(xmlNode* root) {
     const auto clean = [](xmlNode* text) {
-        const std::string content = Str(text->content);
-        const std::string kept = XmlCharsOnly(content);
-        if (kept != content) xmlNodeSetContent(text, X(kept));
+        if (!text->content) return;
+        const std::string_view content(reinterpret_cast<const char*>(text->content));
+        if (FirstNonXmlChar(content) != std::string_view::npos) xmlNodeSetContent(text, X(XmlCharsOnly(content)));
     };
     std::vector<xmlNode*> stack{root};
     while (!stack.empty()) {
@@ -351,11 +373,16 @@ std::size_t NestingDepth(const xmlNode* root) {
 }  // namespace
 
 XmlDocPtr ParseBookPage(const std::string& bytes, const std::string& name) {
-    std::string text = bytes;
-    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+    std::string_view text = bytes;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     // A NUL is no character of a page, and the HTML parser would take it for the end of
-    // the page and drop every word after it.
-    text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
+    // the page and drop every word after it. Only a page that holds one is copied.
+    std::string withoutNul;
+    if (text.find('\0') != std::string_view::npos) {
+        withoutNul.assign(text);
+        withoutNul.erase(std::remove(withoutNul.begin(), withoutNul.end(), '\0'), withoutNul.end());
+        text = withoutNul;
+    }
     if (text.size() > 0x7FFFFFFF)
         throw PlatformError("The page \"" + name + "\" is larger than 2 GB; the EPUB copy cannot hold it.");
     const char* encoding = IsValidUtf8(text) ? "UTF-8" : "windows-1252";
@@ -406,6 +433,22 @@ std::map<std::string, std::string> PageAnchors(xmlDoc* page) {
     return anchors;
 }
 
+namespace {
+
+// The EPUB address of an anchor of the book's file href: its EPUB name, and the anchor's
+// id when the file is a page that has the anchor.
+std::string AnchorAddress(const std::string& href, const std::string& anchor, const EpubNames& names) {
+    std::string result = names.files.at(href);
+    const auto page = names.anchors.find(href);
+    if (page != names.anchors.end()) {
+        const auto id = page->second.find(anchor);
+        if (id != page->second.end()) result += "#" + id->second;
+    }
+    return result;
+}
+
+}  // namespace
+
 std::string EpubAddress(const std::string& value, const std::string& pageHref, const EpubNames& names) {
     const std::string address = Trimmed(value);
     if (HasScheme(address)) {
@@ -425,16 +468,51 @@ std::string EpubAddress(const std::string& value, const std::string& pageHref, c
     const std::string* target = names.Href(path.empty() ? pageHref : inFolder.empty() ? path : inFolder);
     if (!target && !inFolder.empty()) target = names.Href(path);
     if (!target) return "";
-    std::string result = names.files.at(*target);
-    if (hash != std::string::npos && hash + 1 < address.size()) {
-        const auto page = names.anchors.find(*target);
-        if (page != names.anchors.end()) {
-            const std::string anchor = PercentDecoded(address.substr(hash + 1));
-            const auto id = page->second.find(anchor);
-            if (id != page->second.end()) result += "#" + id->second;
-        }
+    if (hash == std::string::npos || hash + 1 >= address.size()) return names.files.at(*target);
+    const std::string anchor = PercentDecoded(address.substr(hash + 1));
+    if (names.later && names.later->Waits(*target)) return names.later->Mark(*target, anchor);
+    return AnchorAddress(*target, anchor, names);
+}
+
+void LaterAnchors::StartPage(const std::string& pageBytes) {
+    prefix_ = "later-anchor-";
+    while (pageBytes.find(prefix_) != std::string::npos) prefix_ += 'x';
+    pageStart_ = marks_.size();
+}
+
+std::string LaterAnchors::Mark(const std::string& href, const std::string& anchor) {
+    marks_.emplace_back(href, anchor);
+    return prefix_ + std::to_string(marks_.size() - 1) + ".";
+}
+
+bool LaterAnchors::FindMarks(const std::string& written, std::vector<Spot>& spots) const {
+    spots.clear();
+    std::vector<bool> seen(marks_.size() - pageStart_, false);
+    for (std::size_t at = written.find(prefix_); at != std::string::npos; at = written.find(prefix_, at + 1)) {
+        std::size_t end = at + prefix_.size();
+        std::size_t mark = 0;
+        while (end < written.size() && written[end] >= '0' && written[end] <= '9' && end - at - prefix_.size() < 18)
+            mark = mark * 10 + static_cast<std::size_t>(written[end++] - '0');
+        if (end == at + prefix_.size() || end >= written.size() || written[end] != '.') return false;
+        if (mark < pageStart_ || mark >= marks_.size() || seen[mark - pageStart_]) return false;
+        seen[mark - pageStart_] = true;
+        spots.push_back({at, end + 1 - at, mark});
     }
-    return result;
+    return spots.size() == seen.size();
+}
+
+std::string LaterAnchors::Filled(const std::string& written, const std::vector<Spot>& spots,
+                                 const EpubNames& names) const {
+    std::string out;
+    out.reserve(written.size() + 16 * spots.size());
+    std::size_t last = 0;
+    for (const Spot& spot : spots) {
+        out.append(written, last, spot.at - last);
+        out += AnchorAddress(marks_[spot.mark].first, marks_[spot.mark].second, names);
+        last = spot.at + spot.length;
+    }
+    out.append(written, last, std::string::npos);
+    return out;
 }
 
 std::string RenameStyleAddresses(const std::string& css, const std::string& sheetHref, const EpubNames& names) {

@@ -16,7 +16,7 @@ void AppendReference(std::string& out, unsigned long cp) {
 
 // Decodes one UTF-8 sequence at i. Answers its length and sets cp; answers 0 for a
 // malformed or truncated sequence (then bad is the number of bytes it spans).
-std::size_t DecodeUtf8(const std::string& s, std::size_t i, unsigned long& cp, std::size_t& bad) {
+std::size_t DecodeUtf8(std::string_view s, std::size_t i, unsigned long& cp, std::size_t& bad) {
     const auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
     const unsigned char b = at(i);
     std::size_t len;
@@ -160,7 +160,7 @@ std::string Utf8ToAnsi(const std::string& utf8) {
     return out;
 }
 
-bool IsValidUtf8(const std::string& bytes) {
+bool IsValidUtf8(std::string_view bytes) {
     std::size_t i = 0;
     while (i < bytes.size()) {
         if (static_cast<unsigned char>(bytes[i]) < 0x80) {

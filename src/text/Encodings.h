@@ -2,6 +2,7 @@
 // Encodings of strings: 8-bit text, UTF-8, Windows-1252 and numeric references. Nothing
 // here touches a file; reading and writing documents is platform/TextFiles.h.
 #include <string>
+#include <string_view>
 
 namespace quillory {
 
@@ -27,7 +28,7 @@ bool IsXmlCharacter(unsigned long cp);
 std::string Utf8ToAnsi(const std::string& utf8);
 
 // Is the byte string valid UTF-8 (no overlong forms, no surrogates, at most U+10FFFF)?
-bool IsValidUtf8(const std::string& bytes);
+bool IsValidUtf8(std::string_view bytes);
 // Windows-1252 to 8-bit text: 0x80-0x9F become their characters as "&#N;"
 // (the five undefined ones "&#65533;"); other bytes stay.
 std::string Windows1252ToAnsi(const std::string& bytes);
