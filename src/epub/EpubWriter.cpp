@@ -252,6 +252,7 @@ struct BookFile {
     std::string page;                        // a page as written for the EPUB, marks and all
     std::vector<LaterAnchors::Spot> marks;   // where its addresses wait for later anchors
     bool written = false;                    // page holds the page; otherwise it is written from source
+    bool inArchive = false;                  // handed to the archive while the book was read
 };
 
 struct Book {
@@ -635,10 +636,12 @@ constexpr const char* kContainer =
     "  </rootfiles>\n"
     "</container>\n";
 
-// A zip archive built in memory with libzip. Entries to be packed are deflated with
-// libdeflate, a whole buffer at a time, on a thread of their own while the book's next
-// pages are repaired, and handed to libzip already compressed (with their CRC and
-// sizes), so that libzip only lays out the archive around them.
+// A zip archive built in memory with libzip. Its entries take their places in the order
+// they are placed and may be filled in any order, each as soon as its bytes are ready.
+// Entries to be packed are deflated with libdeflate, a whole buffer at a time, on a
+// thread of their own while the book's next pages are read and written, and handed to
+// libzip already compressed (with their CRC and sizes), so that libzip only lays out
+// the archive around them.
 class ZipInMemory {
 public:
     ZipInMemory() = default;
@@ -649,12 +652,19 @@ public:
     ZipInMemory(const ZipInMemory&) = delete;
     ZipInMemory& operator=(const ZipInMemory&) = delete;
 
-    void Add(const std::string& name, std::string bytes, bool compress) {
+    // The next place of the archive, for a file whose bytes Fill gives.
+    std::size_t Place(const std::string& name, bool compress) {
         Entry& entry = entries_.emplace_back();
         entry.name = name;
         entry.compress = compress;
         zip_error_init(&entry.error);
-        if (!compress) {
+        return entries_.size() - 1;
+    }
+
+    void Fill(std::size_t place, std::string bytes) {
+        Entry& entry = entries_.at(place);
+        entry.filled = true;
+        if (!entry.compress) {
             entry.data = std::move(bytes);
             return;
         }
@@ -669,6 +679,8 @@ public:
         }
         wake_.notify_one();
     }
+
+    void Add(const std::string& name, std::string bytes, bool compress) { Fill(Place(name, compress), std::move(bytes)); }
 
     std::string Finish() {
         StopDeflating(false);
@@ -713,6 +725,7 @@ private:
     struct Entry {
         std::string name;
         bool compress = false;
+        bool filled = false;
         std::string data;
         std::uint64_t size = 0;  // before compression
         std::uint32_t crc = 0;
@@ -806,6 +819,7 @@ private:
             throw PlatformError("The file \"" + entry.name + "\" could not be added to the EPUB archive: " +
                                 zip_strerror(archive) + ".");
         };
+        if (!entry.filled) throw PlatformError("The file \"" + entry.name + "\" could not be added to the EPUB archive.");
         if (entry.compress && !entry.deflated)
             throw PlatformError("The file \"" + entry.name + "\" could not be added to the EPUB archive: it could not be compressed.");
         zip_source_t* source = entry.compress ? zip_source_function(archive, &Entry::Callback, &entry)
@@ -923,16 +937,49 @@ void ReadPage(Book& book, const std::string& folder, const ManifestItem& item, B
     if (book.contentsPages.count(item.href)) book.contentsPages[item.href] = std::move(doc);
 }
 
+bool Packed(const ManifestItem& item) {
+    return item.epubMediaType.rfind("image/", 0) != 0 || item.epubMediaType == "image/svg+xml";
+}
+
+// Where each file goes in the archive, placed in the archive's order before any is
+// ready: mimetype first and stored, then the container, the package document, the
+// navigation, the NCX and every file of the manifest.
+struct ArchivePlaces {
+    std::size_t packageDocument = 0, navigation = 0, ncx = 0;
+    std::vector<std::size_t> items;  // by manifest index; npos for an item whose name an earlier one took
+};
+
+ArchivePlaces PlaceFiles(ZipInMemory& zip, const Book& book) {
+    const std::string content = kContentFolder;
+    zip.Add("mimetype", "application/epub+zip", false);
+    zip.Add("META-INF/container.xml", kContainer, true);
+    ArchivePlaces places;
+    places.packageDocument = zip.Place(content + "content.opf", true);
+    places.navigation = zip.Place(content + book.navName, true);
+    places.ncx = zip.Place(content + book.ncxName, true);
+    std::set<std::string> taken;
+    for (const ManifestItem& item : book.package.manifest)
+        places.items.push_back(taken.insert(item.epubName).second ? zip.Place(content + item.epubName, Packed(item))
+                                                                  : std::string::npos);
+    return places;
+}
+
 // Every file of the manifest, read once (a file beside the package or in a folder below
-// it); pages are written as they are read.
-void ReadFiles(Book& book, const std::string& folder, LaterAnchors& later) {
+// it); pages are written as they are read. A file that one item alone names goes into
+// the archive at once when it is final: a picture, or a page with no address waiting.
+void ReadFiles(Book& book, const std::string& folder, LaterAnchors& later, ZipInMemory& zip,
+               const ArchivePlaces& places) {
     const std::vector<ManifestItem>& manifest = book.package.manifest;
     std::set<std::string> otherFiles;
-    for (const ManifestItem& item : manifest)
+    std::map<std::string, std::size_t> itemsOf;  // by href
+    for (const ManifestItem& item : manifest) {
         if (!item.page) otherFiles.insert(item.href);
+        ++itemsOf[item.href];
+    }
     for (const auto& [type, href] : book.package.guide)
         if (Lower(type) == "toc") book.contentsPages[href];
-    for (const ManifestItem& item : manifest) {
+    for (std::size_t i = 0; i < manifest.size(); ++i) {
+        const ManifestItem& item = manifest[i];
         StopIfRequested();
         if (book.files.count(item.href)) continue;
         if (NameInSourceFolder("", Utf8ToAnsi(item.href)) != Utf8ToAnsi(item.href))
@@ -941,11 +988,20 @@ void ReadFiles(Book& book, const std::string& folder, LaterAnchors& later) {
         BookFile& file = book.files[item.href];
         file.source = ReadFileBytes(folder + Utf8ToAnsi(item.href));
         book.moving = book.moving || MayMove(file.source, item);
-        if (!item.page) continue;
-        ReadPage(book, folder, item, file, later);
-        // The bytes as read stay only for a page that is written again at the end, or for
-        // a file the manifest also names as something other than a page.
-        if (file.written && !otherFiles.count(item.href)) std::string().swap(file.source);
+        if (item.page) {
+            ReadPage(book, folder, item, file, later);
+            // The bytes as read stay only for a page that is written again at the end, or
+            // for a file the manifest also names as something other than a page.
+            if (file.written && !otherFiles.count(item.href)) std::string().swap(file.source);
+        }
+        if (itemsOf[item.href] != 1 || places.items[i] == std::string::npos) continue;
+        if (item.page && file.written && file.marks.empty()) {
+            zip.Fill(places.items[i], std::move(file.page));
+            file.inArchive = true;
+        } else if (!item.page && !item.styleSheet) {
+            zip.Fill(places.items[i], std::move(file.source));
+            file.inArchive = true;
+        }
     }
 }
 
@@ -1018,34 +1074,35 @@ void GatherContents(Book& book) {
 }
 
 // A page as the EPUB holds it: as written when it was read, its marks filled in, or
-// written now from its bytes.
-std::string PageForEpub(const Book& book, const std::string& folder, const ManifestItem& item,
-                        const LaterAnchors& later) {
-    const BookFile& file = book.files.at(item.href);
-    if (file.written) return later.Filled(file.page, file.marks, book.names);
+// written now from its bytes. The page's last item takes what was written.
+std::string PageForEpub(Book& book, const std::string& folder, const ManifestItem& item, const LaterAnchors& later,
+                        bool lastItem) {
+    BookFile& file = book.files.at(item.href);
+    if (file.written)
+        return later.Filled(lastItem ? std::move(file.page) : file.page, file.marks, book.names);
     return RepairedPage(ParsePage(folder, item, file.source).get(), item.href, book.names, book.title, book.language);
 }
 
-// The archive: mimetype first and stored, then the container, the package document,
-// the navigation and every file of the book.
-std::string WriteArchive(const Book& book, const std::string& folder, const LaterAnchors& later) {
-    ZipInMemory zip;
-    zip.Add("mimetype", "application/epub+zip", false);
-    zip.Add("META-INF/container.xml", kContainer, true);
-    zip.Add(std::string(kContentFolder) + "content.opf", PackageDocument(book), true);
-    zip.Add(std::string(kContentFolder) + book.navName, NavigationDocument(book), true);
-    zip.Add(std::string(kContentFolder) + book.ncxName, NcxDocument(book), true);
-    std::set<std::string> written;
-    for (const ManifestItem& item : book.package.manifest) {
+// The files not yet in the archive, now that every anchor is known, and the package
+// document and the navigation, which speak of them all.
+std::string FinishArchive(Book& book, const std::string& folder, const LaterAnchors& later, ZipInMemory& zip,
+                          const ArchivePlaces& places) {
+    const std::vector<ManifestItem>& manifest = book.package.manifest;
+    std::map<std::string, std::size_t> itemsLeft;  // by href
+    for (const ManifestItem& item : manifest) ++itemsLeft[item.href];
+    for (std::size_t i = 0; i < manifest.size(); ++i) {
+        const ManifestItem& item = manifest[i];
         StopIfRequested();
-        if (!written.insert(item.epubName).second) continue;
-        const std::string& source = book.files.at(item.href).source;
-        std::string bytes = item.page         ? PageForEpub(book, folder, item, later)
-                            : item.styleSheet ? RenameStyleAddresses(source, item.href, book.names)
-                                              : source;
-        const bool packed = item.epubMediaType.rfind("image/", 0) != 0 || item.epubMediaType == "image/svg+xml";
-        zip.Add(std::string(kContentFolder) + item.epubName, std::move(bytes), packed);
+        const bool lastItem = --itemsLeft[item.href] == 0;
+        const BookFile& file = book.files.at(item.href);
+        if (places.items[i] == std::string::npos || file.inArchive) continue;
+        zip.Fill(places.items[i], item.page         ? PageForEpub(book, folder, item, later, lastItem)
+                                  : item.styleSheet ? RenameStyleAddresses(file.source, item.href, book.names)
+                                                    : file.source);
     }
+    zip.Fill(places.packageDocument, PackageDocument(book));
+    zip.Fill(places.navigation, NavigationDocument(book));
+    zip.Fill(places.ncx, NcxDocument(book));
     return zip.Finish();
 }
 
@@ -1057,12 +1114,14 @@ std::string MakeEpub(const std::string& packagePath) {
     book.package = ReadPackage(packagePath);
     NameFiles(book);
     SettleMetadata(book, packagePath);
+    ZipInMemory zip;
+    const ArchivePlaces places = PlaceFiles(zip, book);
     LaterAnchors later(PageHrefs(book.package));
-    ReadFiles(book, folder, later);
+    ReadFiles(book, folder, later, zip, places);
     OrderSpine(book, packagePath);
     ChooseCover(book);
     GatherContents(book);
-    return WriteArchive(book, folder, later);
+    return FinishArchive(book, folder, later, zip, places);
 }
 
 std::vector<std::string> PicturesWithoutAlternativeText(const std::string& packagePath) {

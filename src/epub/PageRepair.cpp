@@ -11,6 +11,8 @@
 #include <cstring>
 #include <set>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "epub/XmlNodes.h"
 #include "platform/PlatformError.h"
@@ -19,6 +21,8 @@
 #include "text/Percent.h"
 
 namespace quillory {
+
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -178,8 +182,8 @@ std::string FontFamily(const std::string& value) {
     return out;
 }
 
-const std::set<std::string>& BlockElements() {
-    static const std::set<std::string> set{"address", "article", "aside", "blockquote", "caption", "colgroup",
+const std::unordered_set<std::string_view>& BlockElements() {
+    static const std::unordered_set<std::string_view> set{"address", "article", "aside", "blockquote", "caption", "colgroup",
                                            "dd", "div", "dl", "dt", "fieldset", "figcaption", "figure",
                                            "footer", "h1", "h2", "h3", "h4", "h5", "h6", "header", "hr",
                                            "li", "nav", "ol", "p", "pre", "section", "table", "tbody",
@@ -189,8 +193,8 @@ const std::set<std::string>& BlockElements() {
 
 // Elements whose content must be phrasing content, with the style that keeps their look
 // when they have to become a div because a block sits inside them.
-const std::map<std::string, std::string>& PhrasingElements() {
-    static const std::map<std::string, std::string> map{
+const std::unordered_map<std::string_view, std::string>& PhrasingElements() {
+    static const std::unordered_map<std::string_view, std::string> map{
         {"p", "margin-top:1em;margin-bottom:1em;"},
         {"h1", "font-size:2em;font-weight:bold;margin-top:0.67em;margin-bottom:0.67em;"},
         {"h2", "font-size:1.5em;font-weight:bold;margin-top:0.83em;margin-bottom:0.83em;"},
@@ -230,8 +234,8 @@ struct Replacement {
     const char* tag;
     const char* style;
 };
-const std::map<std::string, Replacement>& Replacements() {
-    static const std::map<std::string, Replacement> map{
+const std::unordered_map<std::string_view, Replacement>& Replacements() {
+    static const std::unordered_map<std::string_view, Replacement> map{
         {"font", {"span", ""}},
         {"basefont", {"span", ""}},
         {"center", {"div", "text-align:center;"}},
@@ -280,8 +284,8 @@ const std::map<std::string, Replacement>& Replacements() {
 }
 
 // Dropped with everything inside: nothing of them is text of the book.
-bool IsDropped(const std::string& tag) {
-    static const std::set<std::string> set{"script", "embed", "param", "area", "source", "track", "frame",
+bool IsDropped(std::string_view tag) {
+    static const std::unordered_set<std::string_view> set{"script", "embed", "param", "area", "source", "track", "frame",
                                            "iframe", "canvas", "input", "spacer", "meta", "base", "link",
                                            "head", "title", "style", "wbr"};
     return set.count(tag) > 0;
@@ -295,13 +299,13 @@ bool IsRefusedAddress(const std::string& value) {
     return false;
 }
 
-bool IsKept(const std::string& tag) {
-    static const std::set<std::string> set{"a", "br", "img", "hr", "col", "article", "aside", "nav", "section",
+bool IsKept(std::string_view tag) {
+    static const std::unordered_set<std::string_view> set{"a", "br", "img", "hr", "col", "article", "aside", "nav", "section",
                                            "header", "footer", "figure", "figcaption"};
     return set.count(tag) > 0 || BlockElements().count(tag) > 0 || PhrasingElements().count(tag) > 0;
 }
 
-bool IsVoid(const std::string& tag) { return tag == "br" || tag == "img" || tag == "hr" || tag == "col"; }
+bool IsVoid(const std::string& tag) { return tag == "br"sv || tag == "img"sv || tag == "hr"sv || tag == "col"sv; }
 
 // Leaves out the characters XML 1.0 cannot hold from every text and attribute value of a
 // written page.
@@ -385,7 +389,8 @@ XmlDocPtr ParseBookPage(const std::string& bytes, const std::string& name) {
     }
     if (text.size() > 0x7FFFFFFF)
         throw PlatformError("The page \"" + name + "\" is larger than 2 GB; the EPUB copy cannot hold it.");
-    const char* encoding = IsValidUtf8(text) ? "UTF-8" : "windows-1252";
+    const bool utf8 = IsValidUtf8(text);
+    const char* encoding = utf8 ? "UTF-8" : "windows-1252";
     const int size = static_cast<int>(text.size());
     // The parsers' own limit on nesting (256) would cut a deep page silently: it is lifted,
     // and kMaxPageDepth below is the limit, told as an error.
@@ -393,9 +398,11 @@ XmlDocPtr ParseBookPage(const std::string& bytes, const std::string& name) {
     XmlDocPtr doc;
     bool whole = true;
     if (const ParserContextPtr xml{xmlNewParserCtxt()}) {
-        doc.reset(xmlCtxtReadMemory(xml.get(), text.data(), size, name.c_str(), encoding,
+        // UTF-8 is the XML parser's own: it reads such a page in place, without a decoder
+        // copying it, and is told to pass over an encoding the page declares.
+        doc.reset(xmlCtxtReadMemory(xml.get(), text.data(), size, name.c_str(), utf8 ? nullptr : encoding,
                                     XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR | XML_PARSE_NOCDATA |
-                                        XML_PARSE_HUGE));
+                                        XML_PARSE_HUGE | (utf8 ? XML_PARSE_IGNORE_ENC : 0)));
     }
     if (!doc) {
         if (const ParserContextPtr html{htmlNewParserCtxt()}) {
@@ -427,7 +434,7 @@ std::map<std::string, std::string> PageAnchors(xmlDoc* page) {
     ForEachElement(xmlDocGetRootElement(page), [&](xmlNode* node) {
         if (++seen % 4096 == 0) StopIfRequested();
         add(Attribute(node, "id"));
-        if (LowerLocalName(node) == "a") add(Attribute(node, "name"));
+        if (LowerLocalName(node) == "a"sv) add(Attribute(node, "name"));
         return Walk::Into;
     });
     return anchors;
@@ -501,8 +508,8 @@ bool LaterAnchors::FindMarks(const std::string& written, std::vector<Spot>& spot
     return spots.size() == seen.size();
 }
 
-std::string LaterAnchors::Filled(const std::string& written, const std::vector<Spot>& spots,
-                                 const EpubNames& names) const {
+std::string LaterAnchors::Filled(std::string written, const std::vector<Spot>& spots, const EpubNames& names) const {
+    if (spots.empty()) return written;
     std::string out;
     out.reserve(written.size() + 16 * spots.size());
     std::size_t last = 0;
@@ -592,7 +599,7 @@ std::vector<EpubTocEntry> PageLinks(xmlDoc* page, const std::string& pageHref, c
     for (const auto& entry : names.anchors) pages.insert(names.FileName(entry.first));
     std::vector<EpubTocEntry> entries;
     ForEachElement(xmlDocGetRootElement(page), [&](xmlNode* node) {
-        if (LowerLocalName(node) != "a" || !HasAttribute(node, "href")) return Walk::Into;
+        if (LowerLocalName(node) != "a"sv || !HasAttribute(node, "href")) return Walk::Into;
         const std::string href = Attribute(node, "href");
         const std::string target = HasScheme(Trimmed(href)) ? "" : EpubAddress(href, pageHref, names);
         const std::string own = names.FileName(pageHref);
@@ -608,7 +615,7 @@ std::string PageTitle(xmlDoc* page) {
     std::string title;
     ForEachElement(xmlDocGetRootElement(page), [&](xmlNode* node) {
         const std::string tag = LowerLocalName(node);
-        if (tag == "title") {
+        if (tag == "title"sv) {
             title = SingleBlanks(XmlTextOf(node));
             if (!title.empty()) return Walk::Stop;
         }
@@ -628,7 +635,7 @@ PageAccessFacts PageAccess(xmlDoc* page, const std::string& pageHref, const Epub
         if (++seen % 4096 == 0) StopIfRequested();
         const std::string tag = LowerLocalName(node);
         if (tag.size() == 2 && tag[0] == 'h' && tag[1] >= '1' && tag[1] <= '6') facts.headings = true;
-        if (tag != "img") return Walk::Into;
+        if (tag != "img"sv) return Walk::Into;
         const std::string source = Attribute(node, "src");
         const std::string target = EpubAddress(source, pageHref, names);
         if (target.empty() || HasScheme(target)) return Walk::Into;
@@ -718,8 +725,8 @@ public:
 private:
     static const xmlNode* FindBody(const xmlNode* root) {
         for (const xmlNode* c = root->children; c; c = c->next)
-            if (c->type == XML_ELEMENT_NODE && LowerLocalName(c) == "body") return c;
-        return LowerLocalName(root) == "body" ? root : nullptr;
+            if (c->type == XML_ELEMENT_NODE && LowerLocalName(c) == "body"sv) return c;
+        return LowerLocalName(root) == "body"sv ? root : nullptr;
     }
 
     // Style sheets of the head (and style elements anywhere) go to the new head.
@@ -727,16 +734,16 @@ private:
         for (const xmlNode* c = node->children; c; c = c->next) {
             if (c->type != XML_ELEMENT_NODE) continue;
             const std::string tag = LowerLocalName(c);
-            if (tag == "link" && Lower(Attribute(c, "rel")).find("stylesheet") != std::string::npos) {
+            if (tag == "link"sv && Lower(Attribute(c, "rel")).find("stylesheet") != std::string::npos) {
                 const std::string target = EpubAddress(Attribute(c, "href"), href_, names_);
                 if (target.empty() || HasScheme(target)) continue;
                 xmlNode* link = xmlNewChild(head_, nullptr, X("link"), nullptr);
                 xmlNewProp(link, X("rel"), X("stylesheet"));
                 xmlNewProp(link, X("type"), X("text/css"));
                 xmlNewProp(link, X("href"), X(target));
-            } else if (tag == "style") {
+            } else if (tag == "style"sv) {
                 AddStyle(c);
-            } else if (tag == "head") {
+            } else if (tag == "head"sv) {
                 CollectHead(c);
             }
         }
@@ -759,7 +766,7 @@ private:
         if (!Trimmed(style).empty()) xmlNewProp(to, X("style"), X(style));
         for (const char* name : {"class", "title", "dir"}) {
             const std::string value = Attribute(from, name);
-            if (!value.empty() && (std::strcmp(name, "dir") != 0 || value == "ltr" || value == "rtl"))
+            if (!value.empty() && (std::strcmp(name, "dir") != 0 || value == "ltr"sv || value == "rtl"sv))
                 xmlNewProp(to, X(name), X(value));
         }
         const std::string id = NewId(Attribute(from, "id"));
@@ -782,7 +789,7 @@ private:
         if (node->type != XML_ELEMENT_NODE) return false;
         const std::string tag = Str(node->name);
         if (BlockElements().count(tag)) return true;
-        if (tag == "a") {
+        if (tag == "a"sv) {
             for (const xmlNode* c = node->children; c; c = c->next)
                 if (IsBlock(c)) return true;
         }
@@ -810,7 +817,7 @@ private:
     void ConvertChildren(const xmlNode* in, xmlNode* out, const std::string& outTag, bool inLink,
                          bool skipHead = false) {
         for (const xmlNode* c = in->children; c; c = c->next) {
-            if (skipHead && c->type == XML_ELEMENT_NODE && LowerLocalName(c) == "head") continue;
+            if (skipHead && c->type == XML_ELEMENT_NODE && LowerLocalName(c) == "head"sv) continue;
             Convert(c, out, outTag, inLink);
         }
     }
@@ -850,7 +857,7 @@ private:
 
     [[gnu::noinline]] static bool IsPageFrame(const xmlNode* in) {
         const std::string tag = LowerLocalName(in);
-        return tag == "html" || tag == "body";
+        return tag == "html"sv || tag == "body"sv;
     }
 
     // The element's node in the new page, or false when it writes none (or is written
@@ -858,7 +865,7 @@ private:
     [[gnu::noinline]] bool Open(const xmlNode* in, xmlNode* parent, const std::string& parentTag, bool inLink,
                                 OpenElement& element) {
         std::string tag = LowerLocalName(in);
-        if (tag == "style") {  // a style sheet in the body moves to the head
+        if (tag == "style"sv) {  // a style sheet in the body moves to the head
             AddStyle(in);
             return false;
         }
@@ -874,25 +881,25 @@ private:
         }
 
         // Elements that only live inside their own parents.
-        const bool inList = parentTag == "ul" || parentTag == "ol";
-        const bool inTable = parentTag == "table" || parentTag == "tbody" || parentTag == "thead" || parentTag == "tfoot";
-        if ((tag == "li" && !inList) || ((tag == "dt" || tag == "dd") && parentTag != "dl") ||
-            (tag == "tr" && !inTable) || ((tag == "td" || tag == "th") && parentTag != "tr" && !inTable) ||
-            ((tag == "tbody" || tag == "thead" || tag == "tfoot" || tag == "caption" || tag == "colgroup") &&
-             parentTag != "table") ||
-            (tag == "figcaption" && parentTag != "figure"))
+        const bool inList = parentTag == "ul"sv || parentTag == "ol"sv;
+        const bool inTable = parentTag == "table"sv || parentTag == "tbody"sv || parentTag == "thead"sv || parentTag == "tfoot"sv;
+        if ((tag == "li"sv && !inList) || ((tag == "dt"sv || tag == "dd"sv) && parentTag != "dl"sv) ||
+            (tag == "tr"sv && !inTable) || ((tag == "td"sv || tag == "th"sv) && parentTag != "tr"sv && !inTable) ||
+            ((tag == "tbody"sv || tag == "thead"sv || tag == "tfoot"sv || tag == "caption"sv || tag == "colgroup"sv) &&
+             parentTag != "table"sv) ||
+            (tag == "figcaption"sv && parentTag != "figure"sv))
             tag = "div";
-        if (tag == "col" && parentTag != "colgroup" && parentTag != "table") return false;
-        if (tag == "legend") tag = "div";
+        if (tag == "col"sv && parentTag != "colgroup"sv && parentTag != "table"sv) return false;
+        if (tag == "legend"sv) tag = "div";
 
-        if (tag == "img") {
+        if (tag == "img"sv) {
             ConvertPicture(in, parent, style);
             return false;
         }
 
         xmlNode* out = xmlNewDocNode(out_, nullptr, X(tag), nullptr);
         bool link = false;
-        if (tag == "a" && HasAttribute(in, "href")) {
+        if (tag == "a"sv && HasAttribute(in, "href")) {
             if (inLink) {
                 xmlNodeSetName(out, X("span"));
                 tag = "span";
@@ -905,7 +912,7 @@ private:
             }
         }
         std::string id = NewId(Attribute(in, "id"));
-        if (id.empty() && LowerLocalName(in) == "a") id = NewId(Attribute(in, "name"));
+        if (id.empty() && LowerLocalName(in) == "a"sv) id = NewId(Attribute(in, "name"));
         if (!id.empty()) xmlNewProp(out, X("id"), X(id));
 
         style += PresentationStyle(in, LowerLocalName(in), tag);
@@ -936,7 +943,7 @@ private:
             }
         }
         WrapMisfits(out, tag);
-        if (tag == "table") OrderTable(out);
+        if (tag == "table"sv) OrderTable(out);
         style += Attribute(in, "style");
         if (!Trimmed(style).empty()) xmlSetProp(out, X("style"), X(style));
         if (!out->children && !IsVoid(tag)) xmlAddChild(out, xmlNewDocText(out_, X("")));
@@ -980,53 +987,53 @@ private:
         };
         const std::string align = Lower(CssValue(Attribute(in, "align")));
         if (!align.empty()) {
-            if (tag == "img") {
-                if (align == "left" || align == "right")
+            if (tag == "img"sv) {
+                if (align == "left"sv || align == "right"sv)
                     add("float", align);
-                else if (align == "top" || align == "middle" || align == "bottom")
-                    add("vertical-align", align == "absmiddle" || align == "middle" ? "middle" : align);
-            } else if (tag == "table") {
-                if (align == "center")
+                else if (align == "top"sv || align == "middle"sv || align == "bottom"sv)
+                    add("vertical-align", align == "absmiddle"sv || align == "middle"sv ? "middle" : align);
+            } else if (tag == "table"sv) {
+                if (align == "center"sv)
                     style += "margin-left:auto;margin-right:auto;";
-                else if (align == "left" || align == "right")
+                else if (align == "left"sv || align == "right"sv)
                     add("float", align);
-            } else if (align == "left" || align == "right" || align == "center" || align == "justify") {
+            } else if (align == "left"sv || align == "right"sv || align == "center"sv || align == "justify"sv) {
                 add("text-align", align);
             }
         }
         add("vertical-align", Lower(CssValue(Attribute(in, "valign"))));
         add("background-color", CssValue(Attribute(in, "bgcolor")));
-        if (oldTag == "font" || oldTag == "basefont") {
+        if (oldTag == "font"sv || oldTag == "basefont"sv) {
             add("color", CssValue(Attribute(in, "color")));
             add("font-family", FontFamily(Attribute(in, "face")));
             add("font-size", FontSize(Attribute(in, "size")));
         }
-        if (tag != "img") {
+        if (tag != "img"sv) {
             add("width", CssLength(Attribute(in, "width")));
             add("height", CssLength(Attribute(in, "height")));
         }
-        if (tag == "table") {
+        if (tag == "table"sv) {
             const std::string border = Trimmed(Attribute(in, "border"));
-            if (IsDigits(border) && border != "0") add("border", border + "px solid");
+            if (IsDigits(border) && border != "0"sv) add("border", border + "px solid");
             const std::string spacing = Trimmed(Attribute(in, "cellspacing"));
             if (IsDigits(spacing)) add("border-spacing", spacing + "px");
         }
-        if ((tag == "td" || tag == "th") && HasAttribute(in, "nowrap")) add("white-space", "nowrap");
-        if (tag == "br") {
+        if ((tag == "td"sv || tag == "th"sv) && HasAttribute(in, "nowrap")) add("white-space", "nowrap");
+        if (tag == "br"sv) {
             const std::string clear = Lower(CssValue(Attribute(in, "clear")));
-            if (clear == "left" || clear == "right" || clear == "both") add("clear", clear);
-            if (clear == "all") add("clear", "both");
+            if (clear == "left"sv || clear == "right"sv || clear == "both"sv) add("clear", clear);
+            if (clear == "all"sv) add("clear", "both");
         }
-        if (tag == "img") {
+        if (tag == "img"sv) {
             const std::string h = Trimmed(Attribute(in, "hspace")), v = Trimmed(Attribute(in, "vspace"));
             if (IsDigits(h)) style += "margin-left:" + h + "px;margin-right:" + h + "px;";
             if (IsDigits(v)) style += "margin-top:" + v + "px;margin-bottom:" + v + "px;";
             const std::string border = Trimmed(Attribute(in, "border"));
-            if (IsDigits(border)) add("border", border == "0" ? "none" : border + "px solid");
+            if (IsDigits(border)) add("border", border == "0"sv ? "none" : border + "px solid");
         }
-        if (tag == "ul" || tag == "li") {
+        if (tag == "ul"sv || tag == "li"sv) {
             const std::string type = Lower(CssValue(Attribute(in, "type")));
-            if (type == "disc" || type == "circle" || type == "square") add("list-style-type", type);
+            if (type == "disc"sv || type == "circle"sv || type == "square"sv) add("list-style-type", type);
         }
         return style;
     }
@@ -1037,8 +1044,8 @@ private:
             if (!value.empty()) xmlNewProp(out, X(name), X(value));
         }
         const std::string dir = Lower(Trimmed(Attribute(in, "dir")));
-        if (dir == "ltr" || dir == "rtl") xmlNewProp(out, X("dir"), X(dir));
-        else if (tag == "bdo") xmlNewProp(out, X("dir"), X("ltr"));
+        if (dir == "ltr"sv || dir == "rtl"sv) xmlNewProp(out, X("dir"), X(dir));
+        else if (tag == "bdo"sv) xmlNewProp(out, X("dir"), X("ltr"));
         const std::string lang = Trimmed(Attribute(in, "lang"));  // also xml:lang
         if (!lang.empty() && std::all_of(lang.begin(), lang.end(), [](char c) {
                 return std::isalnum(static_cast<unsigned char>(c)) || c == '-';
@@ -1051,21 +1058,21 @@ private:
             if (IsDigits(value) && (!positive || std::stol(value.substr(0, 9)) > 0))
                 xmlNewProp(out, X(name), X(value.substr(0, 9)));
         };
-        if (tag == "td" || tag == "th") {
+        if (tag == "td"sv || tag == "th"sv) {
             number("colspan", true);
             number("rowspan", false);
             const std::string scope = Lower(Trimmed(Attribute(in, "scope")));
-            if (tag == "th" && (scope == "row" || scope == "col" || scope == "rowgroup" || scope == "colgroup"))
+            if (tag == "th"sv && (scope == "row"sv || scope == "col"sv || scope == "rowgroup"sv || scope == "colgroup"sv))
                 xmlNewProp(out, X("scope"), X(scope));
         }
-        if (tag == "ol") {
+        if (tag == "ol"sv) {
             number("start", false);
             const std::string type = Trimmed(Attribute(in, "type"));
-            if (type == "1" || type == "a" || type == "A" || type == "i" || type == "I")
+            if (type == "1"sv || type == "a"sv || type == "A"sv || type == "i"sv || type == "I"sv)
                 xmlNewProp(out, X("type"), X(type));
         }
-        if (tag == "li" && parentTag == "ol") number("value", false);
-        if (tag == "col" || tag == "colgroup") number("span", true);
+        if (tag == "li"sv && parentTag == "ol"sv) number("value", false);
+        if (tag == "col"sv || tag == "colgroup"sv) number("span", true);
     }
 
     // A table's parts in the order they must come: caption, column groups, head, then
@@ -1076,11 +1083,11 @@ private:
         for (xmlNode* c = table->children; c; c = c->next) {
             if (c->type != XML_ELEMENT_NODE) continue;
             const std::string name = Str(c->name);
-            if (name == "caption") captions.push_back(c);
-            else if (name == "colgroup") columns.push_back(c);
-            else if (name == "thead") heads.push_back(c);
-            else if (name == "tfoot") feet.push_back(c);
-            else middle.push_back(c), bodies = bodies || name == "tbody";
+            if (name == "caption"sv) captions.push_back(c);
+            else if (name == "colgroup"sv) columns.push_back(c);
+            else if (name == "thead"sv) heads.push_back(c);
+            else if (name == "tfoot"sv) feet.push_back(c);
+            else middle.push_back(c), bodies = bodies || name == "tbody"sv;
         }
         // A second head or foot is one more body; a second caption one more row.
         for (std::size_t i = 1; i < heads.size(); ++i) xmlNodeSetName(heads[i], X("tbody")), bodies = true;
@@ -1099,7 +1106,7 @@ private:
         }
         xmlNode* run = nullptr;
         for (xmlNode* part : middle) {
-            if (bodies && Str(part->name) == "tr") {
+            if (bodies && Str(part->name) == "tr"sv) {
                 if (!run) order.push_back(run = xmlNewDocNode(out_, nullptr, X("tbody"), nullptr));
                 xmlUnlinkNode(part);
                 xmlAddChild(run, part);
@@ -1124,12 +1131,12 @@ private:
     // is wrapped in an item that keeps its look.
     void WrapMisfits(xmlNode* out, const std::string& tag) {
         std::set<std::string> fits;
-        if (tag == "ul" || tag == "ol") fits = {"li"};
-        else if (tag == "dl") fits = {"dt", "dd"};
-        else if (tag == "tr") fits = {"td", "th"};
-        else if (tag == "tbody" || tag == "thead" || tag == "tfoot") fits = {"tr"};
-        else if (tag == "table") fits = {"caption", "colgroup", "thead", "tbody", "tfoot", "tr"};
-        else if (tag == "colgroup") fits = {"col"};
+        if (tag == "ul"sv || tag == "ol"sv) fits = {"li"};
+        else if (tag == "dl"sv) fits = {"dt", "dd"};
+        else if (tag == "tr"sv) fits = {"td", "th"};
+        else if (tag == "tbody"sv || tag == "thead"sv || tag == "tfoot"sv) fits = {"tr"};
+        else if (tag == "table"sv) fits = {"caption", "colgroup", "thead", "tbody", "tfoot", "tr"};
+        else if (tag == "colgroup"sv) fits = {"col"};
         else return;
 
         std::vector<xmlNode*> children;
@@ -1143,23 +1150,23 @@ private:
                 wrapper = nullptr;
                 continue;
             }
-            if (tag == "colgroup") {  // only columns belong here
+            if (tag == "colgroup"sv) {  // only columns belong here
                 xmlUnlinkNode(child);
                 xmlFreeNode(child);
                 continue;
             }
-            const bool cell = name == "td" || name == "th";
-            const bool column = name == "col";
+            const bool cell = name == "td"sv || name == "th"sv;
+            const bool column = name == "col"sv;
             const std::string kind = column ? "colgroup" : cell ? "tr" : "other";
             if (!wrapper || wrapperKind != kind) {
                 wrapperKind = kind;
                 xmlNode* item = nullptr;
-                if (tag == "ul" || tag == "ol") {
+                if (tag == "ul"sv || tag == "ol"sv) {
                     item = wrapper = xmlNewDocNode(out_, nullptr, X("li"), nullptr);
                     xmlNewProp(item, X("style"), X("list-style-type:none;"));
-                } else if (tag == "dl") {
+                } else if (tag == "dl"sv) {
                     item = wrapper = xmlNewDocNode(out_, nullptr, X("dd"), nullptr);
-                } else if (tag == "tr") {
+                } else if (tag == "tr"sv) {
                     item = wrapper = xmlNewDocNode(out_, nullptr, X("td"), nullptr);
                 } else if (column) {
                     item = wrapper = xmlNewDocNode(out_, nullptr, X("colgroup"), nullptr);
@@ -1172,15 +1179,15 @@ private:
             xmlUnlinkNode(child);
             xmlAddChild(wrapper, child);
         }
-        if (tag == "dl") {
+        if (tag == "dl"sv) {
             // Its items come in groups of terms followed by descriptions: a description
             // before the first term gets an empty term, terms at the end an empty description.
             xmlNode* first = out->children;
             while (first && first->type != XML_ELEMENT_NODE) first = first->next;
             xmlNode* last = out->last;
             while (last && last->type != XML_ELEMENT_NODE) last = last->prev;
-            if (first && Str(first->name) == "dd") xmlAddPrevSibling(first, xmlNewDocNode(out_, nullptr, X("dt"), nullptr));
-            if (last && Str(last->name) == "dt") xmlAddChild(out, xmlNewDocNode(out_, nullptr, X("dd"), nullptr));
+            if (first && Str(first->name) == "dd"sv) xmlAddPrevSibling(first, xmlNewDocNode(out_, nullptr, X("dt"), nullptr));
+            if (last && Str(last->name) == "dt"sv) xmlAddChild(out, xmlNewDocNode(out_, nullptr, X("dd"), nullptr));
         }
     }
 

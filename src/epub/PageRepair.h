@@ -83,7 +83,7 @@ public:
     };
     bool FindMarks(const std::string& written, std::vector<Spot>& spots) const;
     // The written page with every mark replaced by the address it stands for.
-    std::string Filled(const std::string& written, const std::vector<Spot>& spots, const EpubNames& names) const;
+    std::string Filled(std::string written, const std::vector<Spot>& spots, const EpubNames& names) const;
 
 private:
     std::set<std::string> waiting_;
