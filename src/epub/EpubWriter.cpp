@@ -364,183 +364,196 @@ std::vector<std::pair<std::string, std::string>> AccessibilityMetadata(const Boo
     return meta;
 }
 
-std::string PackageDocument(const Book& book) {
-    XmlText x;
-    x.Start("package");
-    x.Attr("xmlns", "http://www.idpf.org/2007/opf");
-    x.Attr("version", "3.0");
-    x.Attr("unique-identifier", "uid");
-    x.Attr("xml:lang", book.language);
-    x.Start("metadata");
-    x.Attr("xmlns:dc", "http://purl.org/dc/elements/1.1/");
-    x.Attr("xmlns:opf", "http://www.idpf.org/2007/opf");
+// The package document of the EPUB: the package's metadata in the words of EPUB 3, the
+// manifest, the spine and the guide.
+class PackageDocumentWriter {
+public:
+    explicit PackageDocumentWriter(const Book& book) : book_(book) {}
 
-    x.Start("dc:identifier");
-    x.Attr("id", "uid");
-    x.Text(book.identifier);
-    x.End();
-    std::string identifierScheme;
-    bool titled = false, dated = false, languaged = false;
-    int people = 0, others = 0;
-    for (const MetaEntry& entry : book.package.metadata) {
-        const auto attr = [&entry](const char* name) {
-            const auto it = entry.attributes.find(name);
-            return it == entry.attributes.end() ? std::string() : it->second;
-        };
-        if (entry.element == "meta") continue;
-        if (entry.element == "identifier") {
-            if (&entry == book.identifierEntry) {
-                identifierScheme = attr("scheme");
-                continue;
-            }
-            const std::string id = "identifier" + std::to_string(++others);
-            x.Start("dc:identifier");
-            x.Attr("id", id);
-            x.Text(entry.value);
-            x.End();
-            if (!attr("scheme").empty()) {
-                x.Start("meta");
-                x.Attr("refines", "#" + id);
-                x.Attr("property", "identifier-type");
-                x.Text(attr("scheme"));
-                x.End();
-            }
-            continue;
-        }
+    std::string Write() {
+        x_.Start("package");
+        x_.Attr("xmlns", "http://www.idpf.org/2007/opf");
+        x_.Attr("version", "3.0");
+        x_.Attr("unique-identifier", "uid");
+        x_.Attr("xml:lang", book_.language);
+        WriteMetadata();
+        WriteManifest();
+        WriteSpine();
+        WriteGuide();
+        x_.End();  // package
+        return x_.Finish();
+    }
+
+private:
+    void WriteMetadata() {
+        x_.Start("metadata");
+        x_.Attr("xmlns:dc", "http://purl.org/dc/elements/1.1/");
+        x_.Attr("xmlns:opf", "http://www.idpf.org/2007/opf");
+        x_.Start("dc:identifier");
+        x_.Attr("id", "uid");
+        x_.Text(book_.identifier);
+        x_.End();
+        for (const MetaEntry& entry : book_.package.metadata) WriteEntry(entry);
+        if (!identifierScheme_.empty()) Refinement("uid", "identifier-type", identifierScheme_);
+        if (!titled_) x_.Element("dc:title", book_.title);
+        if (!languaged_) x_.Element("dc:language", book_.language);
+        Property("dcterms:modified", Now());
+        for (const auto& [property, value] : AccessibilityMetadata(book_)) Property(property, value);
+        for (const MetaEntry& entry : book_.package.metadata)
+            if (entry.element == "meta") NamedMeta(entry.attributes.at("name"), entry.attributes.at("content"));
+        // The EPUB 2 way of naming the cover, for older readers.
+        if (!book_.coverId.empty()) NamedMeta("cover", book_.coverId);
+        x_.End();  // metadata
+    }
+
+    // One Dublin Core entry of the package (its meta entries follow the others).
+    void WriteEntry(const MetaEntry& entry) {
+        if (entry.element == "meta") return;
+        if (entry.element == "identifier") return WriteIdentifier(entry);
         if (entry.element == "title") {
-            x.Element("dc:title", entry.value);
-            titled = true;
-            continue;
+            x_.Element("dc:title", entry.value);
+            titled_ = true;
+            return;
         }
         if (entry.element == "language") {
             if (IsLanguageTag(entry.value)) {
-                x.Element("dc:language", entry.value);
-                languaged = true;
+                x_.Element("dc:language", entry.value);
+                languaged_ = true;
             }
-            continue;
+            return;
         }
-        if (entry.element == "date") {
-            const std::string event = Lower(attr("event"));
-            if (!dated && IsW3cDate(entry.value) && (event.empty() || event == "publication")) {
-                x.Element("dc:date", entry.value);
-                dated = true;
-            } else {
-                x.Start("meta");
-                x.Attr("property", event == "creation" && IsW3cDate(entry.value) ? "dcterms:created" : "dcterms:date");
-                x.Text(entry.value);
-                x.End();
-            }
-            continue;
+        if (entry.element == "date") return WriteDate(entry);
+        if (entry.element == "creator" || entry.element == "contributor") return WritePerson(entry);
+        x_.Element("dc:" + entry.element, entry.value);
+    }
+
+    // The book's own identifier is written first; its scheme refines it. Others follow
+    // with ids of their own.
+    void WriteIdentifier(const MetaEntry& entry) {
+        if (&entry == book_.identifierEntry) {
+            identifierScheme_ = Value(entry, "scheme");
+            return;
         }
-        if (entry.element == "creator" || entry.element == "contributor") {
-            const std::string id = entry.element + std::to_string(++people);
-            x.Start("dc:" + entry.element);
-            x.Attr("id", id);
-            x.Text(entry.value);
-            x.End();
-            if (!attr("file-as").empty()) {
-                x.Start("meta");
-                x.Attr("refines", "#" + id);
-                x.Attr("property", "file-as");
-                x.Text(attr("file-as"));
-                x.End();
-            }
-            if (!attr("role").empty()) {
-                x.Start("meta");
-                x.Attr("refines", "#" + id);
-                x.Attr("property", "role");
-                x.Attr("scheme", "marc:relators");
-                x.Text(attr("role"));
-                x.End();
-            }
-            continue;
+        const std::string id = "identifier" + std::to_string(++others_);
+        x_.Start("dc:identifier");
+        x_.Attr("id", id);
+        x_.Text(entry.value);
+        x_.End();
+        if (!Value(entry, "scheme").empty()) Refinement(id, "identifier-type", Value(entry, "scheme"));
+    }
+
+    // The first date of publication in W3C form is the book's date; others are terms.
+    void WriteDate(const MetaEntry& entry) {
+        const std::string event = Lower(Value(entry, "event"));
+        if (!dated_ && IsW3cDate(entry.value) && (event.empty() || event == "publication")) {
+            x_.Element("dc:date", entry.value);
+            dated_ = true;
+            return;
         }
-        x.Element("dc:" + entry.element, entry.value);
+        Property(event == "creation" && IsW3cDate(entry.value) ? "dcterms:created" : "dcterms:date", entry.value);
     }
-    if (!identifierScheme.empty()) {
-        x.Start("meta");
-        x.Attr("refines", "#uid");
-        x.Attr("property", "identifier-type");
-        x.Text(identifierScheme);
-        x.End();
-    }
-    if (!titled) x.Element("dc:title", book.title);
-    if (!languaged) x.Element("dc:language", book.language);
-    x.Start("meta");
-    x.Attr("property", "dcterms:modified");
-    x.Text(Now());
-    x.End();
-    for (const auto& [property, value] : AccessibilityMetadata(book)) {
-        x.Start("meta");
-        x.Attr("property", property);
-        x.Text(value);
-        x.End();
-    }
-    for (const MetaEntry& entry : book.package.metadata) {
-        if (entry.element != "meta") continue;
-        x.Start("meta");
-        x.Attr("name", entry.attributes.at("name"));
-        x.Attr("content", entry.attributes.at("content"));
-        x.End();
-    }
-    if (!book.coverId.empty()) {
-        // The EPUB 2 way of naming the cover, for older readers.
-        x.Start("meta");
-        x.Attr("name", "cover");
-        x.Attr("content", book.coverId);
-        x.End();
-    }
-    x.End();  // metadata
 
-    x.Start("manifest");
-    x.Start("item");
-    x.Attr("id", "nav");
-    x.Attr("href", book.navName);
-    x.Attr("media-type", "application/xhtml+xml");
-    x.Attr("properties", "nav");
-    x.End();
-    x.Start("item");
-    x.Attr("id", "ncx");
-    x.Attr("href", book.ncxName);
-    x.Attr("media-type", "application/x-dtbncx+xml");
-    x.End();
-    for (const ManifestItem& item : book.package.manifest) {
-        x.Start("item");
-        x.Attr("id", item.epubId);
-        x.Attr("href", item.epubName);
-        x.Attr("media-type", item.epubMediaType);
-        if (item.epubId == book.coverId) x.Attr("properties", "cover-image");
-        x.End();
+    void WritePerson(const MetaEntry& entry) {
+        const std::string id = entry.element + std::to_string(++people_);
+        x_.Start("dc:" + entry.element);
+        x_.Attr("id", id);
+        x_.Text(entry.value);
+        x_.End();
+        if (!Value(entry, "file-as").empty()) Refinement(id, "file-as", Value(entry, "file-as"));
+        if (!Value(entry, "role").empty()) Refinement(id, "role", Value(entry, "role"), "marc:relators");
     }
-    x.End();  // manifest
 
-    x.Start("spine");
-    x.Attr("toc", "ncx");
-    for (const std::string& id : book.spine) {
-        x.Start("itemref");
-        x.Attr("idref", id);
-        x.End();
+    void WriteManifest() {
+        x_.Start("manifest");
+        x_.Start("item");
+        x_.Attr("id", "nav");
+        x_.Attr("href", book_.navName);
+        x_.Attr("media-type", "application/xhtml+xml");
+        x_.Attr("properties", "nav");
+        x_.End();
+        x_.Start("item");
+        x_.Attr("id", "ncx");
+        x_.Attr("href", book_.ncxName);
+        x_.Attr("media-type", "application/x-dtbncx+xml");
+        x_.End();
+        for (const ManifestItem& item : book_.package.manifest) {
+            x_.Start("item");
+            x_.Attr("id", item.epubId);
+            x_.Attr("href", item.epubName);
+            x_.Attr("media-type", item.epubMediaType);
+            if (item.epubId == book_.coverId) x_.Attr("properties", "cover-image");
+            x_.End();
+        }
+        x_.End();  // manifest
     }
-    for (const std::string& id : book.extraSpine) {
-        x.Start("itemref");
-        x.Attr("idref", id);
-        x.Attr("linear", "no");
-        x.End();
-    }
-    x.End();  // spine
 
-    if (!book.tocPage.empty()) {
-        x.Start("guide");
-        x.Start("reference");
-        x.Attr("type", "toc");
-        x.Attr("title", "Table of Contents");
-        x.Attr("href", book.tocPage);
-        x.End();
-        x.End();
+    void WriteSpine() {
+        x_.Start("spine");
+        x_.Attr("toc", "ncx");
+        for (const std::string& id : book_.spine) {
+            x_.Start("itemref");
+            x_.Attr("idref", id);
+            x_.End();
+        }
+        for (const std::string& id : book_.extraSpine) {
+            x_.Start("itemref");
+            x_.Attr("idref", id);
+            x_.Attr("linear", "no");
+            x_.End();
+        }
+        x_.End();  // spine
     }
-    x.End();  // package
-    return x.Finish();
-}
+
+    void WriteGuide() {
+        if (book_.tocPage.empty()) return;
+        x_.Start("guide");
+        x_.Start("reference");
+        x_.Attr("type", "toc");
+        x_.Attr("title", "Table of Contents");
+        x_.Attr("href", book_.tocPage);
+        x_.End();
+        x_.End();
+    }
+
+    static std::string Value(const MetaEntry& entry, const char* attribute) {
+        const auto it = entry.attributes.find(attribute);
+        return it == entry.attributes.end() ? std::string() : it->second;
+    }
+
+    // <meta property="property">value</meta>
+    void Property(const std::string& property, const std::string& value) {
+        x_.Start("meta");
+        x_.Attr("property", property);
+        x_.Text(value);
+        x_.End();
+    }
+
+    // <meta refines="#id" property="property" [scheme="scheme"]>value</meta>
+    void Refinement(const std::string& id, const char* property, const std::string& value, const char* scheme = nullptr) {
+        x_.Start("meta");
+        x_.Attr("refines", "#" + id);
+        x_.Attr("property", property);
+        if (scheme) x_.Attr("scheme", scheme);
+        x_.Text(value);
+        x_.End();
+    }
+
+    // <meta name="name" content="content"/>, the EPUB 2 form.
+    void NamedMeta(const std::string& name, const std::string& content) {
+        x_.Start("meta");
+        x_.Attr("name", name);
+        x_.Attr("content", content);
+        x_.End();
+    }
+
+    const Book& book_;
+    XmlText x_;
+    std::string identifierScheme_;
+    bool titled_ = false, dated_ = false, languaged_ = false;
+    int people_ = 0, others_ = 0;
+};
+
+std::string PackageDocument(const Book& book) { return PackageDocumentWriter(book).Write(); }
 
 std::string NavigationDocument(const Book& book) {
     XmlText x;
