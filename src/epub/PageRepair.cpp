@@ -402,13 +402,13 @@ XmlDocPtr ParseBookPage(const std::string& bytes, const std::string& name) {
         // copying it, and is told to pass over an encoding the page declares.
         doc.reset(xmlCtxtReadMemory(xml.get(), text.data(), size, name.c_str(), utf8 ? nullptr : encoding,
                                     XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR | XML_PARSE_NOCDATA |
-                                        XML_PARSE_HUGE | (utf8 ? XML_PARSE_IGNORE_ENC : 0)));
+                                        XML_PARSE_HUGE | XML_PARSE_COMPACT | (utf8 ? XML_PARSE_IGNORE_ENC : 0)));
     }
     if (!doc) {
         if (const ParserContextPtr html{htmlNewParserCtxt()}) {
             doc.reset(htmlCtxtReadMemory(html.get(), text.data(), size, name.c_str(), encoding,
                                          HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR |
-                                             HTML_PARSE_NOWARNING | XML_PARSE_HUGE));
+                                             HTML_PARSE_NOWARNING | HTML_PARSE_COMPACT | XML_PARSE_HUGE));
             whole = ReadToTheEnd(html.get());
         }
     }
@@ -800,7 +800,13 @@ private:
         return node->type == XML_TEXT_NODE && Trimmed(Str(node->content)).empty();
     }
 
-    void AppendText(xmlNode* parent, const std::string& text) {
+    // A text with its line ends as LF; most texts have no CR and are taken as they are.
+    void AppendText(xmlNode* parent, std::string_view text) {
+        if (text.find('\r') == std::string_view::npos) {
+            if (!text.empty())
+                xmlAddChild(parent, xmlNewDocTextLen(out_, reinterpret_cast<const xmlChar*>(text.data()), static_cast<int>(text.size())));
+            return;
+        }
         std::string clean;
         clean.reserve(text.size());
         for (std::size_t i = 0; i < text.size(); ++i) {
@@ -837,7 +843,7 @@ private:
         switch (in->type) {
         case XML_TEXT_NODE:
         case XML_CDATA_SECTION_NODE:
-            AppendText(parent, Str(in->content));
+            if (in->content) AppendText(parent, reinterpret_cast<const char*>(in->content));
             return;
         case XML_ELEMENT_NODE:
             break;

@@ -50,7 +50,8 @@ inline constexpr std::size_t kMaxPageDepth = 4000;
 // NUL bytes are left out. Nothing is fetched and no external entity is read. The page is
 // read whole or not at all: a parser that stops before the end of the page, a page
 // nested deeper than kMaxPageDepth or larger than 2 GB throws PlatformError naming the
-// page by name. Null only when libxml2 cannot make a document at all.
+// page by name. Null only when libxml2 cannot make a document at all. The tree is for
+// reading: its short texts are held in their nodes, and a change to them would break it.
 XmlDocPtr ParseBookPage(const std::string& bytes, const std::string& name);
 
 // Every anchor of a parsed page, in document order, with the id it gets in the EPUB:
