@@ -57,13 +57,23 @@ constexpr unsigned short kCp1252[32] = {
 
 }  // namespace
 
-std::string DescribeEncoding(const std::string& code) {
-    if (code == "UTF8") return "UTF-8 encoding";
-    if (code == "UTF16LE") return "UTF-16 Little Endian encoding";
-    if (code == "UTF16BE") return "UTF-16 Big Endian encoding";
-    if (code == "UTF32LE") return "UTF-32 Little Endian encoding";
-    if (code == "UTF32BE") return "UTF-32 Big Endian encoding";
-    if (code == "BINARY") return "not a text file";
+std::string DescribeEncoding(TextEncoding encoding) {
+    switch (encoding) {
+    case TextEncoding::Ansi:
+        return "ANSI";
+    case TextEncoding::Utf8:
+        return "UTF-8 encoding";
+    case TextEncoding::Utf16LE:
+        return "UTF-16 Little Endian encoding";
+    case TextEncoding::Utf16BE:
+        return "UTF-16 Big Endian encoding";
+    case TextEncoding::Utf32LE:
+        return "UTF-32 Little Endian encoding";
+    case TextEncoding::Utf32BE:
+        return "UTF-32 Big Endian encoding";
+    case TextEncoding::Binary:
+        return "not a text file";
+    }
     return "ANSI";
 }
 
