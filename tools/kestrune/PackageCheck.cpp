@@ -572,8 +572,24 @@ private:
         const auto metadataElements = ChildElements(root, "metadata");
         if (metadataElements.empty()) Error(LineOf(root), "The package has no metadata element.");
         const xmlNode* metadata = metadataElements.empty() ? nullptr : metadataElements.front();
+        CheckTitleAndIdentifiers(root, metadata);
+        ReadPeople(metadata);
         PackageMetadata& meta = result_.metadata;
+        meta.language = FirstText(metadata, "Language");
+        meta.publisher = FirstText(metadata, "Publisher");
+        meta.description = FirstText(metadata, "Description");
+        std::vector<const xmlNode*> subjects;
+        CollectDublinCore(metadata, "Subject", subjects);
+        for (const xmlNode* n : subjects)
+            if (std::string s = TrimmedContent(n); !s.empty()) meta.subjects.push_back(s);
+        ReadPublicationDate(metadata);
+        CheckMetadataLengths(metadata ? LineOf(metadata) : LineOf(root));
+    }
 
+    // The book needs a title and an identifier, and the package names its own identifier;
+    // the first title and the first ISBN are the book's.
+    void CheckTitleAndIdentifiers(const xmlNode* root, const xmlNode* metadata) {
+        PackageMetadata& meta = result_.metadata;
         std::vector<const xmlNode*> titles, identifiers;
         CollectDublinCore(metadata, "Title", titles);
         CollectDublinCore(metadata, "Identifier", identifiers);
@@ -595,7 +611,12 @@ private:
         }
         for (const xmlNode* id : identifiers)
             if (meta.isbn.empty() && SameText(Trim(Attribute(id, "scheme")), "ISBN")) meta.isbn = TrimmedContent(id);
+    }
 
+    // The authors (creators in the role "aut", the first one's file-as for sorting) and
+    // the book producer (the first contributor in the role "bkp").
+    void ReadPeople(const xmlNode* metadata) {
+        PackageMetadata& meta = result_.metadata;
         std::vector<const xmlNode*> nodes;
         CollectDublinCore(metadata, "Creator", nodes);
         for (const xmlNode* n : nodes) {
@@ -610,32 +631,28 @@ private:
         for (const xmlNode* n : nodes)
             if (meta.bookProducer.empty() && SameText(Trim(Attribute(n, "role")), "bkp"))
                 meta.bookProducer = TrimmedContent(n);
-        meta.language = FirstText(metadata, "Language");
-        meta.publisher = FirstText(metadata, "Publisher");
-        meta.description = FirstText(metadata, "Description");
-        nodes.clear();
-        CollectDublinCore(metadata, "Subject", nodes);
-        for (const xmlNode* n : nodes)
-            if (std::string s = TrimmedContent(n); !s.empty()) meta.subjects.push_back(s);
+    }
 
-        nodes.clear();
+    // The date of publication (else the first date), when it is a date the book can carry.
+    void ReadPublicationDate(const xmlNode* metadata) {
+        std::vector<const xmlNode*> nodes;
         CollectDublinCore(metadata, "Date", nodes);
         const xmlNode* date = nullptr;
         for (const xmlNode* n : nodes)
             if (!date && SameText(Trim(Attribute(n, "event")), "publication")) date = n;
         if (!date && !nodes.empty()) date = nodes.front();
-        if (date) {
-            const std::string value = TrimmedContent(date);
-            if (IsDateText(value))
-                meta.publicationDate = value;
-            else if (!value.empty())
-                Warning(LineOf(date), "The date " + Quoted(value) +
-                                          " is not of the form YYYY-MM-DD; the book is made without it.");
-        }
+        if (!date) return;
+        const std::string value = TrimmedContent(date);
+        if (IsDateText(value))
+            result_.metadata.publicationDate = value;
+        else if (!value.empty())
+            Warning(LineOf(date), "The date " + Quoted(value) + " is not of the form YYYY-MM-DD; the book is made without it.");
+    }
 
-        // Each text goes to the encoder as one argument of its command line, which the
-        // system bounds; a longer one could only fail there, misreported as a start failure.
-        const int line = metadata ? LineOf(metadata) : LineOf(root);
+    // Each text goes to the encoder as one argument of its command line, which the
+    // system bounds; a longer one could only fail there, misreported as a start failure.
+    void CheckMetadataLengths(int line) {
+        const PackageMetadata& meta = result_.metadata;
         std::string subjects, authors;
         for (const std::string& t : meta.subjects) subjects += t + ", ";
         for (const std::string& a : meta.authors) authors += a + " & ";
