@@ -888,54 +888,57 @@ private:
         return false;
     }
 
+    // Every reference of a page: style sheet instructions, the addresses its elements'
+    // attributes hold, its styles.
     void CheckPageReferences(const std::string& name, const xmlNode* node) {
         WalkNodes(node, [&](const xmlNode* n) {
-            if (n->type == XML_PI_NODE && SameText(Str(n->name), "xml-stylesheet")) {
-                // <?xml-stylesheet href="..."?>: its pseudo-attribute names a style sheet.
-                const std::string text = Str(n->content);
-                const std::size_t at = text.find("href=");
-                if (at != std::string::npos && at + 5 < text.size()) {
-                    const char quote = text[at + 5];
-                    const std::size_t end = text.find(quote, at + 6);
-                    if (end != std::string::npos)
-                        CheckReference(name, LineOf(n), "style sheet", text.substr(at + 6, end - at - 6), false);
-                }
-            }
+            if (n->type == XML_PI_NODE && SameText(Str(n->name), "xml-stylesheet")) CheckStyleSheetInstruction(name, n);
             if (n->type != XML_ELEMENT_NODE) return;
             const std::string tag = LowerCase(LocalName(n));
-            for (const xmlAttr* a = n->properties; a; a = a->next) {
-                std::string attr = LowerCase(Str(a->name));
-                if (const std::size_t colon = attr.find(':'); colon != std::string::npos) attr = attr.substr(colon + 1);
-                const bool address = IsAddressAttribute(attr);
-                if (!address && attr != "srcset" && attr != "style") continue;
-                xmlChar* raw = xmlNodeListGetString(n->doc, a->children, 1);
-                const std::string value = Str(raw);
-                xmlFree(raw);
-                if (attr == "style") {
-                    CheckStyleSheet(name, value, LineOf(n), name);
-                } else if (attr == "srcset") {
-                    for (const std::string& each : SrcsetAddresses(value))
-                        CheckReference(name, LineOf(n), "picture", each, false);
-                } else if (tag == "base" && attr == "href") {
-                    CheckBase(name, LineOf(n), value);
-                } else {
-                    // Links, pictures and style sheets outside the manifest are worth a
-                    // warning; the other references only count when they leave the folder.
-                    const char* what = "reference";
-                    bool warn = false;
-                    if ((tag == "a" || tag == "area") && attr == "href") what = "link", warn = true;
-                    else if (tag == "img" && attr == "src") what = "picture", warn = true;
-                    else if (tag == "link" && attr == "href")
-                        what = NamesStyleSheet(n) ? "style sheet" : "link", warn = true;
-                    CheckReference(name, LineOf(n), what, value, warn);
-                }
-            }
+            for (const xmlAttr* a = n->properties; a; a = a->next) CheckAttribute(name, n, tag, a);
             if (tag == "style") {
                 xmlChar* raw = xmlNodeGetContent(n);
                 CheckStyleSheet(name, Str(raw), LineOf(n), name);
                 xmlFree(raw);
             }
         });
+    }
+
+    // <?xml-stylesheet href="..."?>: its pseudo-attribute names a style sheet.
+    void CheckStyleSheetInstruction(const std::string& name, const xmlNode* n) {
+        const std::string text = Str(n->content);
+        const std::size_t at = text.find("href=");
+        if (at == std::string::npos || at + 5 >= text.size()) return;
+        const char quote = text[at + 5];
+        const std::size_t end = text.find(quote, at + 6);
+        if (end != std::string::npos) CheckReference(name, LineOf(n), "style sheet", text.substr(at + 6, end - at - 6), false);
+    }
+
+    // An attribute that holds an address, a set of picture addresses or a style.
+    void CheckAttribute(const std::string& name, const xmlNode* n, const std::string& tag, const xmlAttr* a) {
+        std::string attr = LowerCase(Str(a->name));
+        if (const std::size_t colon = attr.find(':'); colon != std::string::npos) attr = attr.substr(colon + 1);
+        const bool address = IsAddressAttribute(attr);
+        if (!address && attr != "srcset" && attr != "style") return;
+        xmlChar* raw = xmlNodeListGetString(n->doc, a->children, 1);
+        const std::string value = Str(raw);
+        xmlFree(raw);
+        if (attr == "style") {
+            CheckStyleSheet(name, value, LineOf(n), name);
+        } else if (attr == "srcset") {
+            for (const std::string& each : SrcsetAddresses(value)) CheckReference(name, LineOf(n), "picture", each, false);
+        } else if (tag == "base" && attr == "href") {
+            CheckBase(name, LineOf(n), value);
+        } else {
+            // Links, pictures and style sheets outside the manifest are worth a warning;
+            // the other references only count when they leave the folder.
+            const char* what = "reference";
+            bool warn = false;
+            if ((tag == "a" || tag == "area") && attr == "href") what = "link", warn = true;
+            else if (tag == "img" && attr == "src") what = "picture", warn = true;
+            else if (tag == "link" && attr == "href") what = NamesStyleSheet(n) ? "style sheet" : "link", warn = true;
+            CheckReference(name, LineOf(n), what, value, warn);
+        }
     }
 
     // A style sheet, or the style of a page (file is the page, firstLine the line where
