@@ -17,6 +17,7 @@
 #include <mutex>
 #include <regex>
 #include <set>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -274,6 +275,18 @@ struct Book {
     bool moving = false;                   // a picture or style that may move or flash
 };
 
+// Does the text hold the word (in lower case, its first character one without case) in
+// any letter case of A-Z? Looked for in place: every page is asked.
+bool HoldsIgnoringCase(std::string_view text, std::string_view word) {
+    for (std::size_t at = text.find(word[0]); at != std::string_view::npos; at = text.find(word[0], at + 1)) {
+        if (text.size() - at < word.size()) return false;
+        if (std::equal(word.begin(), word.end(), text.begin() + static_cast<std::ptrdiff_t>(at),
+                       [](char w, char t) { return w == (t >= 'A' && t <= 'Z' ? static_cast<char>(t + ('a' - 'A')) : t); }))
+            return true;
+    }
+    return false;
+}
+
 // Could the file make something on the page move or flash? An animated GIF or PNG, an
 // SVG picture with animation, a style sheet with keyframes. A still picture cannot.
 bool MayMove(const std::string& bytes, const ManifestItem& item) {
@@ -318,8 +331,7 @@ bool MayMove(const std::string& bytes, const ManifestItem& item) {
     }
     const bool svg = type == "image/svg+xml";
     if (!svg && !item.styleSheet && !item.page) return false;
-    const std::string lower = Lower(bytes);
-    return lower.find("@keyframes") != std::string::npos || (svg && lower.find("<animate") != std::string::npos);
+    return HoldsIgnoringCase(bytes, "@keyframes") || (svg && HoldsIgnoringCase(bytes, "<animate"));
 }
 
 // The accessibility the book states in its package document, each value as it holds for
