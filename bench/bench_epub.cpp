@@ -93,7 +93,9 @@ int main(int argc, char** argv) {
     for (const std::string& package : Packages())
         benchmark::RegisterBenchmark(("BM_MakeEpub/" + package.substr(package.find_last_of('/') + 1)).c_str(),
                                      BM_MakeEpub, package)
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond)
+            ->MeasureProcessCPUTime()  // the deflating thread's time too
+            ->UseRealTime();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

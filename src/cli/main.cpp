@@ -312,100 +312,120 @@ std::string FillPictures(const PublishRequest& request, Globals& globals) {
     return ExLibrisPreviewJpeg(globals);
 }
 
-int Run(const PublishRequest& request, const Progress& progress, std::string& runFolder, RunReport& report) {
-    Globals globals;
-    PublicationRecord info;
+// What is asked before anything is made: the documents folder, a usable SOURCE_DATE_EPOCH
+// and, for a package, no option of a new e-book.
+void CheckRequest(const PublishRequest& request, Globals& globals) {
     globals.DocumentsFolder = IncludeTrailingSlash(request.DocumentsFolder.empty() ? DocumentsFolder()
                                                                                    : PathArgument(request.DocumentsFolder));
     // Dates come from SOURCE_DATE_EPOCH when it is set: a value that is no time is refused
     // rather than silently replaced by the clock.
     if (const std::string problem = SourceDateEpochProblem(); !problem.empty()) Refuse(kExitBadArguments, problem);
-    const bool newBook = request.Package.empty();
-    if (!newBook) RefuseNewBookOptions(request);
+    if (!request.Package.empty()) RefuseNewBookOptions(request);
     CheckDocumentsFolder(globals);
+}
 
-    runFolder = MakeRunFolder(globals, report);
+// The wizard's saved settings (the run folder's copy), or its defaults; the source folder
+// stays as it was.
+void LoadWizardSettings(Globals& globals) {
     const std::string sourceFolderBefore = globals.SourceFolder;
     globals.SourceFolder = globals.DocumentsFolder;
-    LoadSettings(globals);  // the wizard's saved settings (a copy), or its defaults
+    LoadSettings(globals);
     globals.SourceFolder = sourceFolderBefore;
+}
 
-    PublishOptions options;
-    options.SourceNew = newBook;
-    options.SaveEpub = request.Epub;  // never from the wizard's setting: a script's output stays as it asked
-    options.WorkFolderIsTemporary = !request.KeepWorkFolder;  // removed after the run: the book shares its files
-    AssemblyInput input;
-    progress.Step(kReadingStep);
-    if (newBook) {
-        if (Trim(request.Title).empty()) Refuse(kExitBadArguments, "A new e-book needs --title.");
-        if (Trim(request.FirstName).empty() || Trim(request.LastName).empty())
-            Refuse(kExitBadArguments, "A new e-book needs the author's --first-name and --last-name.");
-        info.Title = CleanTypedName(Utf8ToAnsi(request.Title));
-        info.AuthorFirstName = CleanTypedName(Utf8ToAnsi(request.FirstName));
-        info.AuthorLastName = CleanTypedName(Utf8ToAnsi(request.LastName));
-        info.BaseName = request.FileName.empty()
-                            ? DefaultBaseName(info.AuthorFirstName, info.AuthorLastName, info.Title)
-                            : CleanTypedName(Utf8ToAnsi(request.FileName));
-        Check(CheckNameCharacters("The file name", info.BaseName));
-        if (!IsUsableBaseName(info.BaseName))
-            Refuse(kExitBadArguments, "The file name \"" + info.BaseName + "\" cannot name the e-book's files.");
-        Check(CheckBookNameLength(info.BaseName, globals.DocumentsFolder));
-        info.LitFileName = info.BaseName + ".lit";
-        info.PackageFileName = info.BaseName + ".opf";
-        FillContent(request, info);
+// The Title and Author pages: the book's title, its author and the name of its files.
+void NameNewBook(const PublishRequest& request, PublicationRecord& info, const Globals& globals) {
+    if (Trim(request.Title).empty()) Refuse(kExitBadArguments, "A new e-book needs --title.");
+    if (Trim(request.FirstName).empty() || Trim(request.LastName).empty())
+        Refuse(kExitBadArguments, "A new e-book needs the author's --first-name and --last-name.");
+    info.Title = CleanTypedName(Utf8ToAnsi(request.Title));
+    info.AuthorFirstName = CleanTypedName(Utf8ToAnsi(request.FirstName));
+    info.AuthorLastName = CleanTypedName(Utf8ToAnsi(request.LastName));
+    info.BaseName = request.FileName.empty() ? DefaultBaseName(info.AuthorFirstName, info.AuthorLastName, info.Title)
+                                             : CleanTypedName(Utf8ToAnsi(request.FileName));
+    Check(CheckNameCharacters("The file name", info.BaseName));
+    if (!IsUsableBaseName(info.BaseName))
+        Refuse(kExitBadArguments, "The file name \"" + info.BaseName + "\" cannot name the e-book's files.");
+    Check(CheckBookNameLength(info.BaseName, globals.DocumentsFolder));
+    info.LitFileName = info.BaseName + ".lit";
+    info.PackageFileName = info.BaseName + ".opf";
+}
 
-        input.DocumentList = TakeDocuments(request, globals);
-        input.CreateToc = request.Toc;
-        if (!request.Toc && (!request.TocTitles.empty() || !request.TocExcludes.empty() || request.HasHeading))
-            Refuse(kExitBadArguments, "--heading, --toc-title and --toc-exclude need the table of contents (drop --no-toc).");
-        if (request.HasHeading) globals.ChapterHeading = Utf8ToAnsi(request.Heading);
-        if (request.Toc) FillToc(request, info, input.DocumentList, globals);
+// The Ex Libris page's choices over the wizard's saved ones.
+void FillExLibris(const PublishRequest& request, Globals& globals, const Progress& progress) {
+    if (request.ExLibris >= 0) globals.PersonalizeEbook = request.ExLibris == 1;
+    if (request.HasCaption) globals.ExLibrisCaption = Utf8ToAnsi(request.Caption);
+    if (request.HasName) globals.ExLibrisName = Utf8ToAnsi(request.Name);
+    if (request.HasLocation) globals.ExLibrisLocation = Utf8ToAnsi(request.Location);
+    if (request.HasDate) globals.ExLibrisDate = Utf8ToAnsi(request.Date);
+    if (globals.PersonalizeEbook && !AddsExLibrisPage(globals)) progress.Step(kExLibrisNameMissingNote);
+}
 
-        if (request.ExLibris >= 0) globals.PersonalizeEbook = request.ExLibris == 1;
-        if (request.HasCaption) globals.ExLibrisCaption = Utf8ToAnsi(request.Caption);
-        if (request.HasName) globals.ExLibrisName = Utf8ToAnsi(request.Name);
-        if (request.HasLocation) globals.ExLibrisLocation = Utf8ToAnsi(request.Location);
-        if (request.HasDate) globals.ExLibrisDate = Utf8ToAnsi(request.Date);
-        if (globals.PersonalizeEbook && !AddsExLibrisPage(globals)) progress.Step(kExLibrisNameMissingNote);
-        progress.Step(kPicturesStep);
-        input.ExLibrisImageJpeg = FillPictures(request, globals);
-        RgbColor background = kWhite;
-        if (ParseColour(request.Background, background))
-            input.DesktopCoverBackground = input.PocketPCCoverBackground = background;
-    } else {
-        const std::string path = PathArgument(request.Package);
-        if (DirectoryExists(path))
-            Refuse(kExitBadArguments, "The package " + path + " is a folder: name the package file (.opf) in it.");
-        if (!FileExists(path)) Refuse(kExitBadArguments, "The package " + path + " does not exist.");
-        if (ExtractExtensionLower(path) != ".opf")
-            Refuse(kExitBadArguments, "The file " + path + " is not a package: --package takes an Open eBook package file (.opf).");
-        const ImportResult imported = ChoosePackageFile(info, globals, path);
-        if (!imported.Accepted)
-            Refuse(kExitBadArguments, imported.Warning.empty() ? "The package " + path + " cannot be read." : imported.Warning);
-        report.Author = ReadPackageAuthor(path);
-    }
+// A new e-book, page by page as the wizard asks for it.
+void DescribeNewBook(const PublishRequest& request, const Progress& progress, PublicationRecord& info, Globals& globals,
+                     AssemblyInput& input) {
+    NameNewBook(request, info, globals);
+    FillContent(request, info);
 
+    input.DocumentList = TakeDocuments(request, globals);
+    input.CreateToc = request.Toc;
+    if (!request.Toc && (!request.TocTitles.empty() || !request.TocExcludes.empty() || request.HasHeading))
+        Refuse(kExitBadArguments, "--heading, --toc-title and --toc-exclude need the table of contents (drop --no-toc).");
+    if (request.HasHeading) globals.ChapterHeading = Utf8ToAnsi(request.Heading);
+    if (request.Toc) FillToc(request, info, input.DocumentList, globals);
+
+    FillExLibris(request, globals, progress);
+    progress.Step(kPicturesStep);
+    input.ExLibrisImageJpeg = FillPictures(request, globals);
+    RgbColor background = kWhite;
+    if (ParseColour(request.Background, background))
+        input.DesktopCoverBackground = input.PocketPCCoverBackground = background;
+}
+
+// An existing package, imported as the Source page's Browse does.
+void ImportPackage(const PublishRequest& request, PublicationRecord& info, Globals& globals, RunReport& report) {
+    const std::string path = PathArgument(request.Package);
+    if (DirectoryExists(path))
+        Refuse(kExitBadArguments, "The package " + path + " is a folder: name the package file (.opf) in it.");
+    if (!FileExists(path)) Refuse(kExitBadArguments, "The package " + path + " does not exist.");
+    if (ExtractExtensionLower(path) != ".opf")
+        Refuse(kExitBadArguments, "The file " + path + " is not a package: --package takes an Open eBook package file (.opf).");
+    const ImportResult imported = ChoosePackageFile(info, globals, path);
+    if (!imported.Accepted)
+        Refuse(kExitBadArguments, imported.Warning.empty() ? "The package " + path + " cannot be read." : imported.Warning);
+    report.Author = ReadPackageAuthor(path);
+}
+
+// The book the report speaks of, and where its files will lie.
+void NameBookInReport(const PublicationRecord& info, const Globals& globals, bool newBook, RunReport& report) {
     report.Title = ForTerminal(info.Title);
     if (newBook) report.Author = ForTerminal(info.AuthorFirstName + " " + info.AuthorLastName);
-    if (!info.BaseName.empty()) {
-        const std::string folder = IncludeTrailingSlash(globals.DocumentsFolder) + info.BaseName + "/";
-        report.BookFolder = ToNativePath(folder.substr(0, folder.size() - 1));
-        report.Book = ToNativePath(folder + info.LitFileName);
-        report.Package = ToNativePath(folder + info.PackageFileName);
-    }
+    if (info.BaseName.empty()) return;
+    const std::string folder = IncludeTrailingSlash(globals.DocumentsFolder) + info.BaseName + "/";
+    report.BookFolder = ToNativePath(folder.substr(0, folder.size() - 1));
+    report.Book = ToNativePath(folder + info.LitFileName);
+    report.Package = ToNativePath(folder + info.PackageFileName);
+}
 
-    // The run's steps as they begin; an interruption before the book is saved ends the run there.
+// The assembly and the publication, the run's steps told as they begin; an interruption
+// before the book is saved ends the run there.
+PublishOutcome Publish(PublicationRecord& info, Globals& globals, const AssemblyInput& input, PublishOptions& options,
+                       const Progress& progress) {
     options.Step = [&progress](const RunStep& step) {
         if (!step.BookSaved) StopIfInterrupted();
         progress.Step(ForTerminal(step.Text));
     };
     options.Repaint = StopIfInterrupted;  // while the compiler works
-    PublishOutcome outcome;
     try {
-        outcome = RunPublishing(info, globals, input, options);
+        return RunPublishing(info, globals, input, options);
     } catch (const PlatformError& e) {
         Refuse(kExitFailed, std::string(kAssemblyFailedText) + "\r\n" + e.what());
     }
+}
+
+// The compiler's warnings, the files the book could not take and the word proof, for
+// the report.
+void RecordOutcome(const PublishOutcome& outcome, RunReport& report) {
     for (const LogWarning& warning : LogWarnings(outcome.LogText))
         report.Warnings.push_back({warning.Document, PlainLines(warning.Text)});  // the log is UTF-8
     // Files the book could not take, each with the page that names it ("page: target").
@@ -426,15 +446,25 @@ int Run(const PublishRequest& request, const Progress& progress, std::string& ru
         report.ProofFigures.push_back({"complete", outcome.WordsMissing ? 0.0 : 1.0});
         report.ProofText = ForTerminal(outcome.WordProof);
     }
-    if (!outcome.Completed) {
-        report.Book.clear();  // no book was saved
-        std::string message = outcome.FinishedText;
-        const std::string error = FirstLogError(Utf8ToAnsi(outcome.LogText));  // the log is UTF-8
-        if (!error.empty()) message += "\r\n" + error;
-        message += request.KeepWorkFolder ? "\r\nThe whole log: " + globals.ProgramFolder + kCompilerLogName
-                                          : std::string("\r\nRun again with --keep-work-folder to keep the whole log.");
-        Refuse(kExitFailed, message);
-    }
+}
+
+// A run that saved no book ends with the compiler's first error and where its log is.
+[[noreturn]] void RefuseUnfinished(const PublishOutcome& outcome, const PublishRequest& request, const Globals& globals,
+                                   RunReport& report) {
+    report.Book.clear();  // no book was saved
+    std::string message = outcome.FinishedText;
+    const std::string error = FirstLogError(Utf8ToAnsi(outcome.LogText));  // the log is UTF-8
+    if (!error.empty()) message += "\r\n" + error;
+    message += request.KeepWorkFolder ? "\r\nThe whole log: " + globals.ProgramFolder + kCompilerLogName
+                                      : std::string("\r\nRun again with --keep-work-folder to keep the whole log.");
+    Refuse(kExitFailed, message);
+}
+
+// The saved book and its EPUB copy: their paths on standard output (without --json),
+// the book's counts in the report. The .lit book is the publication: a failed copy is
+// told, even with --quiet, and the run still succeeds.
+void TellSavedBook(const PublishOutcome& outcome, const PublishRequest& request, const PublicationRecord& info,
+                   const Progress& progress, RunReport& report) {
     progress.Step("saved " + ForTerminal(outcome.SavedBook));
     if (!request.Json) std::printf("%s\n", ToNativePath(outcome.SavedBook).c_str());
     try {
@@ -446,27 +476,56 @@ int Run(const PublishRequest& request, const Progress& progress, std::string& ru
         progress.Step("saved " + ForTerminal(outcome.SavedEpub));
         if (!request.Json) std::printf("%s\n", ToNativePath(outcome.SavedEpub).c_str());
         report.Epub = ToNativePath(outcome.SavedEpub);
-    } else if (options.SaveEpub) {
-        // The .lit book is the publication: a failed copy is told, even with --quiet, and
-        // the run still succeeds.
+    } else if (request.Epub) {
         std::fprintf(stderr, "quillory-publish: warning: %s %s\n", kEpubFailedText,
                      ForTerminal(outcome.EpubProblem).c_str());
         report.Warnings.push_back({ToNativePath(outcome.SavedEpub),
                                    std::string(kEpubFailedText) + " " + ForTerminal(outcome.EpubProblem)});
     }
-    // Files the book could not take and the compiler's warnings are told (not with --quiet).
-    // The work folder, and the compiler's log in it, is removed after the run unless kept.
+}
+
+// Files the book could not take and the compiler's warnings (not with --quiet), and the
+// word proof: its sentence as a progress line, missing words as a warning told even with
+// --quiet (the book is published all the same). The work folder, and the compiler's log
+// in it, is removed after the run unless kept.
+void TellNotesAndProof(const PublishOutcome& outcome, const PublishRequest& request, const Globals& globals,
+                       const Progress& progress) {
     const std::string notes = PublicationNotes(
         outcome, request.KeepWorkFolder ? "the log " + globals.ProgramFolder + kCompilerLogName + " lists them"
                                         : std::string("run again with --keep-work-folder to keep the log that lists them"));
     if (!notes.empty() && !request.Quiet) std::fprintf(stderr, "quillory-publish: note: %s\n", ForTerminal(notes).c_str());
-    // The word proof: its sentence as a progress line; missing words as a warning, told
-    // even with --quiet (the book is published all the same).
     if (outcome.WordsMissing)
         std::fprintf(stderr, "quillory-publish: warning: %s%s\n", ForTerminal(outcome.WordProof).c_str(),
                      request.KeepWorkFolder ? "" : " Run again with --keep-work-folder to keep the log.");
     else if (!outcome.WordProof.empty())
         progress.Step(ForTerminal(outcome.WordProof));
+}
+
+int Run(const PublishRequest& request, const Progress& progress, std::string& runFolder, RunReport& report) {
+    Globals globals;
+    PublicationRecord info;
+    const bool newBook = request.Package.empty();
+    CheckRequest(request, globals);
+    runFolder = MakeRunFolder(globals, report);
+    LoadWizardSettings(globals);
+
+    PublishOptions options;
+    options.SourceNew = newBook;
+    options.SaveEpub = request.Epub;  // never from the wizard's setting: a script's output stays as it asked
+    options.WorkFolderIsTemporary = !request.KeepWorkFolder;  // removed after the run: the book shares its files
+    AssemblyInput input;
+    progress.Step(kReadingStep);
+    if (newBook)
+        DescribeNewBook(request, progress, info, globals, input);
+    else
+        ImportPackage(request, info, globals, report);
+    NameBookInReport(info, globals, newBook, report);
+
+    const PublishOutcome outcome = Publish(info, globals, input, options, progress);
+    RecordOutcome(outcome, report);
+    if (!outcome.Completed) RefuseUnfinished(outcome, request, globals, report);
+    TellSavedBook(outcome, request, info, progress, report);
+    TellNotesAndProof(outcome, request, globals, progress);
     return 0;
 }
 

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <regex>
 #include <set>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -246,6 +247,15 @@ private:
     xmlTextWriterPtr writer_;
 };
 
+// A file of the book on its way into the EPUB, by its manifest href.
+struct BookFile {
+    std::string source;                      // as read; let go once a page is written, unless needed again
+    std::string page;                        // a page as written for the EPUB, marks and all
+    std::vector<LaterAnchors::Spot> marks;   // where its addresses wait for later anchors
+    bool written = false;                    // page holds the page; otherwise it is written from source
+    bool inArchive = false;                  // handed to the archive while the book was read
+};
+
 struct Book {
     Package package;
     EpubNames names;
@@ -253,6 +263,9 @@ struct Book {
     std::string language;
     std::string identifier;
     const MetaEntry* identifierEntry = nullptr;  // the package's entry of the identifier, when it has one
+    std::map<std::string, BookFile> files;       // by manifest href
+    std::map<std::string, std::string> titles;   // of the pages, by manifest href
+    std::map<std::string, XmlDocPtr> contentsPages;  // trees of the pages the guide names as contents
     std::vector<EpubTocEntry> toc;
     std::string tocPage;      // EPUB name of the contents page, or empty
     std::string navName, ncxName, coverId;
@@ -261,6 +274,18 @@ struct Book {
     PageAccessFacts access;                // of all pages together
     bool moving = false;                   // a picture or style that may move or flash
 };
+
+// Does the text hold the word (in lower case, its first character one without case) in
+// any letter case of A-Z? Looked for in place: every page is asked.
+bool HoldsIgnoringCase(std::string_view text, std::string_view word) {
+    for (std::size_t at = text.find(word[0]); at != std::string_view::npos; at = text.find(word[0], at + 1)) {
+        if (text.size() - at < word.size()) return false;
+        if (std::equal(word.begin(), word.end(), text.begin() + static_cast<std::ptrdiff_t>(at),
+                       [](char w, char t) { return w == (t >= 'A' && t <= 'Z' ? static_cast<char>(t + ('a' - 'A')) : t); }))
+            return true;
+    }
+    return false;
+}
 
 // Could the file make something on the page move or flash? An animated GIF or PNG, an
 // SVG picture with animation, a style sheet with keyframes. A still picture cannot.
@@ -306,8 +331,7 @@ bool MayMove(const std::string& bytes, const ManifestItem& item) {
     }
     const bool svg = type == "image/svg+xml";
     if (!svg && !item.styleSheet && !item.page) return false;
-    const std::string lower = Lower(bytes);
-    return lower.find("@keyframes") != std::string::npos || (svg && lower.find("<animate") != std::string::npos);
+    return HoldsIgnoringCase(bytes, "@keyframes") || (svg && HoldsIgnoringCase(bytes, "<animate"));
 }
 
 // The accessibility the book states in its package document, each value as it holds for
@@ -352,183 +376,196 @@ std::vector<std::pair<std::string, std::string>> AccessibilityMetadata(const Boo
     return meta;
 }
 
-std::string PackageDocument(const Book& book) {
-    XmlText x;
-    x.Start("package");
-    x.Attr("xmlns", "http://www.idpf.org/2007/opf");
-    x.Attr("version", "3.0");
-    x.Attr("unique-identifier", "uid");
-    x.Attr("xml:lang", book.language);
-    x.Start("metadata");
-    x.Attr("xmlns:dc", "http://purl.org/dc/elements/1.1/");
-    x.Attr("xmlns:opf", "http://www.idpf.org/2007/opf");
+// The package document of the EPUB: the package's metadata in the words of EPUB 3, the
+// manifest, the spine and the guide.
+class PackageDocumentWriter {
+public:
+    explicit PackageDocumentWriter(const Book& book) : book_(book) {}
 
-    x.Start("dc:identifier");
-    x.Attr("id", "uid");
-    x.Text(book.identifier);
-    x.End();
-    std::string identifierScheme;
-    bool titled = false, dated = false, languaged = false;
-    int people = 0, others = 0;
-    for (const MetaEntry& entry : book.package.metadata) {
-        const auto attr = [&entry](const char* name) {
-            const auto it = entry.attributes.find(name);
-            return it == entry.attributes.end() ? std::string() : it->second;
-        };
-        if (entry.element == "meta") continue;
-        if (entry.element == "identifier") {
-            if (&entry == book.identifierEntry) {
-                identifierScheme = attr("scheme");
-                continue;
-            }
-            const std::string id = "identifier" + std::to_string(++others);
-            x.Start("dc:identifier");
-            x.Attr("id", id);
-            x.Text(entry.value);
-            x.End();
-            if (!attr("scheme").empty()) {
-                x.Start("meta");
-                x.Attr("refines", "#" + id);
-                x.Attr("property", "identifier-type");
-                x.Text(attr("scheme"));
-                x.End();
-            }
-            continue;
-        }
+    std::string Write() {
+        x_.Start("package");
+        x_.Attr("xmlns", "http://www.idpf.org/2007/opf");
+        x_.Attr("version", "3.0");
+        x_.Attr("unique-identifier", "uid");
+        x_.Attr("xml:lang", book_.language);
+        WriteMetadata();
+        WriteManifest();
+        WriteSpine();
+        WriteGuide();
+        x_.End();  // package
+        return x_.Finish();
+    }
+
+private:
+    void WriteMetadata() {
+        x_.Start("metadata");
+        x_.Attr("xmlns:dc", "http://purl.org/dc/elements/1.1/");
+        x_.Attr("xmlns:opf", "http://www.idpf.org/2007/opf");
+        x_.Start("dc:identifier");
+        x_.Attr("id", "uid");
+        x_.Text(book_.identifier);
+        x_.End();
+        for (const MetaEntry& entry : book_.package.metadata) WriteEntry(entry);
+        if (!identifierScheme_.empty()) Refinement("uid", "identifier-type", identifierScheme_);
+        if (!titled_) x_.Element("dc:title", book_.title);
+        if (!languaged_) x_.Element("dc:language", book_.language);
+        Property("dcterms:modified", Now());
+        for (const auto& [property, value] : AccessibilityMetadata(book_)) Property(property, value);
+        for (const MetaEntry& entry : book_.package.metadata)
+            if (entry.element == "meta") NamedMeta(entry.attributes.at("name"), entry.attributes.at("content"));
+        // The EPUB 2 way of naming the cover, for older readers.
+        if (!book_.coverId.empty()) NamedMeta("cover", book_.coverId);
+        x_.End();  // metadata
+    }
+
+    // One Dublin Core entry of the package (its meta entries follow the others).
+    void WriteEntry(const MetaEntry& entry) {
+        if (entry.element == "meta") return;
+        if (entry.element == "identifier") return WriteIdentifier(entry);
         if (entry.element == "title") {
-            x.Element("dc:title", entry.value);
-            titled = true;
-            continue;
+            x_.Element("dc:title", entry.value);
+            titled_ = true;
+            return;
         }
         if (entry.element == "language") {
             if (IsLanguageTag(entry.value)) {
-                x.Element("dc:language", entry.value);
-                languaged = true;
+                x_.Element("dc:language", entry.value);
+                languaged_ = true;
             }
-            continue;
+            return;
         }
-        if (entry.element == "date") {
-            const std::string event = Lower(attr("event"));
-            if (!dated && IsW3cDate(entry.value) && (event.empty() || event == "publication")) {
-                x.Element("dc:date", entry.value);
-                dated = true;
-            } else {
-                x.Start("meta");
-                x.Attr("property", event == "creation" && IsW3cDate(entry.value) ? "dcterms:created" : "dcterms:date");
-                x.Text(entry.value);
-                x.End();
-            }
-            continue;
+        if (entry.element == "date") return WriteDate(entry);
+        if (entry.element == "creator" || entry.element == "contributor") return WritePerson(entry);
+        x_.Element("dc:" + entry.element, entry.value);
+    }
+
+    // The book's own identifier is written first; its scheme refines it. Others follow
+    // with ids of their own.
+    void WriteIdentifier(const MetaEntry& entry) {
+        if (&entry == book_.identifierEntry) {
+            identifierScheme_ = Value(entry, "scheme");
+            return;
         }
-        if (entry.element == "creator" || entry.element == "contributor") {
-            const std::string id = entry.element + std::to_string(++people);
-            x.Start("dc:" + entry.element);
-            x.Attr("id", id);
-            x.Text(entry.value);
-            x.End();
-            if (!attr("file-as").empty()) {
-                x.Start("meta");
-                x.Attr("refines", "#" + id);
-                x.Attr("property", "file-as");
-                x.Text(attr("file-as"));
-                x.End();
-            }
-            if (!attr("role").empty()) {
-                x.Start("meta");
-                x.Attr("refines", "#" + id);
-                x.Attr("property", "role");
-                x.Attr("scheme", "marc:relators");
-                x.Text(attr("role"));
-                x.End();
-            }
-            continue;
+        const std::string id = "identifier" + std::to_string(++others_);
+        x_.Start("dc:identifier");
+        x_.Attr("id", id);
+        x_.Text(entry.value);
+        x_.End();
+        if (!Value(entry, "scheme").empty()) Refinement(id, "identifier-type", Value(entry, "scheme"));
+    }
+
+    // The first date of publication in W3C form is the book's date; others are terms.
+    void WriteDate(const MetaEntry& entry) {
+        const std::string event = Lower(Value(entry, "event"));
+        if (!dated_ && IsW3cDate(entry.value) && (event.empty() || event == "publication")) {
+            x_.Element("dc:date", entry.value);
+            dated_ = true;
+            return;
         }
-        x.Element("dc:" + entry.element, entry.value);
+        Property(event == "creation" && IsW3cDate(entry.value) ? "dcterms:created" : "dcterms:date", entry.value);
     }
-    if (!identifierScheme.empty()) {
-        x.Start("meta");
-        x.Attr("refines", "#uid");
-        x.Attr("property", "identifier-type");
-        x.Text(identifierScheme);
-        x.End();
-    }
-    if (!titled) x.Element("dc:title", book.title);
-    if (!languaged) x.Element("dc:language", book.language);
-    x.Start("meta");
-    x.Attr("property", "dcterms:modified");
-    x.Text(Now());
-    x.End();
-    for (const auto& [property, value] : AccessibilityMetadata(book)) {
-        x.Start("meta");
-        x.Attr("property", property);
-        x.Text(value);
-        x.End();
-    }
-    for (const MetaEntry& entry : book.package.metadata) {
-        if (entry.element != "meta") continue;
-        x.Start("meta");
-        x.Attr("name", entry.attributes.at("name"));
-        x.Attr("content", entry.attributes.at("content"));
-        x.End();
-    }
-    if (!book.coverId.empty()) {
-        // The EPUB 2 way of naming the cover, for older readers.
-        x.Start("meta");
-        x.Attr("name", "cover");
-        x.Attr("content", book.coverId);
-        x.End();
-    }
-    x.End();  // metadata
 
-    x.Start("manifest");
-    x.Start("item");
-    x.Attr("id", "nav");
-    x.Attr("href", book.navName);
-    x.Attr("media-type", "application/xhtml+xml");
-    x.Attr("properties", "nav");
-    x.End();
-    x.Start("item");
-    x.Attr("id", "ncx");
-    x.Attr("href", book.ncxName);
-    x.Attr("media-type", "application/x-dtbncx+xml");
-    x.End();
-    for (const ManifestItem& item : book.package.manifest) {
-        x.Start("item");
-        x.Attr("id", item.epubId);
-        x.Attr("href", item.epubName);
-        x.Attr("media-type", item.epubMediaType);
-        if (item.epubId == book.coverId) x.Attr("properties", "cover-image");
-        x.End();
+    void WritePerson(const MetaEntry& entry) {
+        const std::string id = entry.element + std::to_string(++people_);
+        x_.Start("dc:" + entry.element);
+        x_.Attr("id", id);
+        x_.Text(entry.value);
+        x_.End();
+        if (!Value(entry, "file-as").empty()) Refinement(id, "file-as", Value(entry, "file-as"));
+        if (!Value(entry, "role").empty()) Refinement(id, "role", Value(entry, "role"), "marc:relators");
     }
-    x.End();  // manifest
 
-    x.Start("spine");
-    x.Attr("toc", "ncx");
-    for (const std::string& id : book.spine) {
-        x.Start("itemref");
-        x.Attr("idref", id);
-        x.End();
+    void WriteManifest() {
+        x_.Start("manifest");
+        x_.Start("item");
+        x_.Attr("id", "nav");
+        x_.Attr("href", book_.navName);
+        x_.Attr("media-type", "application/xhtml+xml");
+        x_.Attr("properties", "nav");
+        x_.End();
+        x_.Start("item");
+        x_.Attr("id", "ncx");
+        x_.Attr("href", book_.ncxName);
+        x_.Attr("media-type", "application/x-dtbncx+xml");
+        x_.End();
+        for (const ManifestItem& item : book_.package.manifest) {
+            x_.Start("item");
+            x_.Attr("id", item.epubId);
+            x_.Attr("href", item.epubName);
+            x_.Attr("media-type", item.epubMediaType);
+            if (item.epubId == book_.coverId) x_.Attr("properties", "cover-image");
+            x_.End();
+        }
+        x_.End();  // manifest
     }
-    for (const std::string& id : book.extraSpine) {
-        x.Start("itemref");
-        x.Attr("idref", id);
-        x.Attr("linear", "no");
-        x.End();
-    }
-    x.End();  // spine
 
-    if (!book.tocPage.empty()) {
-        x.Start("guide");
-        x.Start("reference");
-        x.Attr("type", "toc");
-        x.Attr("title", "Table of Contents");
-        x.Attr("href", book.tocPage);
-        x.End();
-        x.End();
+    void WriteSpine() {
+        x_.Start("spine");
+        x_.Attr("toc", "ncx");
+        for (const std::string& id : book_.spine) {
+            x_.Start("itemref");
+            x_.Attr("idref", id);
+            x_.End();
+        }
+        for (const std::string& id : book_.extraSpine) {
+            x_.Start("itemref");
+            x_.Attr("idref", id);
+            x_.Attr("linear", "no");
+            x_.End();
+        }
+        x_.End();  // spine
     }
-    x.End();  // package
-    return x.Finish();
-}
+
+    void WriteGuide() {
+        if (book_.tocPage.empty()) return;
+        x_.Start("guide");
+        x_.Start("reference");
+        x_.Attr("type", "toc");
+        x_.Attr("title", "Table of Contents");
+        x_.Attr("href", book_.tocPage);
+        x_.End();
+        x_.End();
+    }
+
+    static std::string Value(const MetaEntry& entry, const char* attribute) {
+        const auto it = entry.attributes.find(attribute);
+        return it == entry.attributes.end() ? std::string() : it->second;
+    }
+
+    // <meta property="property">value</meta>
+    void Property(const std::string& property, const std::string& value) {
+        x_.Start("meta");
+        x_.Attr("property", property);
+        x_.Text(value);
+        x_.End();
+    }
+
+    // <meta refines="#id" property="property" [scheme="scheme"]>value</meta>
+    void Refinement(const std::string& id, const char* property, const std::string& value, const char* scheme = nullptr) {
+        x_.Start("meta");
+        x_.Attr("refines", "#" + id);
+        x_.Attr("property", property);
+        if (scheme) x_.Attr("scheme", scheme);
+        x_.Text(value);
+        x_.End();
+    }
+
+    // <meta name="name" content="content"/>, the EPUB 2 form.
+    void NamedMeta(const std::string& name, const std::string& content) {
+        x_.Start("meta");
+        x_.Attr("name", name);
+        x_.Attr("content", content);
+        x_.End();
+    }
+
+    const Book& book_;
+    XmlText x_;
+    std::string identifierScheme_;
+    bool titled_ = false, dated_ = false, languaged_ = false;
+    int people_ = 0, others_ = 0;
+};
+
+std::string PackageDocument(const Book& book) { return PackageDocumentWriter(book).Write(); }
 
 std::string NavigationDocument(const Book& book) {
     XmlText x;
@@ -624,10 +661,12 @@ constexpr const char* kContainer =
     "  </rootfiles>\n"
     "</container>\n";
 
-// A zip archive built in memory with libzip. Entries to be packed are deflated with
-// libdeflate, a whole buffer at a time, on a thread of their own while the book's next
-// pages are repaired, and handed to libzip already compressed (with their CRC and
-// sizes), so that libzip only lays out the archive around them.
+// A zip archive built in memory with libzip. Its entries take their places in the order
+// they are placed and may be filled in any order, each as soon as its bytes are ready.
+// Entries to be packed are deflated with libdeflate, a whole buffer at a time, on a
+// thread of their own while the book's next pages are read and written, and handed to
+// libzip already compressed (with their CRC and sizes), so that libzip only lays out
+// the archive around them.
 class ZipInMemory {
 public:
     ZipInMemory() = default;
@@ -638,12 +677,19 @@ public:
     ZipInMemory(const ZipInMemory&) = delete;
     ZipInMemory& operator=(const ZipInMemory&) = delete;
 
-    void Add(const std::string& name, std::string bytes, bool compress) {
+    // The next place of the archive, for a file whose bytes Fill gives.
+    std::size_t Place(const std::string& name, bool compress) {
         Entry& entry = entries_.emplace_back();
         entry.name = name;
         entry.compress = compress;
         zip_error_init(&entry.error);
-        if (!compress) {
+        return entries_.size() - 1;
+    }
+
+    void Fill(std::size_t place, std::string bytes) {
+        Entry& entry = entries_.at(place);
+        entry.filled = true;
+        if (!entry.compress) {
             entry.data = std::move(bytes);
             return;
         }
@@ -658,6 +704,8 @@ public:
         }
         wake_.notify_one();
     }
+
+    void Add(const std::string& name, std::string bytes, bool compress) { Fill(Place(name, compress), std::move(bytes)); }
 
     std::string Finish() {
         StopDeflating(false);
@@ -702,6 +750,7 @@ private:
     struct Entry {
         std::string name;
         bool compress = false;
+        bool filled = false;
         std::string data;
         std::uint64_t size = 0;  // before compression
         std::uint32_t crc = 0;
@@ -795,6 +844,7 @@ private:
             throw PlatformError("The file \"" + entry.name + "\" could not be added to the EPUB archive: " +
                                 zip_strerror(archive) + ".");
         };
+        if (!entry.filled) throw PlatformError("The file \"" + entry.name + "\" could not be added to the EPUB archive.");
         if (entry.compress && !entry.deflated)
             throw PlatformError("The file \"" + entry.name + "\" could not be added to the EPUB archive: it could not be compressed.");
         zip_source_t* source = entry.compress ? zip_source_function(archive, &Entry::Callback, &entry)
@@ -835,18 +885,19 @@ private:
     bool closed_ = false;
 };
 
-}  // namespace
+std::set<std::string> PageHrefs(const Package& package) {
+    std::set<std::string> pages;
+    for (const ManifestItem& item : package.manifest)
+        if (item.page) pages.insert(item.href);
+    return pages;
+}
 
-std::string MakeEpub(const std::string& packagePath) {
-    const std::string folder = ExtractFilePath(packagePath);
-    Book book;
-    book.package = ReadPackage(packagePath);
-    Package& package = book.package;
-
-    // Names and ids inside the EPUB.
+// Names and ids inside the EPUB: every file a plain name (a page ends in ".xhtml"), every
+// item a plain id.
+void NameFiles(Book& book) {
     UniqueNames takenNames(true, {"mimetype", "meta-inf", "content.opf"});
     UniqueNames takenIds(false, {"uid", "nav", "ncx"});
-    for (ManifestItem& item : package.manifest) {
+    for (ManifestItem& item : book.package.manifest) {
         StopIfRequested();
         ClassifyItem(item);
         // Reading systems know XHTML pages by their extension.
@@ -857,50 +908,18 @@ std::string MakeEpub(const std::string& packagePath) {
     }
     book.navName = PlainName("nav.xhtml", takenNames);
     book.ncxName = PlainName("toc.ncx", takenNames);
+}
 
-    // The files, read once. Pages are parsed here for their anchors and titles and again
-    // when they are written, so that only one page's tree is held at a time.
-    std::map<std::string, std::string> bytesOf;
-    std::map<std::string, std::string> titleOf;
-    const auto parse = [&](const ManifestItem& item) {
-        StopIfRequested();
-        XmlDocPtr doc = ParseBookPage(bytesOf[item.href], item.href);
-        if (!doc)
-            throw PlatformError("The page " + PathForMessage(folder + Utf8ToAnsi(item.href)) +
-                                " could not be read as HTML.");
-        return doc;
-    };
-    for (const ManifestItem& item : package.manifest) {
-        StopIfRequested();
-        if (bytesOf.count(item.href)) continue;
-        // A file beside the package or in a folder below it.
-        if (NameInSourceFolder("", Utf8ToAnsi(item.href)) != Utf8ToAnsi(item.href))
-            throw PlatformError("The package names the file " + PathForMessage(Utf8ToAnsi(item.href)) +
-                                ", which is not in its folder.");
-        bytesOf[item.href] = ReadFileBytes(folder + Utf8ToAnsi(item.href));
-        if (item.page) {
-            const XmlDocPtr doc = parse(item);
-            book.names.anchors[item.href] = PageAnchors(doc.get());
-            titleOf[item.href] = PageTitle(doc.get());
-            // Every file's EPUB name is known: the pictures the page shows from the book.
-            const PageAccessFacts facts = PageAccess(doc.get(), item.href, book.names);
-            book.access.pictures += facts.pictures;
-            book.access.described += facts.described;
-            book.access.decorative += facts.decorative;
-            book.access.headings = book.access.headings || facts.headings;
-        }
-        book.moving = book.moving || MayMove(bytesOf[item.href], item);
-    }
-
-    // Metadata the EPUB cannot do without.
-    for (const MetaEntry& entry : package.metadata) {
+// Metadata the EPUB cannot do without: a title, a language and an identifier.
+void SettleMetadata(Book& book, const std::string& packagePath) {
+    for (const MetaEntry& entry : book.package.metadata) {
         if (entry.element == "title" && book.title.empty()) book.title = entry.value;
         if (entry.element == "language" && book.language.empty() && IsLanguageTag(entry.value))
             book.language = entry.value;
         if (entry.element == "identifier") {
             // The identifier the package names as its own, else its first.
             const auto id = entry.attributes.find("id");
-            if (!book.identifierEntry || (id != entry.attributes.end() && id->second == package.uniqueIdentifier))
+            if (!book.identifierEntry || (id != entry.attributes.end() && id->second == book.package.uniqueIdentifier))
                 book.identifierEntry = &entry;
         }
     }
@@ -908,11 +927,121 @@ std::string MakeEpub(const std::string& packagePath) {
     if (book.title.empty()) book.title = ReferencesToUtf8(ChangeFileExt(ExtractFileName(packagePath), ""));
     if (book.language.empty()) book.language = "und";
     if (book.identifier.empty()) book.identifier = "urn:quillory:" + book.title;
+}
 
-    // The spine in order; pages the package leaves out of it (pages reached by links)
-    // follow, outside the reading order.
+XmlDocPtr ParsePage(const std::string& folder, const ManifestItem& item, const std::string& bytes) {
+    StopIfRequested();
+    XmlDocPtr doc = ParseBookPage(bytes, item.href);
+    if (!doc)
+        throw PlatformError("The page " + PathForMessage(folder + Utf8ToAnsi(item.href)) + " could not be read as HTML.");
+    return doc;
+}
+
+// A page just read: its anchors, title and pictures are noted, and it is written for the
+// EPUB at once while its tree is at hand; addresses into pages not read yet wait as marks.
+void ReadPage(Book& book, const std::string& folder, const ManifestItem& item, BookFile& file, LaterAnchors& later) {
+    XmlDocPtr doc = ParsePage(folder, item, file.source);
+    book.names.anchors[item.href] = PageAnchors(doc.get());
+    later.Arrived(item.href);
+    book.titles[item.href] = PageTitle(doc.get());
+    // Every file's EPUB name is known: the pictures the page shows from the book.
+    const PageAccessFacts facts = PageAccess(doc.get(), item.href, book.names);
+    book.access.pictures += facts.pictures;
+    book.access.described += facts.described;
+    book.access.decorative += facts.decorative;
+    book.access.headings = book.access.headings || facts.headings;
+
+    later.StartPage(file.source);
+    book.names.later = &later;
+    std::string page = RepairedPage(doc.get(), item.href, book.names, book.title, book.language);
+    book.names.later = nullptr;
+    if (later.FindMarks(page, file.marks)) {
+        file.page = std::move(page);
+        file.written = true;
+    }
+    if (book.contentsPages.count(item.href)) book.contentsPages[item.href] = std::move(doc);
+}
+
+bool Packed(const ManifestItem& item) {
+    return item.epubMediaType.rfind("image/", 0) != 0 || item.epubMediaType == "image/svg+xml";
+}
+
+// Where each file goes in the archive, placed in the archive's order before any is
+// ready: mimetype first and stored, then the container, the package document, the
+// navigation, the NCX and every file of the manifest.
+struct ArchivePlaces {
+    std::size_t packageDocument = 0, navigation = 0, ncx = 0;
+    std::vector<std::size_t> items;  // by manifest index; npos for an item whose name an earlier one took
+};
+
+ArchivePlaces PlaceFiles(ZipInMemory& zip, const Book& book) {
+    const std::string content = kContentFolder;
+    zip.Add("mimetype", "application/epub+zip", false);
+    zip.Add("META-INF/container.xml", kContainer, true);
+    ArchivePlaces places;
+    places.packageDocument = zip.Place(content + "content.opf", true);
+    places.navigation = zip.Place(content + book.navName, true);
+    places.ncx = zip.Place(content + book.ncxName, true);
+    std::set<std::string> taken;
+    for (const ManifestItem& item : book.package.manifest)
+        places.items.push_back(taken.insert(item.epubName).second ? zip.Place(content + item.epubName, Packed(item))
+                                                                  : std::string::npos);
+    return places;
+}
+
+// Every file of the manifest, read once (a file beside the package or in a folder below
+// it); pages are written as they are read. A file that one item alone names goes into
+// the archive at once when it is final: a picture, or a page with no address waiting.
+void ReadFiles(Book& book, const std::string& folder, LaterAnchors& later, ZipInMemory& zip,
+               const ArchivePlaces& places) {
+    const std::vector<ManifestItem>& manifest = book.package.manifest;
+    std::set<std::string> otherFiles;
+    std::map<std::string, std::size_t> itemsOf;  // by href
+    for (const ManifestItem& item : manifest) {
+        if (!item.page) otherFiles.insert(item.href);
+        ++itemsOf[item.href];
+    }
+    for (const auto& [type, href] : book.package.guide)
+        if (Lower(type) == "toc") book.contentsPages[href];
+    for (std::size_t i = 0; i < manifest.size(); ++i) {
+        const ManifestItem& item = manifest[i];
+        StopIfRequested();
+        if (book.files.count(item.href)) continue;
+        if (NameInSourceFolder("", Utf8ToAnsi(item.href)) != Utf8ToAnsi(item.href))
+            throw PlatformError("The package names the file " + PathForMessage(Utf8ToAnsi(item.href)) +
+                                ", which is not in its folder.");
+        BookFile& file = book.files[item.href];
+        file.source = ReadFileBytes(folder + Utf8ToAnsi(item.href));
+        book.moving = book.moving || MayMove(file.source, item);
+        if (item.page) {
+            ReadPage(book, folder, item, file, later);
+            // The bytes as read stay only for a page that is written again at the end, or
+            // for a file the manifest also names as something other than a page.
+            if (file.written && !otherFiles.count(item.href)) std::string().swap(file.source);
+        }
+        if (itemsOf[item.href] != 1 || places.items[i] == std::string::npos) continue;
+        if (item.page && file.written && file.marks.empty()) {
+            zip.Fill(places.items[i], std::move(file.page));
+            file.inArchive = true;
+        } else if (!item.page && !item.styleSheet) {
+            zip.Fill(places.items[i], std::move(file.source));
+            file.inArchive = true;
+        }
+    }
+}
+
+// The manifest's items by id, the first of each id.
+std::map<std::string, const ManifestItem*> ItemsById(const Package& package) {
     std::map<std::string, const ManifestItem*> byId;
     for (const ManifestItem& item : package.manifest) byId.emplace(item.id, &item);
+    return byId;
+}
+
+// The spine in order; pages the package leaves out of it (pages reached by links)
+// follow, outside the reading order.
+void OrderSpine(Book& book, const std::string& packagePath) {
+    const Package& package = book.package;
+    const std::map<std::string, const ManifestItem*> byId = ItemsById(package);
     std::set<std::string> inSpine;
     for (const std::string& idref : package.spine) {
         const auto it = byId.find(idref);
@@ -928,10 +1057,12 @@ std::string MakeEpub(const std::string& packagePath) {
             inSpine.insert(item.epubId);
         }
     if (book.spine.empty()) throw PlatformError("The package " + PathForMessage(packagePath) + " holds no pages.");
+}
 
-    // The cover: the desktop cover when there is one, else the other cover picture.
+// The cover: the desktop cover when there is one, else the other cover picture.
+void ChooseCover(Book& book) {
     std::string coverHref, thumbHref;
-    for (const auto& [type, href] : package.guide) {
+    for (const auto& [type, href] : book.package.guide) {
         const std::string t = Lower(type);
         if (t == "other.ms-thumbimage-standard" || t == "cover" || t == "other.ms-coverimage-standard")
             coverHref = coverHref.empty() ? href : coverHref;
@@ -940,50 +1071,82 @@ std::string MakeEpub(const std::string& packagePath) {
     }
     if (coverHref.empty()) coverHref = thumbHref;
     if (!coverHref.empty())
-        for (const ManifestItem& item : package.manifest)
+        for (const ManifestItem& item : book.package.manifest)
             if (item.href == coverHref && item.epubMediaType.rfind("image/", 0) == 0) book.coverId = item.epubId;
+}
 
-    // The table of contents: the links of the contents page when the book has one,
-    // otherwise every page of the reading order by its title.
+// The table of contents: the links of the contents page when the book has one,
+// otherwise every page of the reading order by its title.
+void GatherContents(Book& book) {
     std::string tocHref;
-    for (const auto& [type, href] : package.guide)
-        if (Lower(type) == "toc" && titleOf.count(href)) tocHref = href;
+    for (const auto& [type, href] : book.package.guide)
+        if (Lower(type) == "toc" && book.titles.count(href)) tocHref = href;
     if (!tocHref.empty()) {
         book.tocPage = book.names.files[tocHref];
-        for (const ManifestItem& item : package.manifest)
-            if (item.href == tocHref) book.toc = PageLinks(parse(item).get(), tocHref, book.names);
+        book.toc = PageLinks(book.contentsPages.at(tocHref).get(), tocHref, book.names);
     }
+    book.contentsPages.clear();
     if (book.toc.empty()) {
-        for (const std::string& idref : package.spine) {
+        const std::map<std::string, const ManifestItem*> byId = ItemsById(book.package);
+        for (const std::string& idref : book.package.spine) {
             const auto it = byId.find(idref);
             if (it == byId.end() || !it->second->page) continue;
-            book.toc.push_back({it->second->epubName, titleOf[it->second->href]});
+            book.toc.push_back({it->second->epubName, book.titles[it->second->href]});
         }
     }
     for (EpubTocEntry& entry : book.toc)
         if (entry.text.empty()) entry.text = entry.target;
+}
 
-    // The archive: mimetype first and stored, then the container, the package document,
-    // the navigation and every file of the book.
-    ZipInMemory zip;
-    zip.Add("mimetype", "application/epub+zip", false);
-    zip.Add("META-INF/container.xml", kContainer, true);
-    zip.Add(std::string(kContentFolder) + "content.opf", PackageDocument(book), true);
-    zip.Add(std::string(kContentFolder) + book.navName, NavigationDocument(book), true);
-    zip.Add(std::string(kContentFolder) + book.ncxName, NcxDocument(book), true);
-    std::set<std::string> written;
-    for (const ManifestItem& item : package.manifest) {
+// A page as the EPUB holds it: as written when it was read, its marks filled in, or
+// written now from its bytes. The page's last item takes what was written.
+std::string PageForEpub(Book& book, const std::string& folder, const ManifestItem& item, const LaterAnchors& later,
+                        bool lastItem) {
+    BookFile& file = book.files.at(item.href);
+    if (file.written)
+        return later.Filled(lastItem ? std::move(file.page) : file.page, file.marks, book.names);
+    return RepairedPage(ParsePage(folder, item, file.source).get(), item.href, book.names, book.title, book.language);
+}
+
+// The files not yet in the archive, now that every anchor is known, and the package
+// document and the navigation, which speak of them all.
+std::string FinishArchive(Book& book, const std::string& folder, const LaterAnchors& later, ZipInMemory& zip,
+                          const ArchivePlaces& places) {
+    const std::vector<ManifestItem>& manifest = book.package.manifest;
+    std::map<std::string, std::size_t> itemsLeft;  // by href
+    for (const ManifestItem& item : manifest) ++itemsLeft[item.href];
+    for (std::size_t i = 0; i < manifest.size(); ++i) {
+        const ManifestItem& item = manifest[i];
         StopIfRequested();
-        if (!written.insert(item.epubName).second) continue;
-        std::string bytes = bytesOf[item.href];
-        if (item.page)
-            bytes = RepairedPage(parse(item).get(), item.href, book.names, book.title, book.language);
-        else if (item.styleSheet)
-            bytes = RenameStyleAddresses(bytes, item.href, book.names);
-        const bool packed = item.epubMediaType.rfind("image/", 0) != 0 || item.epubMediaType == "image/svg+xml";
-        zip.Add(std::string(kContentFolder) + item.epubName, std::move(bytes), packed);
+        const bool lastItem = --itemsLeft[item.href] == 0;
+        const BookFile& file = book.files.at(item.href);
+        if (places.items[i] == std::string::npos || file.inArchive) continue;
+        zip.Fill(places.items[i], item.page         ? PageForEpub(book, folder, item, later, lastItem)
+                                  : item.styleSheet ? RenameStyleAddresses(file.source, item.href, book.names)
+                                                    : file.source);
     }
+    zip.Fill(places.packageDocument, PackageDocument(book));
+    zip.Fill(places.navigation, NavigationDocument(book));
+    zip.Fill(places.ncx, NcxDocument(book));
     return zip.Finish();
+}
+
+}  // namespace
+
+std::string MakeEpub(const std::string& packagePath) {
+    const std::string folder = ExtractFilePath(packagePath);
+    Book book;
+    book.package = ReadPackage(packagePath);
+    NameFiles(book);
+    SettleMetadata(book, packagePath);
+    ZipInMemory zip;
+    const ArchivePlaces places = PlaceFiles(zip, book);
+    LaterAnchors later(PageHrefs(book.package));
+    ReadFiles(book, folder, later, zip, places);
+    OrderSpine(book, packagePath);
+    ChooseCover(book);
+    GatherContents(book);
+    return FinishArchive(book, folder, later, zip, places);
 }
 
 std::vector<std::string> PicturesWithoutAlternativeText(const std::string& packagePath) {

@@ -10,6 +10,9 @@
 #include <cctype>
 #include <cstring>
 #include <set>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "epub/XmlNodes.h"
 #include "platform/PlatformError.h"
@@ -18,6 +21,8 @@
 #include "text/Percent.h"
 
 namespace quillory {
+
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -40,21 +45,42 @@ std::string SingleBlanks(const std::string& s) {
     return out;
 }
 
-// The text without the characters XML 1.0 cannot hold (control characters other than
-// tab and line ends, U+FFFE, U+FFFF), which the HTML parser keeps from an old page's
-// bytes: written out, they would make a page or the navigation unreadable as XML.
-std::string XmlCharsOnly(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
+// Where the first character XML 1.0 cannot hold stands (a control character other than
+// tab and line ends, U+FFFE, U+FFFF, a byte that is not UTF-8), or npos when there is
+// none, as nearly always.
+std::size_t FirstNonXmlChar(std::string_view text) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     for (std::size_t i = 0; i < text.size();) {
+        const unsigned char b = bytes[i];
+        if (b >= 0x20 && b < 0x80) {
+            ++i;
+            continue;
+        }
+        int length = static_cast<int>(std::min<std::size_t>(text.size() - i, 4));
+        const int c = xmlGetUTF8Char(bytes + i, &length);
+        if (c < 0 || length <= 0 || !IsXmlCharacter(static_cast<unsigned long>(c))) return i;
+        i += static_cast<std::size_t>(length);
+    }
+    return std::string_view::npos;
+}
+
+// The text without the characters XML 1.0 cannot hold, which the HTML parser keeps from
+// an old page's bytes: written out, they would make a page or the navigation unreadable
+// as XML.
+std::string XmlCharsOnly(std::string_view text) {
+    const std::size_t first = FirstNonXmlChar(text);
+    if (first == std::string_view::npos) return std::string(text);
+    std::string out(text.substr(0, first));
+    out.reserve(text.size());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t i = first; i < text.size();) {
         int length = static_cast<int>(std::min<std::size_t>(text.size() - i, 4));
         const int c = xmlGetUTF8Char(bytes + i, &length);
         if (c < 0 || length <= 0) {  // not UTF-8: libxml2 holds no such text
             ++i;
             continue;
         }
-        if (IsXmlCharacter(static_cast<unsigned long>(c))) out.append(text, i, static_cast<std::size_t>(length));
+        if (IsXmlCharacter(static_cast<unsigned long>(c))) out.append(text.substr(i, static_cast<std::size_t>(length)));
         i += static_cast<std::size_t>(length);
     }
     return out;
@@ -156,8 +182,8 @@ std::string FontFamily(const std::string& value) {
     return out;
 }
 
-const std::set<std::string>& BlockElements() {
-    static const std::set<std::string> set{"address", "article", "aside", "blockquote", "caption", "colgroup",
+const std::unordered_set<std::string_view>& BlockElements() {
+    static const std::unordered_set<std::string_view> set{"address", "article", "aside", "blockquote", "caption", "colgroup",
                                            "dd", "div", "dl", "dt", "fieldset", "figcaption", "figure",
                                            "footer", "h1", "h2", "h3", "h4", "h5", "h6", "header", "hr",
                                            "li", "nav", "ol", "p", "pre", "section", "table", "tbody",
@@ -167,8 +193,8 @@ const std::set<std::string>& BlockElements() {
 
 // Elements whose content must be phrasing content, with the style that keeps their look
 // when they have to become a div because a block sits inside them.
-const std::map<std::string, std::string>& PhrasingElements() {
-    static const std::map<std::string, std::string> map{
+const std::unordered_map<std::string_view, std::string>& PhrasingElements() {
+    static const std::unordered_map<std::string_view, std::string> map{
         {"p", "margin-top:1em;margin-bottom:1em;"},
         {"h1", "font-size:2em;font-weight:bold;margin-top:0.67em;margin-bottom:0.67em;"},
         {"h2", "font-size:1.5em;font-weight:bold;margin-top:0.83em;margin-bottom:0.83em;"},
@@ -208,8 +234,8 @@ struct Replacement {
     const char* tag;
     const char* style;
 };
-const std::map<std::string, Replacement>& Replacements() {
-    static const std::map<std::string, Replacement> map{
+const std::unordered_map<std::string_view, Replacement>& Replacements() {
+    static const std::unordered_map<std::string_view, Replacement> map{
         {"font", {"span", ""}},
         {"basefont", {"span", ""}},
         {"center", {"div", "text-align:center;"}},
@@ -258,8 +284,8 @@ const std::map<std::string, Replacement>& Replacements() {
 }
 
 // Dropped with everything inside: nothing of them is text of the book.
-bool IsDropped(const std::string& tag) {
-    static const std::set<std::string> set{"script", "embed", "param", "area", "source", "track", "frame",
+bool IsDropped(std::string_view tag) {
+    static const std::unordered_set<std::string_view> set{"script", "embed", "param", "area", "source", "track", "frame",
                                            "iframe", "canvas", "input", "spacer", "meta", "base", "link",
                                            "head", "title", "style", "wbr"};
     return set.count(tag) > 0;
@@ -273,21 +299,21 @@ bool IsRefusedAddress(const std::string& value) {
     return false;
 }
 
-bool IsKept(const std::string& tag) {
-    static const std::set<std::string> set{"a", "br", "img", "hr", "col", "article", "aside", "nav", "section",
+bool IsKept(std::string_view tag) {
+    static const std::unordered_set<std::string_view> set{"a", "br", "img", "hr", "col", "article", "aside", "nav", "section",
                                            "header", "footer", "figure", "figcaption"};
     return set.count(tag) > 0 || BlockElements().count(tag) > 0 || PhrasingElements().count(tag) > 0;
 }
 
-bool IsVoid(const std::string& tag) { return tag == "br" || tag == "img" || tag == "hr" || tag == "col"; }
+bool IsVoid(const std::string& tag) { return tag == "br"sv || tag == "img"sv || tag == "hr"sv || tag == "col"sv; }
 
 // Leaves out the characters XML 1.0 cannot hold from every text and attribute value of a
 // written page.
 void DropNonXmlChars(xmlNode* root) {
     const auto clean = [](xmlNode* text) {
-        const std::string content = Str(text->content);
-        const std::string kept = XmlCharsOnly(content);
-        if (kept != content) xmlNodeSetContent(text, X(kept));
+        if (!text->content) return;
+        const std::string_view content(reinterpret_cast<const char*>(text->content));
+        if (FirstNonXmlChar(content) != std::string_view::npos) xmlNodeSetContent(text, X(XmlCharsOnly(content)));
     };
     std::vector<xmlNode*> stack{root};
     while (!stack.empty()) {
@@ -351,14 +377,20 @@ std::size_t NestingDepth(const xmlNode* root) {
 }  // namespace
 
 XmlDocPtr ParseBookPage(const std::string& bytes, const std::string& name) {
-    std::string text = bytes;
-    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+    std::string_view text = bytes;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     // A NUL is no character of a page, and the HTML parser would take it for the end of
-    // the page and drop every word after it.
-    text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
+    // the page and drop every word after it. Only a page that holds one is copied.
+    std::string withoutNul;
+    if (text.find('\0') != std::string_view::npos) {
+        withoutNul.assign(text);
+        withoutNul.erase(std::remove(withoutNul.begin(), withoutNul.end(), '\0'), withoutNul.end());
+        text = withoutNul;
+    }
     if (text.size() > 0x7FFFFFFF)
         throw PlatformError("The page \"" + name + "\" is larger than 2 GB; the EPUB copy cannot hold it.");
-    const char* encoding = IsValidUtf8(text) ? "UTF-8" : "windows-1252";
+    const bool utf8 = IsValidUtf8(text);
+    const char* encoding = utf8 ? "UTF-8" : "windows-1252";
     const int size = static_cast<int>(text.size());
     // The parsers' own limit on nesting (256) would cut a deep page silently: it is lifted,
     // and kMaxPageDepth below is the limit, told as an error.
@@ -366,15 +398,17 @@ XmlDocPtr ParseBookPage(const std::string& bytes, const std::string& name) {
     XmlDocPtr doc;
     bool whole = true;
     if (const ParserContextPtr xml{xmlNewParserCtxt()}) {
-        doc.reset(xmlCtxtReadMemory(xml.get(), text.data(), size, name.c_str(), encoding,
+        // UTF-8 is the XML parser's own: it reads such a page in place, without a decoder
+        // copying it, and is told to pass over an encoding the page declares.
+        doc.reset(xmlCtxtReadMemory(xml.get(), text.data(), size, name.c_str(), utf8 ? nullptr : encoding,
                                     XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR | XML_PARSE_NOCDATA |
-                                        XML_PARSE_HUGE));
+                                        XML_PARSE_HUGE | XML_PARSE_COMPACT | (utf8 ? XML_PARSE_IGNORE_ENC : 0)));
     }
     if (!doc) {
         if (const ParserContextPtr html{htmlNewParserCtxt()}) {
             doc.reset(htmlCtxtReadMemory(html.get(), text.data(), size, name.c_str(), encoding,
                                          HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR |
-                                             HTML_PARSE_NOWARNING | XML_PARSE_HUGE));
+                                             HTML_PARSE_NOWARNING | HTML_PARSE_COMPACT | XML_PARSE_HUGE));
             whole = ReadToTheEnd(html.get());
         }
     }
@@ -400,11 +434,27 @@ std::map<std::string, std::string> PageAnchors(xmlDoc* page) {
     ForEachElement(xmlDocGetRootElement(page), [&](xmlNode* node) {
         if (++seen % 4096 == 0) StopIfRequested();
         add(Attribute(node, "id"));
-        if (LowerLocalName(node) == "a") add(Attribute(node, "name"));
+        if (LowerLocalName(node) == "a"sv) add(Attribute(node, "name"));
         return Walk::Into;
     });
     return anchors;
 }
+
+namespace {
+
+// The EPUB address of an anchor of the book's file href: its EPUB name, and the anchor's
+// id when the file is a page that has the anchor.
+std::string AnchorAddress(const std::string& href, const std::string& anchor, const EpubNames& names) {
+    std::string result = names.files.at(href);
+    const auto page = names.anchors.find(href);
+    if (page != names.anchors.end()) {
+        const auto id = page->second.find(anchor);
+        if (id != page->second.end()) result += "#" + id->second;
+    }
+    return result;
+}
+
+}  // namespace
 
 std::string EpubAddress(const std::string& value, const std::string& pageHref, const EpubNames& names) {
     const std::string address = Trimmed(value);
@@ -425,16 +475,51 @@ std::string EpubAddress(const std::string& value, const std::string& pageHref, c
     const std::string* target = names.Href(path.empty() ? pageHref : inFolder.empty() ? path : inFolder);
     if (!target && !inFolder.empty()) target = names.Href(path);
     if (!target) return "";
-    std::string result = names.files.at(*target);
-    if (hash != std::string::npos && hash + 1 < address.size()) {
-        const auto page = names.anchors.find(*target);
-        if (page != names.anchors.end()) {
-            const std::string anchor = PercentDecoded(address.substr(hash + 1));
-            const auto id = page->second.find(anchor);
-            if (id != page->second.end()) result += "#" + id->second;
-        }
+    if (hash == std::string::npos || hash + 1 >= address.size()) return names.files.at(*target);
+    const std::string anchor = PercentDecoded(address.substr(hash + 1));
+    if (names.later && names.later->Waits(*target)) return names.later->Mark(*target, anchor);
+    return AnchorAddress(*target, anchor, names);
+}
+
+void LaterAnchors::StartPage(const std::string& pageBytes) {
+    prefix_ = "later-anchor-";
+    while (pageBytes.find(prefix_) != std::string::npos) prefix_ += 'x';
+    pageStart_ = marks_.size();
+}
+
+std::string LaterAnchors::Mark(const std::string& href, const std::string& anchor) {
+    marks_.emplace_back(href, anchor);
+    return prefix_ + std::to_string(marks_.size() - 1) + ".";
+}
+
+bool LaterAnchors::FindMarks(const std::string& written, std::vector<Spot>& spots) const {
+    spots.clear();
+    std::vector<bool> seen(marks_.size() - pageStart_, false);
+    for (std::size_t at = written.find(prefix_); at != std::string::npos; at = written.find(prefix_, at + 1)) {
+        std::size_t end = at + prefix_.size();
+        std::size_t mark = 0;
+        while (end < written.size() && written[end] >= '0' && written[end] <= '9' && end - at - prefix_.size() < 18)
+            mark = mark * 10 + static_cast<std::size_t>(written[end++] - '0');
+        if (end == at + prefix_.size() || end >= written.size() || written[end] != '.') return false;
+        if (mark < pageStart_ || mark >= marks_.size() || seen[mark - pageStart_]) return false;
+        seen[mark - pageStart_] = true;
+        spots.push_back({at, end + 1 - at, mark});
     }
-    return result;
+    return spots.size() == seen.size();
+}
+
+std::string LaterAnchors::Filled(std::string written, const std::vector<Spot>& spots, const EpubNames& names) const {
+    if (spots.empty()) return written;
+    std::string out;
+    out.reserve(written.size() + 16 * spots.size());
+    std::size_t last = 0;
+    for (const Spot& spot : spots) {
+        out.append(written, last, spot.at - last);
+        out += AnchorAddress(marks_[spot.mark].first, marks_[spot.mark].second, names);
+        last = spot.at + spot.length;
+    }
+    out.append(written, last, std::string::npos);
+    return out;
 }
 
 std::string RenameStyleAddresses(const std::string& css, const std::string& sheetHref, const EpubNames& names) {
@@ -514,7 +599,7 @@ std::vector<EpubTocEntry> PageLinks(xmlDoc* page, const std::string& pageHref, c
     for (const auto& entry : names.anchors) pages.insert(names.FileName(entry.first));
     std::vector<EpubTocEntry> entries;
     ForEachElement(xmlDocGetRootElement(page), [&](xmlNode* node) {
-        if (LowerLocalName(node) != "a" || !HasAttribute(node, "href")) return Walk::Into;
+        if (LowerLocalName(node) != "a"sv || !HasAttribute(node, "href")) return Walk::Into;
         const std::string href = Attribute(node, "href");
         const std::string target = HasScheme(Trimmed(href)) ? "" : EpubAddress(href, pageHref, names);
         const std::string own = names.FileName(pageHref);
@@ -530,7 +615,7 @@ std::string PageTitle(xmlDoc* page) {
     std::string title;
     ForEachElement(xmlDocGetRootElement(page), [&](xmlNode* node) {
         const std::string tag = LowerLocalName(node);
-        if (tag == "title") {
+        if (tag == "title"sv) {
             title = SingleBlanks(XmlTextOf(node));
             if (!title.empty()) return Walk::Stop;
         }
@@ -550,7 +635,7 @@ PageAccessFacts PageAccess(xmlDoc* page, const std::string& pageHref, const Epub
         if (++seen % 4096 == 0) StopIfRequested();
         const std::string tag = LowerLocalName(node);
         if (tag.size() == 2 && tag[0] == 'h' && tag[1] >= '1' && tag[1] <= '6') facts.headings = true;
-        if (tag != "img") return Walk::Into;
+        if (tag != "img"sv) return Walk::Into;
         const std::string source = Attribute(node, "src");
         const std::string target = EpubAddress(source, pageHref, names);
         if (target.empty() || HasScheme(target)) return Walk::Into;
@@ -640,8 +725,8 @@ public:
 private:
     static const xmlNode* FindBody(const xmlNode* root) {
         for (const xmlNode* c = root->children; c; c = c->next)
-            if (c->type == XML_ELEMENT_NODE && LowerLocalName(c) == "body") return c;
-        return LowerLocalName(root) == "body" ? root : nullptr;
+            if (c->type == XML_ELEMENT_NODE && LowerLocalName(c) == "body"sv) return c;
+        return LowerLocalName(root) == "body"sv ? root : nullptr;
     }
 
     // Style sheets of the head (and style elements anywhere) go to the new head.
@@ -649,16 +734,16 @@ private:
         for (const xmlNode* c = node->children; c; c = c->next) {
             if (c->type != XML_ELEMENT_NODE) continue;
             const std::string tag = LowerLocalName(c);
-            if (tag == "link" && Lower(Attribute(c, "rel")).find("stylesheet") != std::string::npos) {
+            if (tag == "link"sv && Lower(Attribute(c, "rel")).find("stylesheet") != std::string::npos) {
                 const std::string target = EpubAddress(Attribute(c, "href"), href_, names_);
                 if (target.empty() || HasScheme(target)) continue;
                 xmlNode* link = xmlNewChild(head_, nullptr, X("link"), nullptr);
                 xmlNewProp(link, X("rel"), X("stylesheet"));
                 xmlNewProp(link, X("type"), X("text/css"));
                 xmlNewProp(link, X("href"), X(target));
-            } else if (tag == "style") {
+            } else if (tag == "style"sv) {
                 AddStyle(c);
-            } else if (tag == "head") {
+            } else if (tag == "head"sv) {
                 CollectHead(c);
             }
         }
@@ -681,7 +766,7 @@ private:
         if (!Trimmed(style).empty()) xmlNewProp(to, X("style"), X(style));
         for (const char* name : {"class", "title", "dir"}) {
             const std::string value = Attribute(from, name);
-            if (!value.empty() && (std::strcmp(name, "dir") != 0 || value == "ltr" || value == "rtl"))
+            if (!value.empty() && (std::strcmp(name, "dir") != 0 || value == "ltr"sv || value == "rtl"sv))
                 xmlNewProp(to, X(name), X(value));
         }
         const std::string id = NewId(Attribute(from, "id"));
@@ -704,7 +789,7 @@ private:
         if (node->type != XML_ELEMENT_NODE) return false;
         const std::string tag = Str(node->name);
         if (BlockElements().count(tag)) return true;
-        if (tag == "a") {
+        if (tag == "a"sv) {
             for (const xmlNode* c = node->children; c; c = c->next)
                 if (IsBlock(c)) return true;
         }
@@ -715,7 +800,13 @@ private:
         return node->type == XML_TEXT_NODE && Trimmed(Str(node->content)).empty();
     }
 
-    void AppendText(xmlNode* parent, const std::string& text) {
+    // A text with its line ends as LF; most texts have no CR and are taken as they are.
+    void AppendText(xmlNode* parent, std::string_view text) {
+        if (text.find('\r') == std::string_view::npos) {
+            if (!text.empty())
+                xmlAddChild(parent, xmlNewDocTextLen(out_, reinterpret_cast<const xmlChar*>(text.data()), static_cast<int>(text.size())));
+            return;
+        }
         std::string clean;
         clean.reserve(text.size());
         for (std::size_t i = 0; i < text.size(); ++i) {
@@ -732,7 +823,7 @@ private:
     void ConvertChildren(const xmlNode* in, xmlNode* out, const std::string& outTag, bool inLink,
                          bool skipHead = false) {
         for (const xmlNode* c = in->children; c; c = c->next) {
-            if (skipHead && c->type == XML_ELEMENT_NODE && LowerLocalName(c) == "head") continue;
+            if (skipHead && c->type == XML_ELEMENT_NODE && LowerLocalName(c) == "head"sv) continue;
             Convert(c, out, outTag, inLink);
         }
     }
@@ -752,7 +843,7 @@ private:
         switch (in->type) {
         case XML_TEXT_NODE:
         case XML_CDATA_SECTION_NODE:
-            AppendText(parent, Str(in->content));
+            if (in->content) AppendText(parent, reinterpret_cast<const char*>(in->content));
             return;
         case XML_ELEMENT_NODE:
             break;
@@ -772,7 +863,7 @@ private:
 
     [[gnu::noinline]] static bool IsPageFrame(const xmlNode* in) {
         const std::string tag = LowerLocalName(in);
-        return tag == "html" || tag == "body";
+        return tag == "html"sv || tag == "body"sv;
     }
 
     // The element's node in the new page, or false when it writes none (or is written
@@ -780,7 +871,7 @@ private:
     [[gnu::noinline]] bool Open(const xmlNode* in, xmlNode* parent, const std::string& parentTag, bool inLink,
                                 OpenElement& element) {
         std::string tag = LowerLocalName(in);
-        if (tag == "style") {  // a style sheet in the body moves to the head
+        if (tag == "style"sv) {  // a style sheet in the body moves to the head
             AddStyle(in);
             return false;
         }
@@ -796,25 +887,25 @@ private:
         }
 
         // Elements that only live inside their own parents.
-        const bool inList = parentTag == "ul" || parentTag == "ol";
-        const bool inTable = parentTag == "table" || parentTag == "tbody" || parentTag == "thead" || parentTag == "tfoot";
-        if ((tag == "li" && !inList) || ((tag == "dt" || tag == "dd") && parentTag != "dl") ||
-            (tag == "tr" && !inTable) || ((tag == "td" || tag == "th") && parentTag != "tr" && !inTable) ||
-            ((tag == "tbody" || tag == "thead" || tag == "tfoot" || tag == "caption" || tag == "colgroup") &&
-             parentTag != "table") ||
-            (tag == "figcaption" && parentTag != "figure"))
+        const bool inList = parentTag == "ul"sv || parentTag == "ol"sv;
+        const bool inTable = parentTag == "table"sv || parentTag == "tbody"sv || parentTag == "thead"sv || parentTag == "tfoot"sv;
+        if ((tag == "li"sv && !inList) || ((tag == "dt"sv || tag == "dd"sv) && parentTag != "dl"sv) ||
+            (tag == "tr"sv && !inTable) || ((tag == "td"sv || tag == "th"sv) && parentTag != "tr"sv && !inTable) ||
+            ((tag == "tbody"sv || tag == "thead"sv || tag == "tfoot"sv || tag == "caption"sv || tag == "colgroup"sv) &&
+             parentTag != "table"sv) ||
+            (tag == "figcaption"sv && parentTag != "figure"sv))
             tag = "div";
-        if (tag == "col" && parentTag != "colgroup" && parentTag != "table") return false;
-        if (tag == "legend") tag = "div";
+        if (tag == "col"sv && parentTag != "colgroup"sv && parentTag != "table"sv) return false;
+        if (tag == "legend"sv) tag = "div";
 
-        if (tag == "img") {
+        if (tag == "img"sv) {
             ConvertPicture(in, parent, style);
             return false;
         }
 
         xmlNode* out = xmlNewDocNode(out_, nullptr, X(tag), nullptr);
         bool link = false;
-        if (tag == "a" && HasAttribute(in, "href")) {
+        if (tag == "a"sv && HasAttribute(in, "href")) {
             if (inLink) {
                 xmlNodeSetName(out, X("span"));
                 tag = "span";
@@ -827,7 +918,7 @@ private:
             }
         }
         std::string id = NewId(Attribute(in, "id"));
-        if (id.empty() && LowerLocalName(in) == "a") id = NewId(Attribute(in, "name"));
+        if (id.empty() && LowerLocalName(in) == "a"sv) id = NewId(Attribute(in, "name"));
         if (!id.empty()) xmlNewProp(out, X("id"), X(id));
 
         style += PresentationStyle(in, LowerLocalName(in), tag);
@@ -858,7 +949,7 @@ private:
             }
         }
         WrapMisfits(out, tag);
-        if (tag == "table") OrderTable(out);
+        if (tag == "table"sv) OrderTable(out);
         style += Attribute(in, "style");
         if (!Trimmed(style).empty()) xmlSetProp(out, X("style"), X(style));
         if (!out->children && !IsVoid(tag)) xmlAddChild(out, xmlNewDocText(out_, X("")));
@@ -902,53 +993,53 @@ private:
         };
         const std::string align = Lower(CssValue(Attribute(in, "align")));
         if (!align.empty()) {
-            if (tag == "img") {
-                if (align == "left" || align == "right")
+            if (tag == "img"sv) {
+                if (align == "left"sv || align == "right"sv)
                     add("float", align);
-                else if (align == "top" || align == "middle" || align == "bottom")
-                    add("vertical-align", align == "absmiddle" || align == "middle" ? "middle" : align);
-            } else if (tag == "table") {
-                if (align == "center")
+                else if (align == "top"sv || align == "middle"sv || align == "bottom"sv)
+                    add("vertical-align", align == "absmiddle"sv || align == "middle"sv ? "middle" : align);
+            } else if (tag == "table"sv) {
+                if (align == "center"sv)
                     style += "margin-left:auto;margin-right:auto;";
-                else if (align == "left" || align == "right")
+                else if (align == "left"sv || align == "right"sv)
                     add("float", align);
-            } else if (align == "left" || align == "right" || align == "center" || align == "justify") {
+            } else if (align == "left"sv || align == "right"sv || align == "center"sv || align == "justify"sv) {
                 add("text-align", align);
             }
         }
         add("vertical-align", Lower(CssValue(Attribute(in, "valign"))));
         add("background-color", CssValue(Attribute(in, "bgcolor")));
-        if (oldTag == "font" || oldTag == "basefont") {
+        if (oldTag == "font"sv || oldTag == "basefont"sv) {
             add("color", CssValue(Attribute(in, "color")));
             add("font-family", FontFamily(Attribute(in, "face")));
             add("font-size", FontSize(Attribute(in, "size")));
         }
-        if (tag != "img") {
+        if (tag != "img"sv) {
             add("width", CssLength(Attribute(in, "width")));
             add("height", CssLength(Attribute(in, "height")));
         }
-        if (tag == "table") {
+        if (tag == "table"sv) {
             const std::string border = Trimmed(Attribute(in, "border"));
-            if (IsDigits(border) && border != "0") add("border", border + "px solid");
+            if (IsDigits(border) && border != "0"sv) add("border", border + "px solid");
             const std::string spacing = Trimmed(Attribute(in, "cellspacing"));
             if (IsDigits(spacing)) add("border-spacing", spacing + "px");
         }
-        if ((tag == "td" || tag == "th") && HasAttribute(in, "nowrap")) add("white-space", "nowrap");
-        if (tag == "br") {
+        if ((tag == "td"sv || tag == "th"sv) && HasAttribute(in, "nowrap")) add("white-space", "nowrap");
+        if (tag == "br"sv) {
             const std::string clear = Lower(CssValue(Attribute(in, "clear")));
-            if (clear == "left" || clear == "right" || clear == "both") add("clear", clear);
-            if (clear == "all") add("clear", "both");
+            if (clear == "left"sv || clear == "right"sv || clear == "both"sv) add("clear", clear);
+            if (clear == "all"sv) add("clear", "both");
         }
-        if (tag == "img") {
+        if (tag == "img"sv) {
             const std::string h = Trimmed(Attribute(in, "hspace")), v = Trimmed(Attribute(in, "vspace"));
             if (IsDigits(h)) style += "margin-left:" + h + "px;margin-right:" + h + "px;";
             if (IsDigits(v)) style += "margin-top:" + v + "px;margin-bottom:" + v + "px;";
             const std::string border = Trimmed(Attribute(in, "border"));
-            if (IsDigits(border)) add("border", border == "0" ? "none" : border + "px solid");
+            if (IsDigits(border)) add("border", border == "0"sv ? "none" : border + "px solid");
         }
-        if (tag == "ul" || tag == "li") {
+        if (tag == "ul"sv || tag == "li"sv) {
             const std::string type = Lower(CssValue(Attribute(in, "type")));
-            if (type == "disc" || type == "circle" || type == "square") add("list-style-type", type);
+            if (type == "disc"sv || type == "circle"sv || type == "square"sv) add("list-style-type", type);
         }
         return style;
     }
@@ -959,8 +1050,8 @@ private:
             if (!value.empty()) xmlNewProp(out, X(name), X(value));
         }
         const std::string dir = Lower(Trimmed(Attribute(in, "dir")));
-        if (dir == "ltr" || dir == "rtl") xmlNewProp(out, X("dir"), X(dir));
-        else if (tag == "bdo") xmlNewProp(out, X("dir"), X("ltr"));
+        if (dir == "ltr"sv || dir == "rtl"sv) xmlNewProp(out, X("dir"), X(dir));
+        else if (tag == "bdo"sv) xmlNewProp(out, X("dir"), X("ltr"));
         const std::string lang = Trimmed(Attribute(in, "lang"));  // also xml:lang
         if (!lang.empty() && std::all_of(lang.begin(), lang.end(), [](char c) {
                 return std::isalnum(static_cast<unsigned char>(c)) || c == '-';
@@ -973,21 +1064,21 @@ private:
             if (IsDigits(value) && (!positive || std::stol(value.substr(0, 9)) > 0))
                 xmlNewProp(out, X(name), X(value.substr(0, 9)));
         };
-        if (tag == "td" || tag == "th") {
+        if (tag == "td"sv || tag == "th"sv) {
             number("colspan", true);
             number("rowspan", false);
             const std::string scope = Lower(Trimmed(Attribute(in, "scope")));
-            if (tag == "th" && (scope == "row" || scope == "col" || scope == "rowgroup" || scope == "colgroup"))
+            if (tag == "th"sv && (scope == "row"sv || scope == "col"sv || scope == "rowgroup"sv || scope == "colgroup"sv))
                 xmlNewProp(out, X("scope"), X(scope));
         }
-        if (tag == "ol") {
+        if (tag == "ol"sv) {
             number("start", false);
             const std::string type = Trimmed(Attribute(in, "type"));
-            if (type == "1" || type == "a" || type == "A" || type == "i" || type == "I")
+            if (type == "1"sv || type == "a"sv || type == "A"sv || type == "i"sv || type == "I"sv)
                 xmlNewProp(out, X("type"), X(type));
         }
-        if (tag == "li" && parentTag == "ol") number("value", false);
-        if (tag == "col" || tag == "colgroup") number("span", true);
+        if (tag == "li"sv && parentTag == "ol"sv) number("value", false);
+        if (tag == "col"sv || tag == "colgroup"sv) number("span", true);
     }
 
     // A table's parts in the order they must come: caption, column groups, head, then
@@ -998,11 +1089,11 @@ private:
         for (xmlNode* c = table->children; c; c = c->next) {
             if (c->type != XML_ELEMENT_NODE) continue;
             const std::string name = Str(c->name);
-            if (name == "caption") captions.push_back(c);
-            else if (name == "colgroup") columns.push_back(c);
-            else if (name == "thead") heads.push_back(c);
-            else if (name == "tfoot") feet.push_back(c);
-            else middle.push_back(c), bodies = bodies || name == "tbody";
+            if (name == "caption"sv) captions.push_back(c);
+            else if (name == "colgroup"sv) columns.push_back(c);
+            else if (name == "thead"sv) heads.push_back(c);
+            else if (name == "tfoot"sv) feet.push_back(c);
+            else middle.push_back(c), bodies = bodies || name == "tbody"sv;
         }
         // A second head or foot is one more body; a second caption one more row.
         for (std::size_t i = 1; i < heads.size(); ++i) xmlNodeSetName(heads[i], X("tbody")), bodies = true;
@@ -1021,7 +1112,7 @@ private:
         }
         xmlNode* run = nullptr;
         for (xmlNode* part : middle) {
-            if (bodies && Str(part->name) == "tr") {
+            if (bodies && Str(part->name) == "tr"sv) {
                 if (!run) order.push_back(run = xmlNewDocNode(out_, nullptr, X("tbody"), nullptr));
                 xmlUnlinkNode(part);
                 xmlAddChild(run, part);
@@ -1046,12 +1137,12 @@ private:
     // is wrapped in an item that keeps its look.
     void WrapMisfits(xmlNode* out, const std::string& tag) {
         std::set<std::string> fits;
-        if (tag == "ul" || tag == "ol") fits = {"li"};
-        else if (tag == "dl") fits = {"dt", "dd"};
-        else if (tag == "tr") fits = {"td", "th"};
-        else if (tag == "tbody" || tag == "thead" || tag == "tfoot") fits = {"tr"};
-        else if (tag == "table") fits = {"caption", "colgroup", "thead", "tbody", "tfoot", "tr"};
-        else if (tag == "colgroup") fits = {"col"};
+        if (tag == "ul"sv || tag == "ol"sv) fits = {"li"};
+        else if (tag == "dl"sv) fits = {"dt", "dd"};
+        else if (tag == "tr"sv) fits = {"td", "th"};
+        else if (tag == "tbody"sv || tag == "thead"sv || tag == "tfoot"sv) fits = {"tr"};
+        else if (tag == "table"sv) fits = {"caption", "colgroup", "thead", "tbody", "tfoot", "tr"};
+        else if (tag == "colgroup"sv) fits = {"col"};
         else return;
 
         std::vector<xmlNode*> children;
@@ -1065,23 +1156,23 @@ private:
                 wrapper = nullptr;
                 continue;
             }
-            if (tag == "colgroup") {  // only columns belong here
+            if (tag == "colgroup"sv) {  // only columns belong here
                 xmlUnlinkNode(child);
                 xmlFreeNode(child);
                 continue;
             }
-            const bool cell = name == "td" || name == "th";
-            const bool column = name == "col";
+            const bool cell = name == "td"sv || name == "th"sv;
+            const bool column = name == "col"sv;
             const std::string kind = column ? "colgroup" : cell ? "tr" : "other";
             if (!wrapper || wrapperKind != kind) {
                 wrapperKind = kind;
                 xmlNode* item = nullptr;
-                if (tag == "ul" || tag == "ol") {
+                if (tag == "ul"sv || tag == "ol"sv) {
                     item = wrapper = xmlNewDocNode(out_, nullptr, X("li"), nullptr);
                     xmlNewProp(item, X("style"), X("list-style-type:none;"));
-                } else if (tag == "dl") {
+                } else if (tag == "dl"sv) {
                     item = wrapper = xmlNewDocNode(out_, nullptr, X("dd"), nullptr);
-                } else if (tag == "tr") {
+                } else if (tag == "tr"sv) {
                     item = wrapper = xmlNewDocNode(out_, nullptr, X("td"), nullptr);
                 } else if (column) {
                     item = wrapper = xmlNewDocNode(out_, nullptr, X("colgroup"), nullptr);
@@ -1094,15 +1185,15 @@ private:
             xmlUnlinkNode(child);
             xmlAddChild(wrapper, child);
         }
-        if (tag == "dl") {
+        if (tag == "dl"sv) {
             // Its items come in groups of terms followed by descriptions: a description
             // before the first term gets an empty term, terms at the end an empty description.
             xmlNode* first = out->children;
             while (first && first->type != XML_ELEMENT_NODE) first = first->next;
             xmlNode* last = out->last;
             while (last && last->type != XML_ELEMENT_NODE) last = last->prev;
-            if (first && Str(first->name) == "dd") xmlAddPrevSibling(first, xmlNewDocNode(out_, nullptr, X("dt"), nullptr));
-            if (last && Str(last->name) == "dt") xmlAddChild(out, xmlNewDocNode(out_, nullptr, X("dd"), nullptr));
+            if (first && Str(first->name) == "dd"sv) xmlAddPrevSibling(first, xmlNewDocNode(out_, nullptr, X("dt"), nullptr));
+            if (last && Str(last->name) == "dt"sv) xmlAddChild(out, xmlNewDocNode(out_, nullptr, X("dd"), nullptr));
         }
     }
 

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,11 +21,16 @@ struct XmlDocFree {
 };
 using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocFree>;
 
+class LaterAnchors;
+
 // The book's files as the pages name them (manifest hrefs, UTF-8) and as the EPUB holds
 // them, and every page's anchors (an id or an old "a name") with the id they get.
 struct EpubNames {
     std::map<std::string, std::string> files;                               // href -> EPUB name
     std::map<std::string, std::map<std::string, std::string>> anchors;      // page href -> anchor -> id
+    // While a page is written before the pages after it are read: where an address into
+    // one of those pages waits for its anchors. Null: every address is written whole.
+    LaterAnchors* later = nullptr;
 
     // The manifest href a link names, also when it writes it in other letter case; null
     // when the book has no such file.
@@ -44,12 +50,48 @@ inline constexpr std::size_t kMaxPageDepth = 4000;
 // NUL bytes are left out. Nothing is fetched and no external entity is read. The page is
 // read whole or not at all: a parser that stops before the end of the page, a page
 // nested deeper than kMaxPageDepth or larger than 2 GB throws PlatformError naming the
-// page by name. Null only when libxml2 cannot make a document at all.
+// page by name. Null only when libxml2 cannot make a document at all. The tree is for
+// reading: its short texts are held in their nodes, and a change to them would break it.
 XmlDocPtr ParseBookPage(const std::string& bytes, const std::string& name);
 
 // Every anchor of a parsed page, in document order, with the id it gets in the EPUB:
 // ids become XML names ("Table of Contents" -> "Table_of_Contents"), unique in the page.
 std::map<std::string, std::string> PageAnchors(xmlDoc* page);
+
+// Addresses into pages whose anchors are not known yet. The EPUB copy writes each page
+// as soon as it has read it, so that it parses every page once and holds one page's tree
+// at a time; an address of an anchor in a page further on is written as a mark, and the
+// mark is replaced by the address once every page's anchors are known.
+class LaterAnchors {
+public:
+    // Every page of the book waits for its anchors until Arrived names it.
+    explicit LaterAnchors(std::set<std::string> pageHrefs) : waiting_(std::move(pageHrefs)) {}
+    // The page's anchors are in EpubNames::anchors from now on.
+    void Arrived(const std::string& pageHref) { waiting_.erase(pageHref); }
+    bool Waits(const std::string& pageHref) const { return waiting_.count(pageHref) > 0; }
+
+    // Starts the marks of a page: their prefix is a text its bytes do not hold.
+    void StartPage(const std::string& pageBytes);
+    // The mark standing for the address of anchor in the page href (a manifest href).
+    std::string Mark(const std::string& href, const std::string& anchor);
+
+    // Where the marks of the page started last stand in its written text. False when
+    // they cannot be told from the page's own words (its text holds the prefix, or a
+    // mark went with an element that was left out): the page is then written again once
+    // every anchor is known.
+    struct Spot {
+        std::size_t at, length, mark;
+    };
+    bool FindMarks(const std::string& written, std::vector<Spot>& spots) const;
+    // The written page with every mark replaced by the address it stands for.
+    std::string Filled(std::string written, const std::vector<Spot>& spots, const EpubNames& names) const;
+
+private:
+    std::set<std::string> waiting_;
+    std::vector<std::pair<std::string, std::string>> marks_;  // page href, anchor
+    std::string prefix_;
+    std::size_t pageStart_ = 0;  // the first mark of the page started last
+};
 
 // Where a link or a picture address of the page pageHref points in the EPUB: an external
 // address stays as it is; a book file gets its EPUB name and, when the anchor exists, its

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <string>
@@ -22,24 +23,39 @@ using xmltree::LowerLocalName;
 using xmltree::Str;
 using xmltree::X;
 
+// Is the name, without its prefix and with A-Z read as a-z, the wanted one (given in
+// lower case)? Compared in place: pages ask for a dozen attributes of every element.
+inline bool LocalNameIs(const xmlChar* name, const char* wanted) {
+    if (!name) return false;
+    const char* s = reinterpret_cast<const char*>(name);
+    if (const char* colon = std::strchr(s, ':')) s = colon + 1;
+    for (; *s && *wanted; ++s, ++wanted) {
+        const char c = *s >= 'A' && *s <= 'Z' ? static_cast<char>(*s + ('a' - 'A')) : *s;
+        if (c != *wanted) return false;
+    }
+    return *s == '\0' && *wanted == '\0';
+}
+
+inline const xmlAttr* FindAttribute(const xmlNode* node, const char* wanted) {
+    for (const xmlAttr* a = node->properties; a; a = a->next)
+        if (LocalNameIs(a->name, wanted)) return a;
+    return nullptr;
+}
+
 // The value of the attribute whose name, in lower case and without its prefix, is wanted;
 // empty when there is none.
 inline std::string Attribute(const xmlNode* node, const char* wanted) {
-    for (const xmlAttr* a = node->properties; a; a = a->next) {
-        if (Lower(xmltree::WithoutPrefix(Str(a->name))) != wanted) continue;
-        xmlChar* value = xmlNodeListGetString(node->doc, a->children, 1);
-        std::string text = Str(value);
-        xmlFree(value);
-        return text;
-    }
-    return "";
+    const xmlAttr* a = FindAttribute(node, wanted);
+    if (!a) return "";
+    // A value of one text (nearly all of them) is that text; others are put together.
+    if (a->children && !a->children->next && a->children->type == XML_TEXT_NODE) return Str(a->children->content);
+    xmlChar* value = xmlNodeListGetString(node->doc, a->children, 1);
+    std::string text = Str(value);
+    xmlFree(value);
+    return text;
 }
 
-inline bool HasAttribute(const xmlNode* node, const char* wanted) {
-    for (const xmlAttr* a = node->properties; a; a = a->next)
-        if (Lower(xmltree::WithoutPrefix(Str(a->name))) == wanted) return true;
-    return false;
-}
+inline bool HasAttribute(const xmlNode* node, const char* wanted) { return FindAttribute(node, wanted) != nullptr; }
 
 inline std::string Trimmed(const std::string& s) {
     const char* blanks = " \t\r\n\f";

@@ -83,8 +83,8 @@ DocumentIntake TakeDocuments(const StringList& listed, const std::vector<std::st
     }
     std::string refused;
     for (const std::string& path : chosenPaths) {
-        const std::string code = DetectDocumentEncoding(path);
-        if (code != "ANSI" && code != "UTF8") refused += ExtractFileName(path) + " - " + DescribeEncoding(code) + "\r\n";
+        const TextEncoding code = DetectDocumentEncoding(path);
+        if (code != TextEncoding::Ansi && code != TextEncoding::Utf8) refused += ExtractFileName(path) + " - " + DescribeEncoding(code) + "\r\n";
     }
     if (!refused.empty()) {
         intake.Encodings = Verdict::Refuse(

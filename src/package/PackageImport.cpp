@@ -45,14 +45,14 @@ std::string QuotedLines(const StringList& names) {
 ImportResult ImportPackageFile(PublicationRecord& info, const Globals& globals, const std::string& path) {
     info.ManifestFiles.Clear();
     if (path.empty() || !FileExists(path)) return {};
-    std::string code = DetectFileEncoding(path);
+    TextEncoding code = DetectFileEncoding(path);
     // Text in UTF-16 or UTF-32 without its mark is refused like marked text: read as
     // 8-bit text it would reach the compiler as a package of NUL bytes.
-    if (code == "ANSI") {
-        const std::string unmarked = DetectDocumentEncoding(path);
-        if (unmarked.rfind("UTF", 0) == 0) code = unmarked;
+    if (code == TextEncoding::Ansi) {
+        const TextEncoding unmarked = DetectDocumentEncoding(path);
+        if (unmarked != TextEncoding::Binary) code = unmarked;
     }
-    if (code != "ANSI" && code != "UTF8")
+    if (code != TextEncoding::Ansi && code != TextEncoding::Utf8)
         return {false, "This document was saved with " + DescribeEncoding(code) +
                            ". Only ANSI and UTF-8 encoded files can be processed by the Quillory."};
 

@@ -33,25 +33,25 @@ std::string ReadHead(const std::string& path, std::size_t n) {
 
 }  // namespace
 
-std::string DetectFileEncoding(const std::string& path) {
-    if (!FileExists(path)) return "ANSI";
+TextEncoding DetectFileEncoding(const std::string& path) {
+    if (!FileExists(path)) return TextEncoding::Ansi;
     const std::string h = ReadHead(path, 4);
-    if (h.size() < 3) return "ANSI";
+    if (h.size() < 3) return TextEncoding::Ansi;
     const auto b = [&](std::size_t k) { return k < h.size() ? static_cast<int>(static_cast<unsigned char>(h[k])) : -1; };
     // A three-byte file has no fourth byte: the UTF-32 tests cannot match it.
-    if (b(0) == 0x00 && b(1) == 0x00 && b(2) == 0xFE && b(3) == 0xFF) return "UTF32BE";
-    if (b(0) == 0xFF && b(1) == 0xFE && b(2) == 0x00 && b(3) == 0x00) return "UTF32LE";
-    if (b(0) == 0xFE && b(1) == 0xFF) return "UTF16BE";
-    if (b(0) == 0xFF && b(1) == 0xFE && b(2) != 0x00) return "UTF16LE";
-    if (b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF) return "UTF8";
-    return "ANSI";
+    if (b(0) == 0x00 && b(1) == 0x00 && b(2) == 0xFE && b(3) == 0xFF) return TextEncoding::Utf32BE;
+    if (b(0) == 0xFF && b(1) == 0xFE && b(2) == 0x00 && b(3) == 0x00) return TextEncoding::Utf32LE;
+    if (b(0) == 0xFE && b(1) == 0xFF) return TextEncoding::Utf16BE;
+    if (b(0) == 0xFF && b(1) == 0xFE && b(2) != 0x00) return TextEncoding::Utf16LE;
+    if (b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF) return TextEncoding::Utf8;
+    return TextEncoding::Ansi;
 }
 
-std::string DetectDocumentEncoding(const std::string& path) {
-    const std::string marked = DetectFileEncoding(path);
-    if (marked != "ANSI") return marked;
+TextEncoding DetectDocumentEncoding(const std::string& path) {
+    const TextEncoding marked = DetectFileEncoding(path);
+    if (marked != TextEncoding::Ansi) return marked;
     const std::string h = ReadHead(path, 4096);
-    if (h.empty()) return "ANSI";
+    if (h.empty()) return TextEncoding::Ansi;
     const auto zero = [&](std::size_t k) { return h[k] == '\0'; };
     // Text without a mark in UTF-32 or UTF-16: the high bytes of its ASCII letters are
     // zeros in fixed places. Most of the places must be zeros, and the others not.
@@ -61,15 +61,15 @@ std::string DetectDocumentEncoding(const std::string& path) {
         if (zero(b + 2) && zero(b + 3) && !zero(b)) ++z32le;
         if (zero(b) && zero(b + 1) && !zero(b + 3)) ++z32be;
     }
-    if (units > 0 && 2 * z32le > units) return "UTF32LE";
-    if (units > 0 && 2 * z32be > units) return "UTF32BE";
+    if (units > 0 && 2 * z32le > units) return TextEncoding::Utf32LE;
+    if (units > 0 && 2 * z32be > units) return TextEncoding::Utf32BE;
     std::size_t pairs = h.size() / 2, z16le = 0, z16be = 0;
     for (std::size_t k = 0; k < pairs; ++k) {
         if (zero(2 * k + 1) && !zero(2 * k)) ++z16le;
         if (zero(2 * k) && !zero(2 * k + 1)) ++z16be;
     }
-    if (pairs > 0 && 2 * z16le > pairs) return "UTF16LE";
-    if (pairs > 0 && 2 * z16be > pairs) return "UTF16BE";
+    if (pairs > 0 && 2 * z16le > pairs) return TextEncoding::Utf16LE;
+    if (pairs > 0 && 2 * z16be > pairs) return TextEncoding::Utf16BE;
     // Text holds no control bytes but tab, line ends, form feed, escape and the old end
     // mark (0x1A); a stray NUL or two is damage, not a sign of a program or a picture.
     std::size_t controls = 0;
@@ -77,7 +77,7 @@ std::string DetectDocumentEncoding(const std::string& path) {
         const unsigned char b = static_cast<unsigned char>(c);
         if (b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != 0x1A && b != 0x1B) ++controls;
     }
-    return controls * 32 > h.size() ? "BINARY" : "ANSI";
+    return controls * 32 > h.size() ? TextEncoding::Binary : TextEncoding::Ansi;
 }
 
 std::string ReadUtf8File(const std::string& path) {

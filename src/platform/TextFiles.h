@@ -5,12 +5,13 @@
 #include <functional>
 #include <string>
 
+#include "text/Encodings.h"
+
 namespace quillory {
 
-// Encoding codes as text/Encodings.h names them ("ANSI", "UTF8", "UTF16LE"...).
-// Tells a file's encoding from its byte-order mark; "ANSI" when there is none or the
-// file is missing or shorter than three bytes.
-std::string DetectFileEncoding(const std::string& path);
+// Tells a file's encoding from its byte-order mark; Ansi when there is none or the file
+// is missing or shorter than three bytes.
+TextEncoding DetectFileEncoding(const std::string& path);
 // The text after the UTF-8 mark, converted to 8-bit text; empty when the file is missing
 // or has no mark.
 std::string ReadUtf8File(const std::string& path);
@@ -27,10 +28,10 @@ bool WaitForFile(const std::string& path, int timeoutMs);
 void SetWaitHook(std::function<void()> hook);
 // A document's encoding for the Documents page: DetectFileEncoding's answer when the
 // file has a byte-order mark; otherwise the first block is looked at: UTF-32 and UTF-16
-// without a mark show as their codes (by the zero bytes of their ASCII letters), and a
-// file with NULs or control bytes in more than one in 32 of its first bytes is "BINARY".
-// Anything else is "ANSI".
-std::string DetectDocumentEncoding(const std::string& path);
+// without a mark are told by the zero bytes of their ASCII letters, and a file with NULs
+// or control bytes in more than one in 32 of its first bytes is Binary. Anything else is
+// Ansi.
+TextEncoding DetectDocumentEncoding(const std::string& path);
 // Reads a source document into 8-bit text: with the UTF-8 mark or as valid UTF-8 it is
 // decoded, otherwise it is read as Windows-1252. Lines end with CR LF, the last one too.
 // A NUL byte is dropped (a stray one must not cut the text after it).

@@ -16,7 +16,7 @@ void AppendReference(std::string& out, unsigned long cp) {
 
 // Decodes one UTF-8 sequence at i. Answers its length and sets cp; answers 0 for a
 // malformed or truncated sequence (then bad is the number of bytes it spans).
-std::size_t DecodeUtf8(const std::string& s, std::size_t i, unsigned long& cp, std::size_t& bad) {
+std::size_t DecodeUtf8(std::string_view s, std::size_t i, unsigned long& cp, std::size_t& bad) {
     const auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
     const unsigned char b = at(i);
     std::size_t len;
@@ -57,13 +57,23 @@ constexpr unsigned short kCp1252[32] = {
 
 }  // namespace
 
-std::string DescribeEncoding(const std::string& code) {
-    if (code == "UTF8") return "UTF-8 encoding";
-    if (code == "UTF16LE") return "UTF-16 Little Endian encoding";
-    if (code == "UTF16BE") return "UTF-16 Big Endian encoding";
-    if (code == "UTF32LE") return "UTF-32 Little Endian encoding";
-    if (code == "UTF32BE") return "UTF-32 Big Endian encoding";
-    if (code == "BINARY") return "not a text file";
+std::string DescribeEncoding(TextEncoding encoding) {
+    switch (encoding) {
+    case TextEncoding::Ansi:
+        return "ANSI";
+    case TextEncoding::Utf8:
+        return "UTF-8 encoding";
+    case TextEncoding::Utf16LE:
+        return "UTF-16 Little Endian encoding";
+    case TextEncoding::Utf16BE:
+        return "UTF-16 Big Endian encoding";
+    case TextEncoding::Utf32LE:
+        return "UTF-32 Little Endian encoding";
+    case TextEncoding::Utf32BE:
+        return "UTF-32 Big Endian encoding";
+    case TextEncoding::Binary:
+        return "not a text file";
+    }
     return "ANSI";
 }
 
@@ -160,7 +170,7 @@ std::string Utf8ToAnsi(const std::string& utf8) {
     return out;
 }
 
-bool IsValidUtf8(const std::string& bytes) {
+bool IsValidUtf8(std::string_view bytes) {
     std::size_t i = 0;
     while (i < bytes.size()) {
         if (static_cast<unsigned char>(bytes[i]) < 0x80) {

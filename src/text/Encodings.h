@@ -2,14 +2,16 @@
 // Encodings of strings: 8-bit text, UTF-8, Windows-1252 and numeric references. Nothing
 // here touches a file; reading and writing documents is platform/TextFiles.h.
 #include <string>
+#include <string_view>
 
 namespace quillory {
 
-// Encoding codes: "ANSI", "UTF8", "UTF16LE", "UTF16BE", "UTF32LE", "UTF32BE"
-// (platform/TextFiles.h tells them from a file), and "BINARY".
-// Words for messages: "UTF-8 encoding", "UTF-16 Little Endian encoding"..., "BINARY" is
-// "not a text file" ("ANSI" for anything else; the code is compared exactly).
-std::string DescribeEncoding(const std::string& code);
+// The encodings a file can be in (platform/TextFiles.h tells them from a file): 8-bit
+// text, UTF-8, UTF-16 and UTF-32 in either byte order, or no text at all.
+enum class TextEncoding { Ansi, Utf8, Utf16LE, Utf16BE, Utf32LE, Utf32BE, Binary };
+// Words for messages: "ANSI", "UTF-8 encoding", "UTF-16 Little Endian encoding"...,
+// Binary is "not a text file".
+std::string DescribeEncoding(TextEncoding encoding);
 // 8-bit text (bytes are U+0000-U+00FF) to UTF-8.
 std::string AnsiToUtf8(const std::string& text);
 // 8-bit text to UTF-8 with real characters: as AnsiToUtf8, and every reference "&#N;" or
@@ -27,7 +29,7 @@ bool IsXmlCharacter(unsigned long cp);
 std::string Utf8ToAnsi(const std::string& utf8);
 
 // Is the byte string valid UTF-8 (no overlong forms, no surrogates, at most U+10FFFF)?
-bool IsValidUtf8(const std::string& bytes);
+bool IsValidUtf8(std::string_view bytes);
 // Windows-1252 to 8-bit text: 0x80-0x9F become their characters as "&#N;"
 // (the five undefined ones "&#65533;"); other bytes stay.
 std::string Windows1252ToAnsi(const std::string& bytes);

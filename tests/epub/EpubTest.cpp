@@ -450,6 +450,51 @@ TEST(EpubCopy, StatesAHazardOnlyWhenNothingMoves) {
     }
 }
 
+// A page is written as soon as it is read, before the pages after it: its links to their
+// anchors arrive all the same, also where the page's own words could be taken for the
+// marks those links wait as, or where an element holding such a link is left out.
+TEST(EpubCopy, LinksToAnchorsOfLaterPagesArrive) {
+    const struct {
+        const char* what;
+        std::string body;                  // of the first page
+        std::vector<std::string> written;  // in its page of the EPUB
+    } cases[] = {
+        {"links ahead", "<p><a href=\"two.htm#Part%202\">on</a> <a href=\"two.htm#gone\">off</a></p>",
+         {"<a href=\"two.htm.xhtml#Part_2\">on</a>", "<a href=\"two.htm.xhtml\">off</a>"}},
+        {"a style ahead", "<style>p { background: url(two.htm#end) }</style><p>x</p>",
+         {"url(two.htm.xhtml#end)"}},
+        {"words like a mark", "<p>later-anchor-0. <a href=\"two.htm#end\">on</a></p>",
+         {"<p>later-anchor-0. <a href=\"two.htm.xhtml#end\">on</a></p>"}},
+        {"a mark in a reference", "<p>&#108;ater-anchor-0. <a href=\"two.htm#end\">on</a></p>",
+         {"<p>later-anchor-0. <a href=\"two.htm.xhtml#end\">on</a></p>"}},
+        {"a link that is left out",
+         "<table><colgroup><a href=\"two.htm#end\">gone</a></colgroup><tr><td>cell</td></tr></table>"
+         "<p><a href=\"two.htm#Part 2\">on</a></p>",
+         {"<a href=\"two.htm.xhtml#Part_2\">on</a>"}},
+    };
+    for (const auto& c : cases) {
+        TempDir book;
+        WriteText(book.path() + "one.htm", "<html><head><title>One</title></head><body>" + c.body + "</body></html>");
+        WriteText(book.path() + "two.htm",
+                  "<html><head><title>Two</title></head><body><h1 id=\"Part 2\">Two</h1><p><a name=\"end\">end</a></p>"
+                  "<p><a href=\"one.htm#top\">back</a></p></body></html>");
+        WriteText(book.path() + "book.opf",
+                  "<?xml version=\"1.0\"?><package unique-identifier=\"id\"><metadata><dc-metadata>"
+                  "<dc:Title>T</dc:Title><dc:Identifier id=\"id\">1</dc:Identifier></dc-metadata></metadata><manifest>"
+                  "<item id=\"a\" href=\"one.htm\" media-type=\"text/x-oeb1-document\"/>"
+                  "<item id=\"b\" href=\"two.htm\" media-type=\"text/x-oeb1-document\"/></manifest>"
+                  "<spine><itemref idref=\"a\"/><itemref idref=\"b\"/></spine></package>");
+        WriteFileReplacing(book.path() + "book.epub", MakeEpub(book.path() + "book.opf"));
+        UnpackedEpub unpacked(book.path() + "book.epub");
+        const std::string page = TempDir::read(unpacked.content + "one.htm.xhtml");
+        for (const std::string& expected : c.written)
+            EXPECT_NE(page.find(expected), std::string::npos) << c.what << ": " << expected << "\n" << page;
+        EXPECT_EQ(page.find("later-anchor-x"), std::string::npos) << c.what << "\n" << page;
+        EXPECT_NE(TempDir::read(unpacked.content + "two.htm.xhtml").find("<a href=\"one.htm.xhtml\">back</a>"),
+                  std::string::npos) << c.what;
+    }
+}
+
 // A stop requested (Ctrl-C on the command line) ends the copy at its next file.
 TEST(EpubCopy, EndsWhenAStopIsRequested) {
     RequestStop(15);

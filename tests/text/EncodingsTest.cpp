@@ -10,34 +10,37 @@ using quillory::test::TempDir;
 
 TEST(DetectFileEncoding, ByteOrderMarks) {
     TempDir d;
-    const std::pair<std::string, std::string> cases[] = {
-        {"", "ANSI"},
-        {"\xFF\xFE", "ANSI"},
-        {std::string("\xFF\xFE\x41\x00", 4), "UTF16LE"},
-        {std::string("\xFF\xFE\x00\x00", 4), "UTF32LE"},
-        {std::string("\xFF\xFE\x00\x01", 4), "ANSI"},
-        {std::string("\x00\x00\xFE\xFF", 4), "UTF32BE"},
-        {std::string("\xFE\xFF\x00\x41", 4), "UTF16BE"},
-        {"\xEF\xBB\xBF<", "UTF8"},
-        {"\xEF\xBB\xBF", "UTF8"},                      // three bytes: the mark alone
-        {std::string("\xFF\xFE\x00", 3), "ANSI"},      // three bytes: no fourth for UTF-32
-        {"\xFE\xFF\x41", "UTF16BE"},
-        {"abcd", "ANSI"},
+    const std::pair<std::string, TextEncoding> cases[] = {
+        {"", TextEncoding::Ansi},
+        {"\xFF\xFE", TextEncoding::Ansi},
+        {std::string("\xFF\xFE\x41\x00", 4), TextEncoding::Utf16LE},
+        {std::string("\xFF\xFE\x00\x00", 4), TextEncoding::Utf32LE},
+        {std::string("\xFF\xFE\x00\x01", 4), TextEncoding::Ansi},
+        {std::string("\x00\x00\xFE\xFF", 4), TextEncoding::Utf32BE},
+        {std::string("\xFE\xFF\x00\x41", 4), TextEncoding::Utf16BE},
+        {"\xEF\xBB\xBF<", TextEncoding::Utf8},
+        {"\xEF\xBB\xBF", TextEncoding::Utf8},                      // three bytes: the mark alone
+        {std::string("\xFF\xFE\x00", 3), TextEncoding::Ansi},      // three bytes: no fourth for UTF-32
+        {"\xFE\xFF\x41", TextEncoding::Utf16BE},
+        {"abcd", TextEncoding::Ansi},
     };
     int i = 0;
-    for (const auto& [bytes, code] : cases)
-        EXPECT_EQ(DetectFileEncoding(d.write("f" + std::to_string(i++), bytes)), code) << i;
-    EXPECT_EQ(DetectFileEncoding(d.path() + "missing.txt"), "ANSI");
+    for (const auto& [bytes, encoding] : cases)
+        EXPECT_EQ(DetectFileEncoding(d.write("f" + std::to_string(i++), bytes)), encoding) << i;
+    EXPECT_EQ(DetectFileEncoding(d.path() + "missing.txt"), TextEncoding::Ansi);
 }
 
-TEST(DescribeEncoding, ExactCodes) {
-    EXPECT_EQ(DescribeEncoding("UTF8"), "UTF-8 encoding");
-    EXPECT_EQ(DescribeEncoding("UTF16LE"), "UTF-16 Little Endian encoding");
-    EXPECT_EQ(DescribeEncoding("UTF16BE"), "UTF-16 Big Endian encoding");
-    EXPECT_EQ(DescribeEncoding("UTF32LE"), "UTF-32 Little Endian encoding");
-    EXPECT_EQ(DescribeEncoding("UTF32BE"), "UTF-32 Big Endian encoding");
-    EXPECT_EQ(DescribeEncoding("utf8"), "ANSI");
-    EXPECT_EQ(DescribeEncoding(""), "ANSI");
+TEST(DescribeEncoding, WordsForMessages) {
+    const std::pair<TextEncoding, std::string> cases[] = {
+        {TextEncoding::Ansi, "ANSI"},
+        {TextEncoding::Utf8, "UTF-8 encoding"},
+        {TextEncoding::Utf16LE, "UTF-16 Little Endian encoding"},
+        {TextEncoding::Utf16BE, "UTF-16 Big Endian encoding"},
+        {TextEncoding::Utf32LE, "UTF-32 Little Endian encoding"},
+        {TextEncoding::Utf32BE, "UTF-32 Big Endian encoding"},
+        {TextEncoding::Binary, "not a text file"},
+    };
+    for (const auto& [encoding, words] : cases) EXPECT_EQ(DescribeEncoding(encoding), words);
 }
 
 TEST(Utf8Conversions, RoundTripAndReferences) {

@@ -572,8 +572,24 @@ private:
         const auto metadataElements = ChildElements(root, "metadata");
         if (metadataElements.empty()) Error(LineOf(root), "The package has no metadata element.");
         const xmlNode* metadata = metadataElements.empty() ? nullptr : metadataElements.front();
+        CheckTitleAndIdentifiers(root, metadata);
+        ReadPeople(metadata);
         PackageMetadata& meta = result_.metadata;
+        meta.language = FirstText(metadata, "Language");
+        meta.publisher = FirstText(metadata, "Publisher");
+        meta.description = FirstText(metadata, "Description");
+        std::vector<const xmlNode*> subjects;
+        CollectDublinCore(metadata, "Subject", subjects);
+        for (const xmlNode* n : subjects)
+            if (std::string s = TrimmedContent(n); !s.empty()) meta.subjects.push_back(s);
+        ReadPublicationDate(metadata);
+        CheckMetadataLengths(metadata ? LineOf(metadata) : LineOf(root));
+    }
 
+    // The book needs a title and an identifier, and the package names its own identifier;
+    // the first title and the first ISBN are the book's.
+    void CheckTitleAndIdentifiers(const xmlNode* root, const xmlNode* metadata) {
+        PackageMetadata& meta = result_.metadata;
         std::vector<const xmlNode*> titles, identifiers;
         CollectDublinCore(metadata, "Title", titles);
         CollectDublinCore(metadata, "Identifier", identifiers);
@@ -595,7 +611,12 @@ private:
         }
         for (const xmlNode* id : identifiers)
             if (meta.isbn.empty() && SameText(Trim(Attribute(id, "scheme")), "ISBN")) meta.isbn = TrimmedContent(id);
+    }
 
+    // The authors (creators in the role "aut", the first one's file-as for sorting) and
+    // the book producer (the first contributor in the role "bkp").
+    void ReadPeople(const xmlNode* metadata) {
+        PackageMetadata& meta = result_.metadata;
         std::vector<const xmlNode*> nodes;
         CollectDublinCore(metadata, "Creator", nodes);
         for (const xmlNode* n : nodes) {
@@ -610,32 +631,28 @@ private:
         for (const xmlNode* n : nodes)
             if (meta.bookProducer.empty() && SameText(Trim(Attribute(n, "role")), "bkp"))
                 meta.bookProducer = TrimmedContent(n);
-        meta.language = FirstText(metadata, "Language");
-        meta.publisher = FirstText(metadata, "Publisher");
-        meta.description = FirstText(metadata, "Description");
-        nodes.clear();
-        CollectDublinCore(metadata, "Subject", nodes);
-        for (const xmlNode* n : nodes)
-            if (std::string s = TrimmedContent(n); !s.empty()) meta.subjects.push_back(s);
+    }
 
-        nodes.clear();
+    // The date of publication (else the first date), when it is a date the book can carry.
+    void ReadPublicationDate(const xmlNode* metadata) {
+        std::vector<const xmlNode*> nodes;
         CollectDublinCore(metadata, "Date", nodes);
         const xmlNode* date = nullptr;
         for (const xmlNode* n : nodes)
             if (!date && SameText(Trim(Attribute(n, "event")), "publication")) date = n;
         if (!date && !nodes.empty()) date = nodes.front();
-        if (date) {
-            const std::string value = TrimmedContent(date);
-            if (IsDateText(value))
-                meta.publicationDate = value;
-            else if (!value.empty())
-                Warning(LineOf(date), "The date " + Quoted(value) +
-                                          " is not of the form YYYY-MM-DD; the book is made without it.");
-        }
+        if (!date) return;
+        const std::string value = TrimmedContent(date);
+        if (IsDateText(value))
+            result_.metadata.publicationDate = value;
+        else if (!value.empty())
+            Warning(LineOf(date), "The date " + Quoted(value) + " is not of the form YYYY-MM-DD; the book is made without it.");
+    }
 
-        // Each text goes to the encoder as one argument of its command line, which the
-        // system bounds; a longer one could only fail there, misreported as a start failure.
-        const int line = metadata ? LineOf(metadata) : LineOf(root);
+    // Each text goes to the encoder as one argument of its command line, which the
+    // system bounds; a longer one could only fail there, misreported as a start failure.
+    void CheckMetadataLengths(int line) {
+        const PackageMetadata& meta = result_.metadata;
         std::string subjects, authors;
         for (const std::string& t : meta.subjects) subjects += t + ", ";
         for (const std::string& a : meta.authors) authors += a + " & ";
@@ -871,54 +888,57 @@ private:
         return false;
     }
 
+    // Every reference of a page: style sheet instructions, the addresses its elements'
+    // attributes hold, its styles.
     void CheckPageReferences(const std::string& name, const xmlNode* node) {
         WalkNodes(node, [&](const xmlNode* n) {
-            if (n->type == XML_PI_NODE && SameText(Str(n->name), "xml-stylesheet")) {
-                // <?xml-stylesheet href="..."?>: its pseudo-attribute names a style sheet.
-                const std::string text = Str(n->content);
-                const std::size_t at = text.find("href=");
-                if (at != std::string::npos && at + 5 < text.size()) {
-                    const char quote = text[at + 5];
-                    const std::size_t end = text.find(quote, at + 6);
-                    if (end != std::string::npos)
-                        CheckReference(name, LineOf(n), "style sheet", text.substr(at + 6, end - at - 6), false);
-                }
-            }
+            if (n->type == XML_PI_NODE && SameText(Str(n->name), "xml-stylesheet")) CheckStyleSheetInstruction(name, n);
             if (n->type != XML_ELEMENT_NODE) return;
             const std::string tag = LowerCase(LocalName(n));
-            for (const xmlAttr* a = n->properties; a; a = a->next) {
-                std::string attr = LowerCase(Str(a->name));
-                if (const std::size_t colon = attr.find(':'); colon != std::string::npos) attr = attr.substr(colon + 1);
-                const bool address = IsAddressAttribute(attr);
-                if (!address && attr != "srcset" && attr != "style") continue;
-                xmlChar* raw = xmlNodeListGetString(n->doc, a->children, 1);
-                const std::string value = Str(raw);
-                xmlFree(raw);
-                if (attr == "style") {
-                    CheckStyleSheet(name, value, LineOf(n), name);
-                } else if (attr == "srcset") {
-                    for (const std::string& each : SrcsetAddresses(value))
-                        CheckReference(name, LineOf(n), "picture", each, false);
-                } else if (tag == "base" && attr == "href") {
-                    CheckBase(name, LineOf(n), value);
-                } else {
-                    // Links, pictures and style sheets outside the manifest are worth a
-                    // warning; the other references only count when they leave the folder.
-                    const char* what = "reference";
-                    bool warn = false;
-                    if ((tag == "a" || tag == "area") && attr == "href") what = "link", warn = true;
-                    else if (tag == "img" && attr == "src") what = "picture", warn = true;
-                    else if (tag == "link" && attr == "href")
-                        what = NamesStyleSheet(n) ? "style sheet" : "link", warn = true;
-                    CheckReference(name, LineOf(n), what, value, warn);
-                }
-            }
+            for (const xmlAttr* a = n->properties; a; a = a->next) CheckAttribute(name, n, tag, a);
             if (tag == "style") {
                 xmlChar* raw = xmlNodeGetContent(n);
                 CheckStyleSheet(name, Str(raw), LineOf(n), name);
                 xmlFree(raw);
             }
         });
+    }
+
+    // <?xml-stylesheet href="..."?>: its pseudo-attribute names a style sheet.
+    void CheckStyleSheetInstruction(const std::string& name, const xmlNode* n) {
+        const std::string text = Str(n->content);
+        const std::size_t at = text.find("href=");
+        if (at == std::string::npos || at + 5 >= text.size()) return;
+        const char quote = text[at + 5];
+        const std::size_t end = text.find(quote, at + 6);
+        if (end != std::string::npos) CheckReference(name, LineOf(n), "style sheet", text.substr(at + 6, end - at - 6), false);
+    }
+
+    // An attribute that holds an address, a set of picture addresses or a style.
+    void CheckAttribute(const std::string& name, const xmlNode* n, const std::string& tag, const xmlAttr* a) {
+        std::string attr = LowerCase(Str(a->name));
+        if (const std::size_t colon = attr.find(':'); colon != std::string::npos) attr = attr.substr(colon + 1);
+        const bool address = IsAddressAttribute(attr);
+        if (!address && attr != "srcset" && attr != "style") return;
+        xmlChar* raw = xmlNodeListGetString(n->doc, a->children, 1);
+        const std::string value = Str(raw);
+        xmlFree(raw);
+        if (attr == "style") {
+            CheckStyleSheet(name, value, LineOf(n), name);
+        } else if (attr == "srcset") {
+            for (const std::string& each : SrcsetAddresses(value)) CheckReference(name, LineOf(n), "picture", each, false);
+        } else if (tag == "base" && attr == "href") {
+            CheckBase(name, LineOf(n), value);
+        } else {
+            // Links, pictures and style sheets outside the manifest are worth a warning;
+            // the other references only count when they leave the folder.
+            const char* what = "reference";
+            bool warn = false;
+            if ((tag == "a" || tag == "area") && attr == "href") what = "link", warn = true;
+            else if (tag == "img" && attr == "src") what = "picture", warn = true;
+            else if (tag == "link" && attr == "href") what = NamesStyleSheet(n) ? "style sheet" : "link", warn = true;
+            CheckReference(name, LineOf(n), what, value, warn);
+        }
     }
 
     // A style sheet, or the style of a page (file is the page, firstLine the line where

@@ -234,133 +234,188 @@ void UndoE8(unsigned char* data, std::size_t size, std::uint32_t position, std::
 
 }  // namespace
 
-void LzxDecodeRun(std::string_view input, std::size_t length, int windowBits, std::string& out) {
-    if (windowBits < 15 || windowBits > 21) Damaged("its window size is not one LZX knows");
-    static const SlotTables slots;
-    const std::size_t window = std::size_t{1} << windowBits;
-    const int mainSymbols = 256 + 8 * PositionSlots(windowBits);
-    // Room for a last frame decoded whole and a match running over its end.
-    const std::size_t capacity = (length + kLzxReaderFrame - 1) / kLzxReaderFrame * kLzxReaderFrame + kMaxMatch;
-    std::string run(capacity, '\0');
-    auto* buf = reinterpret_cast<unsigned char*>(run.data());
+namespace {
 
-    BitReader in(input);
-    std::uint8_t mainLengths[kMaxMainSymbols] = {};
-    std::uint8_t lengthLengths[kLengthSymbols] = {};
-    HuffmanTable mainTree, lengthTree, alignedTree;
-    std::uint32_t r0 = 1, r1 = 1, r2 = 1;
-    int blockType = 0;
-    std::size_t blockLength = 0, blockRemaining = 0;
-    bool intelStarted = false;
-    std::int32_t intelSize = 0;
-    if (in.Read(1)) {
-        const std::uint32_t high = in.Read(16);
-        intelSize = static_cast<std::int32_t>((high << 16) | in.Read(16));
+// One run of LZX, from a reset to the next, decoded frame by frame: each block's header
+// and trees, then its bytes (stored as they are, or symbols that are letters or matches),
+// and at the end the x86 call translation undone.
+class RunDecoder {
+public:
+    RunDecoder(std::string_view input, std::size_t length, int windowBits)
+        : in_(input),
+          length_(length),
+          window_(std::size_t{1} << windowBits),
+          mainSymbols_(256 + 8 * PositionSlots(windowBits)),
+          // Room for a last frame decoded whole and a match running over its end.
+          capacity_((length + kLzxReaderFrame - 1) / kLzxReaderFrame * kLzxReaderFrame + kMaxMatch),
+          run_(capacity_, '\0'),
+          buf_(reinterpret_cast<unsigned char*>(run_.data())) {
+        if (in_.Read(1)) {
+            const std::uint32_t high = in_.Read(16);
+            intelSize_ = static_cast<std::int32_t>((high << 16) | in_.Read(16));
+        }
     }
 
-    std::size_t pos = 0;
-    for (std::size_t frameStart = 0; frameStart < length; frameStart += kLzxReaderFrame) {
-        const std::size_t target = std::min(frameStart + kLzxReaderFrame, length);
-        while (pos < target) {
-            if (blockRemaining == 0) {
-                if (blockType == kBlockUncompressed && (blockLength & 1)) in.SkipByte();
-                blockType = static_cast<int>(in.Read(3));
-                blockLength = blockRemaining = in.Read(24);
-                if (in.Overrun()) Damaged("it ends early");
-                if (blockType == kBlockAligned) {
-                    std::uint8_t aligned[kAlignedSymbols];
-                    for (std::uint8_t& l : aligned) l = static_cast<std::uint8_t>(in.Read(3));
-                    alignedTree.Build(aligned, kAlignedSymbols, "aligned-offset");
+    void Decode(std::string& out) {
+        for (std::size_t frameStart = 0; frameStart < length_; frameStart += kLzxReaderFrame) {
+            const std::size_t target = std::min(frameStart + kLzxReaderFrame, length_);
+            while (pos_ < target) {
+                if (blockRemaining_ == 0) {
+                    StartBlock();
+                    if (blockRemaining_ == 0) continue;
                 }
-                if (blockType == kBlockVerbatim || blockType == kBlockAligned) {
-                    ReadLengths(in, mainLengths, 0, 256);
-                    ReadLengths(in, mainLengths, 256, mainSymbols);
-                    mainTree.Build(mainLengths, mainSymbols, "main");
-                    if (mainLengths[0xE8]) intelStarted = true;
-                    ReadLengths(in, lengthLengths, 0, kLengthSymbols);
-                    lengthTree.Build(lengthLengths, kLengthSymbols, "length");
-                } else if (blockType == kBlockUncompressed) {
-                    intelStarted = true;
-                    in.AlignForBytes();
-                    unsigned char r[12];
-                    if (!in.Bytes(r, 12)) Damaged("it ends inside a block header");
-                    auto u32 = [&](int i) {
-                        return static_cast<std::uint32_t>(r[i] | (r[i + 1] << 8) | (r[i + 2] << 16)) |
-                               (static_cast<std::uint32_t>(r[i + 3]) << 24);
-                    };
-                    r0 = u32(0);
-                    r1 = u32(4);
-                    r2 = u32(8);
-                } else {
-                    Damaged("it holds a block of unknown type " + std::to_string(blockType));
-                }
-                if (in.Overrun()) Damaged("it ends early");
-                if (blockRemaining == 0) continue;
+                if (blockType_ == kBlockUncompressed)
+                    CopyStored(target);
+                else
+                    DecodeSymbols(target);
             }
-            if (blockType == kBlockUncompressed) {
-                const std::size_t n = std::min(blockRemaining, target - pos);
-                if (!in.Bytes(buf + pos, n)) Damaged("it ends inside an uncompressed block");
-                pos += n;
-                blockRemaining -= n;
+            if (blockType_ != kBlockUncompressed) in_.AlignFrame();
+            if (in_.Overrun()) Damaged("it ends early");
+        }
+        AppendUndoingCalls(out);
+    }
+
+private:
+    // The next block's type and length, and its trees or its repeated distances.
+    void StartBlock() {
+        if (blockType_ == kBlockUncompressed && (blockLength_ & 1)) in_.SkipByte();
+        blockType_ = static_cast<int>(in_.Read(3));
+        blockLength_ = blockRemaining_ = in_.Read(24);
+        if (in_.Overrun()) Damaged("it ends early");
+        if (blockType_ == kBlockAligned) {
+            std::uint8_t aligned[kAlignedSymbols];
+            for (std::uint8_t& l : aligned) l = static_cast<std::uint8_t>(in_.Read(3));
+            alignedTree_.Build(aligned, kAlignedSymbols, "aligned-offset");
+        }
+        if (blockType_ == kBlockVerbatim || blockType_ == kBlockAligned)
+            ReadTrees();
+        else if (blockType_ == kBlockUncompressed)
+            ReadStoredHeader();
+        else
+            Damaged("it holds a block of unknown type " + std::to_string(blockType_));
+        if (in_.Overrun()) Damaged("it ends early");
+    }
+
+    void ReadTrees() {
+        ReadLengths(in_, mainLengths_, 0, 256);
+        ReadLengths(in_, mainLengths_, 256, mainSymbols_);
+        mainTree_.Build(mainLengths_, mainSymbols_, "main");
+        if (mainLengths_[0xE8]) intelStarted_ = true;
+        ReadLengths(in_, lengthLengths_, 0, kLengthSymbols);
+        lengthTree_.Build(lengthLengths_, kLengthSymbols, "length");
+    }
+
+    // A stored block begins with the three repeated distances, byte-aligned.
+    void ReadStoredHeader() {
+        intelStarted_ = true;
+        in_.AlignForBytes();
+        unsigned char r[12];
+        if (!in_.Bytes(r, 12)) Damaged("it ends inside a block header");
+        auto u32 = [&](int i) {
+            return static_cast<std::uint32_t>(r[i] | (r[i + 1] << 8) | (r[i + 2] << 16)) |
+                   (static_cast<std::uint32_t>(r[i + 3]) << 24);
+        };
+        r0_ = u32(0);
+        r1_ = u32(4);
+        r2_ = u32(8);
+    }
+
+    void CopyStored(std::size_t target) {
+        const std::size_t n = std::min(blockRemaining_, target - pos_);
+        if (!in_.Bytes(buf_ + pos_, n)) Damaged("it ends inside an uncompressed block");
+        pos_ += n;
+        blockRemaining_ -= n;
+    }
+
+    // Letters and matches up to the end of the frame or of the block.
+    void DecodeSymbols(std::size_t target) {
+        while (pos_ < target && blockRemaining_ > 0) {
+            const int symbol = mainTree_.Decode(in_, "main");
+            if (symbol < 256) {
+                buf_[pos_++] = static_cast<unsigned char>(symbol);
+                --blockRemaining_;
                 continue;
             }
-            while (pos < target && blockRemaining > 0) {
-                const int symbol = mainTree.Decode(in, "main");
-                if (symbol < 256) {
-                    buf[pos++] = static_cast<unsigned char>(symbol);
-                    --blockRemaining;
-                    continue;
-                }
-                const int code = symbol - 256;
-                std::size_t matchLength = static_cast<std::size_t>(code & 7);
-                if (matchLength == 7) matchLength += static_cast<std::size_t>(lengthTree.Decode(in, "length"));
-                matchLength += kMinMatch;
-                const int slot = code >> 3;
-                std::uint32_t distance;
-                if (slot == 0) {
-                    distance = r0;
-                } else if (slot == 1) {
-                    distance = r1;
-                    r1 = r0;
-                    r0 = distance;
-                } else if (slot == 2) {
-                    distance = r2;
-                    r2 = r0;
-                    r0 = distance;
-                } else {
-                    int extra = slots.extra[slot];
-                    distance = slots.base[slot] - 2;
-                    if (blockType == kBlockAligned && extra >= 3) {
-                        if (extra > 3) distance += in.Read(extra - 3) << 3;
-                        distance += static_cast<std::uint32_t>(alignedTree.Decode(in, "aligned-offset"));
-                    } else if (extra > 0) {
-                        distance += in.Read(extra);
-                    }
-                    r2 = r1;
-                    r1 = r0;
-                    r0 = distance;
-                }
-                if (matchLength > blockRemaining) Damaged("a match runs past the end of its block");
-                if (distance == 0 || distance > pos || distance > window)
-                    Damaged("a match reaches back before the start of the text");
-                if (pos + matchLength > capacity) Damaged("a match runs past the end of the text");
-                unsigned char* dst = buf + pos;
-                const unsigned char* src = dst - distance;
-                for (std::size_t k = 0; k < matchLength; ++k) dst[k] = src[k];
-                pos += matchLength;
-                blockRemaining -= matchLength;
-            }
+            const int code = symbol - 256;
+            std::size_t matchLength = static_cast<std::size_t>(code & 7);
+            if (matchLength == 7) matchLength += static_cast<std::size_t>(lengthTree_.Decode(in_, "length"));
+            matchLength += kMinMatch;
+            const std::uint32_t distance = MatchDistance(code >> 3);
+            if (matchLength > blockRemaining_) Damaged("a match runs past the end of its block");
+            if (distance == 0 || distance > pos_ || distance > window_)
+                Damaged("a match reaches back before the start of the text");
+            if (pos_ + matchLength > capacity_) Damaged("a match runs past the end of the text");
+            unsigned char* dst = buf_ + pos_;
+            const unsigned char* src = dst - distance;
+            for (std::size_t k = 0; k < matchLength; ++k) dst[k] = src[k];
+            pos_ += matchLength;
+            blockRemaining_ -= matchLength;
         }
-        if (blockType != kBlockUncompressed) in.AlignFrame();
-        if (in.Overrun()) Damaged("it ends early");
     }
-    const std::size_t start = out.size();
-    out.append(run, 0, length);
-    if (intelStarted && intelSize != 0) {
+
+    // A match's distance: one of the three repeated ones (slots 0 to 2), or read from its
+    // slot's extra bits, through the aligned tree in an aligned block.
+    std::uint32_t MatchDistance(int slot) {
+        std::uint32_t distance;
+        if (slot == 0) {
+            distance = r0_;
+        } else if (slot == 1) {
+            distance = r1_;
+            r1_ = r0_;
+            r0_ = distance;
+        } else if (slot == 2) {
+            distance = r2_;
+            r2_ = r0_;
+            r0_ = distance;
+        } else {
+            static const SlotTables slots;
+            const int extra = slots.extra[slot];
+            distance = slots.base[slot] - 2;
+            if (blockType_ == kBlockAligned && extra >= 3) {
+                if (extra > 3) distance += in_.Read(extra - 3) << 3;
+                distance += static_cast<std::uint32_t>(alignedTree_.Decode(in_, "aligned-offset"));
+            } else if (extra > 0) {
+                distance += in_.Read(extra);
+            }
+            r2_ = r1_;
+            r1_ = r0_;
+            r0_ = distance;
+        }
+        return distance;
+    }
+
+    void AppendUndoingCalls(std::string& out) const {
+        const std::size_t start = out.size();
+        out.append(run_, 0, length_);
+        if (!intelStarted_ || intelSize_ == 0) return;
         auto* data = reinterpret_cast<unsigned char*>(out.data()) + start;
-        for (std::size_t f = 0; f < length; f += kLzxReaderFrame)
-            UndoE8(data + f, std::min(kLzxReaderFrame, length - f), static_cast<std::uint32_t>(f), intelSize);
+        for (std::size_t f = 0; f < length_; f += kLzxReaderFrame)
+            UndoE8(data + f, std::min(kLzxReaderFrame, length_ - f), static_cast<std::uint32_t>(f), intelSize_);
     }
+
+    BitReader in_;
+    const std::size_t length_, window_;
+    const int mainSymbols_;
+    const std::size_t capacity_;
+    std::string run_;
+    unsigned char* buf_;
+    std::size_t pos_ = 0;
+
+    std::uint8_t mainLengths_[kMaxMainSymbols] = {};
+    std::uint8_t lengthLengths_[kLengthSymbols] = {};
+    HuffmanTable mainTree_, lengthTree_, alignedTree_;
+    std::uint32_t r0_ = 1, r1_ = 1, r2_ = 1;
+    int blockType_ = 0;
+    std::size_t blockLength_ = 0, blockRemaining_ = 0;
+    bool intelStarted_ = false;
+    std::int32_t intelSize_ = 0;
+};
+
+}  // namespace
+
+void LzxDecodeRun(std::string_view input, std::size_t length, int windowBits, std::string& out) {
+    if (windowBits < 15 || windowBits > 21) Damaged("its window size is not one LZX knows");
+    RunDecoder(input, length, windowBits).Decode(out);
 }
 
 std::string LzxDecodeSection(std::string_view input, const std::vector<std::uint64_t>& frameOffsets,
