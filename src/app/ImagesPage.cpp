@@ -242,8 +242,8 @@ void ImagesPage::hbImagesExLibrisClearClick() {
 
 void ImagesPage::ChooseCoverColour(PictureKind cover) {
     QFrame* swatch = cover == PictureKind::PocketPCCover ? ui.shpCoverImagePocketPCBgcolor : ui.shpCoverImageDesktopBgcolor;
-    ColorDialog1.Color = SwatchColour(swatch);  // the dialog starts at the swatch's colour
-    if (ColorDialog1.Execute(this)) SetSwatchColour(swatch, ColorDialog1.Color);
+    coverColourDialog_.Color = SwatchColour(swatch);  // the dialog starts at the swatch's colour
+    if (coverColourDialog_.Execute(this)) SetSwatchColour(swatch, coverColourDialog_.Color);
     // Made again whether or not a colour was confirmed; the preview stays as it was.
     try {
         RemakeCoverPicture(Global, cover, ToRgb(SwatchColour(swatch)));

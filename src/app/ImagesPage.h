@@ -47,7 +47,7 @@ private:
 
     ::Ui::ImagesPage ui;
     QPixmap welcome_;                  // the built-in Ex Libris picture
-    TColorDialog ColorDialog1;         // serves both swatches
+    TColorDialog coverColourDialog_;  // serves both swatches
     std::string exLibrisPreviewJpeg_;  // what imgExLibrisImage shows
 };
 
