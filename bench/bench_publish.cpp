@@ -21,13 +21,18 @@
 //   bench_publish --write-package FOLDER fixture|N   assembles the fixture book or the
 //   generated book of N chapters and leaves the package in FOLDER (for
 //   compare-encoders.sh)
+//   bench_publish --prove PACKAGE BOOK [EPUB] [RUNS]   the word proof alone on a
+//   published book (its package, .lit and EPUB copy): the CPU time of reading the
+//   author's pages and of proving the book (median of RUNS), and the report
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -232,9 +237,38 @@ int WritePackage(const std::string& folder, const std::string& which) {
     return 0;
 }
 
+// bench_publish --prove PACKAGE BOOK [EPUB] [RUNS]: the word proof of a published book,
+// run RUNS times (3); prints the median CPU seconds of its two parts and its report (the
+// sentence and the log's entries), so that two builds can be compared by their output.
+int Prove(int argc, char** argv) {
+    const std::string package = argv[2], book = argv[3];
+    const bool withEpub = argc >= 5 && std::string(argv[4]) != "-";
+    const std::string epub = withEpub ? ReadFileBytes(argv[4]) : std::string();
+    const int runs = argc >= 6 ? std::max(1, std::atoi(argv[5])) : 3;
+    PrepareWordProof();
+    std::vector<double> sourceCpu, bookCpu;
+    WordProofReport report;
+    for (int i = 0; i < runs; ++i) {
+        const double c0 = ProcessCpuSeconds();
+        const ProofSource source = ReadProofSource(package, true);
+        const double c1 = ProcessCpuSeconds();
+        report = ProveWords(source, book, withEpub ? &epub : nullptr);
+        const double c2 = ProcessCpuSeconds();
+        sourceCpu.push_back(c1 - c0);
+        bookCpu.push_back(c2 - c1);
+    }
+    std::sort(sourceCpu.begin(), sourceCpu.end());
+    std::sort(bookCpu.begin(), bookCpu.end());
+    std::fprintf(stderr, "author's pages %.3f s CPU, book%s proven %.3f s CPU (medians of %d)\n", sourceCpu[runs / 2],
+                 withEpub ? " and EPUB copy" : "", bookCpu[runs / 2], runs);
+    std::printf("%s\n%s", report.Sentence.c_str(), report.LogEntries.c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 4 && argc <= 6 && std::string(argv[1]) == "--prove") return Prove(argc, argv);
     if (argc == 4 && std::string(argv[1]) == "--write-package") {
         fs::create_directories(argv[2]);
         return WritePackage(fs::absolute(argv[2]).string() + "/", argv[3]);

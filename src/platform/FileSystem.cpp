@@ -105,29 +105,37 @@ FolderBounds::FolderBounds(const std::string& folder) : folder_(folder.empty() ?
     if (!ec) real_ = real.string();
 }
 
+PlainSteps WalkPlainSteps(std::string& walked, std::string_view name, bool* isFolder) {
+    if (walked.empty()) return PlainSteps::NotPlain;
+    struct stat st {};
+    for (std::size_t start = 0; start <= name.size();) {
+        std::size_t slash = name.find('/', start);
+        if (slash == std::string_view::npos) slash = name.size();
+        const std::string_view step = name.substr(start, slash - start);
+        if (step.empty() || step == "." || step == "..") return PlainSteps::NotPlain;
+        if (walked.back() != '/') walked += '/';
+        walked.append(step);
+        if (::lstat(walked.c_str(), &st) != 0) return PlainSteps::Missing;
+        if (S_ISLNK(st.st_mode)) return PlainSteps::NotPlain;
+        start = slash + 1;
+    }
+    if (isFolder) *isFolder = S_ISDIR(st.st_mode);
+    return PlainSteps::Walked;
+}
+
 bool FolderBounds::Holds(const std::string& name) const {
     if (real_.empty()) return false;
     // Plain steps below an already resolved folder resolve to themselves when none of
     // them is a symbolic link: the path is its own real path, inside the folder.
     const std::string native = ToNativePath(name);
-    bool plain = !native.empty() && native.find('\0') == std::string::npos;
-    std::string walked = real_;
-    for (std::size_t start = 0; plain && start <= native.size();) {
-        std::size_t slash = native.find('/', start);
-        if (slash == std::string::npos) slash = native.size();
-        const std::string_view step(native.data() + start, slash - start);
-        if (step.empty() || step == "." || step == "..") {
-            plain = false;
-            break;
+    if (native.find('\0') == std::string::npos) {
+        std::string walked = real_;
+        switch (WalkPlainSteps(walked, native)) {
+            case PlainSteps::Walked: return true;
+            case PlainSteps::Missing: return false;  // it cannot be resolved
+            case PlainSteps::NotPlain: break;
         }
-        if (walked.back() != '/') walked += '/';
-        walked.append(step);
-        struct stat st {};
-        if (::lstat(walked.c_str(), &st) != 0) return false;  // missing: it cannot be resolved
-        if (S_ISLNK(st.st_mode)) plain = false;
-        start = slash + 1;
     }
-    if (plain) return true;
     std::error_code ec;
     const fs::path real = fs::canonical(Native(folder_ + name), ec);
     return !ec && ResolvedInside(real, fs::path(real_));

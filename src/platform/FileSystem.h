@@ -48,6 +48,16 @@ private:
     std::string real_;    // where it really lies (the file system's form); empty when it cannot be resolved
 };
 
+// The look at each step behind FolderBounds, in the file system's own form (the compiler
+// uses it too): walked holds a resolved folder; the steps of name ("a.css",
+// "images/map.png") are added to it one by one, each looked at once (lstat). Walked:
+// none is a symbolic link, so walked is where name really lies (*isFolder, when given,
+// tells whether it is a folder). NotPlain: a step is a symbolic link, ".", ".." or empty,
+// so only a full resolution tells. Missing: a step cannot be looked at (a full resolution
+// fails there too).
+enum class PlainSteps { Walked, NotPlain, Missing };
+PlainSteps WalkPlainSteps(std::string& walked, std::string_view name, bool* isFolder = nullptr);
+
 bool FileExists(const std::string& path);       // an existing ordinary file
 bool DirectoryExists(const std::string& path);
 bool PathExists(const std::string& path);       // anything at that path

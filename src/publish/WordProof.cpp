@@ -7,6 +7,8 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <map>
@@ -34,18 +36,63 @@ struct DocFree {
 };
 using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
 
-// Elements a reader sees as their own block (or as a break between words).
-bool SeparatesWords(std::string_view name) {
-    static const std::set<std::string_view> kBlocks = {
-        "address", "article", "aside", "blockquote", "body", "br", "caption", "center", "dd", "dir", "div",
-        "dl", "dt", "fieldset", "figcaption", "figure", "footer", "form", "h1", "h2", "h3", "h4", "h5", "h6",
-        "header", "hr", "html", "img", "legend", "li", "main", "menu", "nav", "object", "ol", "option", "p",
-        "pre", "section", "table", "tbody", "td", "tfoot", "th", "thead", "tr", "ul"};
-    return kBlocks.count(name) != 0;
+// An element's name (lower case, up to 16 bytes) as two numbers, so that the look-up
+// below, made for every element of every page, hashes and compares integers.
+struct NameKey {
+    std::uint64_t head = 0, tail = 0;
+    constexpr bool operator==(const NameKey&) const = default;
+};
+
+constexpr void AddToKey(NameKey& key, std::size_t at, unsigned char c) {
+    (at < 8 ? key.head : key.tail) |= std::uint64_t{c} << (8 * (at % 8));
 }
 
-// Elements whose text a reader never sees.
-bool Unseen(std::string_view name) { return name == "head" || name == "script" || name == "style"; }
+// What an element is to a reader.
+enum class ElementKind : unsigned char {
+    Inline,          // its words go on with the words around it
+    SeparatesWords,  // its own block, or a break between words
+    Unseen,          // its text is never seen (head, script, style)
+};
+
+// The names that are not inline, in a table of open addressing built by the compiler.
+class ElementKinds {
+public:
+    constexpr ElementKinds() {
+        for (const std::string_view name :
+             {"address", "article", "aside", "blockquote", "body", "br", "caption", "center", "dd", "dir", "div",
+              "dl", "dt", "fieldset", "figcaption", "figure", "footer", "form", "h1", "h2", "h3", "h4", "h5", "h6",
+              "header", "hr", "html", "img", "legend", "li", "main", "menu", "nav", "object", "ol", "option", "p",
+              "pre", "section", "table", "tbody", "td", "tfoot", "th", "thead", "tr", "ul"})
+            Put(name, ElementKind::SeparatesWords);
+        for (const std::string_view name : {"head", "script", "style"}) Put(name, ElementKind::Unseen);
+    }
+
+    ElementKind Of(const NameKey& key) const {
+        for (std::size_t slot = Slot(key);; slot = (slot + 1) % kSlots) {
+            if (keys_[slot] == key) return kinds_[slot];
+            if (keys_[slot] == NameKey{}) return ElementKind::Inline;
+        }
+    }
+
+private:
+    static constexpr std::size_t kSlots = 128;  // a table at most half full: few probes
+    static constexpr std::size_t Slot(const NameKey& key) {
+        return static_cast<std::size_t>(((key.head ^ (key.tail << 1)) * 0x9E3779B97F4A7C15ull) >> 57);
+    }
+    constexpr void Put(std::string_view name, ElementKind kind) {
+        NameKey key;
+        for (std::size_t at = 0; at < name.size(); ++at) AddToKey(key, at, static_cast<unsigned char>(name[at]));
+        std::size_t slot = Slot(key);
+        while (keys_[slot] != NameKey{}) slot = (slot + 1) % kSlots;
+        keys_[slot] = key;
+        kinds_[slot] = kind;
+    }
+
+    std::array<NameKey, kSlots> keys_{};  // an empty slot holds the key of no name
+    std::array<ElementKind, kSlots> kinds_{};
+};
+
+constexpr ElementKinds kElementKinds;
 
 // The length of the blank (white space of Unicode) at s[i] in UTF-8, 0 for none.
 std::size_t BlankAt(const char* s, std::size_t n, std::size_t i) {
@@ -64,16 +111,34 @@ std::size_t BlankAt(const char* s, std::size_t n, std::size_t i) {
     return 0;
 }
 
+// What a byte of a page's text is: part of a word, a blank of its own (white space of
+// ASCII), or the first byte of a longer sequence that may be a blank (BlankAt tells).
+enum : unsigned char { kWordByte, kBlankByte, kMaybeBlank };
+constexpr std::array<unsigned char, 256> kByteKind = [] {
+    std::array<unsigned char, 256> kinds{};
+    for (const int c : {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20}) kinds[c] = kBlankByte;
+    for (const int c : {0xC2, 0xE1, 0xE2, 0xE3}) kinds[c] = kMaybeBlank;
+    return kinds;
+}();
+
 // The words of a page as the parser hands them over: one space between two words, none
-// inside one; a word goes on across inline elements.
+// inside one; a word goes on across inline elements. The text is written into a buffer
+// the caller keeps from page to page.
 struct TextSink {
-    std::string text;
+    explicit TextSink(std::string& buffer) : text(buffer) { text.clear(); }
+
+    std::string& text;
     std::size_t words = 0;
     bool blank = false;  // a blank or a block came since the last word's end
     int unseen = 0;      // inside head, script or style
 
     void Add(const char* s, std::size_t n) {
         if (unseen > 0) return;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(s);
+        const auto inWord = [&](std::size_t at) {
+            const unsigned char kind = kByteKind[bytes[at]];
+            return kind == kWordByte || (kind == kMaybeBlank && BlankAt(s, n, at) == 0);
+        };
         for (std::size_t i = 0; i < n;) {
             if (const std::size_t b = BlankAt(s, n, i)) {
                 blank = true;
@@ -85,8 +150,15 @@ struct TextSink {
                 ++words;
                 blank = false;
             }
+            // The word, and the words after it that one plain space parts, go into the
+            // text as they stand: the text parts them the same way.
             std::size_t j = i + 1;
-            while (j < n && BlankAt(s, n, j) == 0) ++j;
+            for (;;) {
+                while (j < n && inWord(j)) ++j;
+                if (j + 1 >= n || bytes[j] != ' ' || !inWord(j + 1)) break;
+                ++words;
+                j += 2;
+            }
             text.append(s + i, j - i);
             i = j;
         }
@@ -95,18 +167,17 @@ struct TextSink {
         // The name without its prefix in lower case; no name that matters is longer.
         const char* q = reinterpret_cast<const char*>(qualified);
         if (const char* colon = std::strchr(q, ':')) q = colon + 1;
-        char lower[12];
-        std::size_t n = 0;
-        for (; q[n] != '\0'; ++n) {
-            if (n == sizeof lower) return;
-            lower[n] = q[n] >= 'A' && q[n] <= 'Z' ? static_cast<char>(q[n] + ('a' - 'A')) : q[n];
+        NameKey key;
+        for (std::size_t n = 0; q[n] != '\0'; ++n) {
+            if (n == 12) return;
+            const unsigned char c = static_cast<unsigned char>(q[n]);
+            AddToKey(key, n, c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c);
         }
-        const std::string_view name(lower, n);
-        if (Unseen(name)) {
-            unseen += start ? 1 : (unseen > 0 ? -1 : 0);
-            return;
+        switch (kElementKinds.Of(key)) {
+            case ElementKind::Unseen: unseen += start ? 1 : (unseen > 0 ? -1 : 0); break;
+            case ElementKind::SeparatesWords: blank = true; break;
+            case ElementKind::Inline: break;
         }
-        if (SeparatesWords(name)) blank = true;
     }
 };
 
@@ -338,14 +409,25 @@ void EachElement(const xmlNode* node, const Visit& visit) {
 
 void PrepareWordProof() { xmlInitParser(); }
 
+namespace {
+
+// PageText into buffer (its old content dropped); answers the number of words. Callers
+// that read many pages keep one buffer, so the text of a page is not grown step by step.
+std::size_t PageTextInto(const std::string& page, std::string& buffer) {
+    TextSink sink(buffer);
+    if (ParseInto(page, false, sink)) return sink.words;
+    TextSink again(buffer);
+    ParseInto(page, true, again);
+    return again.words;
+}
+
+}  // namespace
+
 std::string PageText(const std::string& page, std::size_t* words) {
-    TextSink sink;
-    if (!ParseInto(page, false, sink)) {
-        sink = TextSink{};
-        ParseInto(page, true, sink);
-    }
-    if (words) *words = sink.words;
-    return std::move(sink.text);
+    std::string text;
+    const std::size_t n = PageTextInto(page, text);
+    if (words) *words = n;
+    return text;
 }
 
 std::vector<std::string> PageWords(const std::string& page) { return SplitWords(PageText(page)); }
@@ -389,12 +471,14 @@ ProofSource ReadProofSource(const std::string& packagePath, bool newBook) {
     ProofSource source;
     const std::set<std::string> generated =
         newBook ? std::set<std::string>{"toc.xhtml", "Ex Libris.xhtml"} : std::set<std::string>{};
+    std::string text;
     for (const std::string& id : order) {
         ProofDocument document;
         document.Name = Utf8ToAnsi(byId[id].href);
         document.ShownName = ShownNameOf(document.Name, newBook);
         document.Authors = generated.count(document.Name) == 0;
-        document.Text = PageText(ReadFileBytes(folder + document.Name), &document.WordCount);
+        document.WordCount = PageTextInto(ReadFileBytes(folder + document.Name), text);
+        document.Text = text;
         source.Documents.push_back(std::move(document));
     }
     std::set<std::size_t> inEpub;
@@ -464,7 +548,11 @@ std::vector<std::string> LitBookPages(const std::string& bookPath) {
     }
     std::vector<std::string> pages;
     pages.reserve(book.pages.size());
-    for (const kestrune::lit::LitPage& page : book.pages) pages.push_back(PageText(page.xhtml));
+    std::string text;
+    for (const kestrune::lit::LitPage& page : book.pages) {
+        PageTextInto(page.xhtml, text);
+        pages.push_back(text);
+    }
     return pages;
 }
 
@@ -498,10 +586,13 @@ std::vector<std::string> EpubPages(const std::string& epubBytes) {
         if (name == "itemref") spine.push_back(Attribute(node, "idref"));
     });
     std::vector<std::string> pages;
+    pages.reserve(spine.size());
+    std::string text;
     for (const std::string& id : spine) {
         const auto it = hrefOf.find(id);
         if (it == hrefOf.end()) throw PlatformError("The EPUB copy's spine names an unknown page.");
-        pages.push_back(PageText(ZipEntry(archive.get(), folder + PercentDecoded(it->second))));
+        PageTextInto(ZipEntry(archive.get(), folder + PercentDecoded(it->second)), text);
+        pages.push_back(text);
     }
     return pages;
 }

@@ -7,6 +7,7 @@
 
 #include "KestruneTestSupport.h"
 #include "PackageCheck.h"
+#include "PackageFolder.h"
 
 namespace quillory::test {
 namespace {
@@ -142,6 +143,53 @@ TEST(Containment, AManifestFileThatLinksOutOfTheFolderIsAnError) {
     EXPECT_NE(errors[0].find("\"a.xhtml\" is a link to \"" + fs::canonical(n.diary).string() + "\""),
               std::string::npos)
         << errors[0];
+}
+
+// The package folder answers where a path lies as the full resolution does, whether the
+// path is plain steps, passes a link inside or out, climbs, loops or names nothing, and
+// whether the folder itself is named through a link or cannot be found.
+TEST(Containment, ThePackageFolderResolvesEveryPathAsTheFullResolutionDoes) {
+    Neighbourhood n;
+    const std::string root = n.root.path();
+    fs::create_directories(n.book + "sub/deeper");
+    fs::create_directories(root + "outside");
+    WriteText(n.book + "sub/pic.png", "\x89PNG\r\n\x1A\n");
+    WriteText(n.book + "sub/deeper/c.css", "p {}");
+    WriteText(root + "outside/secret.png", "\x89PNG\r\n\x1A\n");
+    fs::create_symlink("a.xhtml", n.book + "link-in");
+    fs::create_symlink("../outside/secret.png", n.book + "link-out");
+    fs::create_symlink("../outside", n.book + "folder-out");
+    fs::create_symlink("sub", n.book + "folder-in");
+    fs::create_symlink("loop2", n.book + "loop1");
+    fs::create_symlink("loop1", n.book + "loop2");
+    fs::create_symlink("missing.xhtml", n.book + "dangling");
+    fs::create_symlink("links", root + "via");  // the package folder named through a link
+    const std::vector<std::string> names = {
+        "a.xhtml", "sub/pic.png", "sub/deeper/c.css", "sub", "sub/", "link-in", "link-out",
+        "folder-out/secret.png", "folder-out", "folder-in/pic.png", "folder-in/../a.xhtml", "loop1", "loop2/x",
+        "dangling", "missing.xhtml", "missing/../a.xhtml", "sub/../a.xhtml", "../links-private/diary.xhtml",
+        "../links/a.xhtml", "./a.xhtml", "sub//pic.png", "sub/./pic.png", "a.xhtml/x", "a.xhtml/", "..", ".",
+        "sub/deeper/../../link-out", std::string("a.xhtml\0x", 9)};
+    for (const std::string& folder : {n.book, root + "via/", root + "links/sub/../", root + "nowhere/"}) {
+        const kestrune::PackageFolder packageFolder(folder);
+        std::error_code ec;
+        const fs::path real = fs::canonical(folder, ec);
+        EXPECT_EQ(packageFolder.Real(), ec ? fs::absolute(folder).lexically_normal() : real) << folder;
+        std::vector<std::string> paths;
+        for (const std::string& name : names) paths.push_back(folder + name);
+        paths.push_back(root + "outside/secret.png");  // a path elsewhere
+        for (const std::string& path : paths) {
+            SCOPED_TRACE(path);
+            std::error_code expectedError, error;
+            const fs::path expected = fs::canonical(path, expectedError);
+            bool isFolder = !expectedError && fs::is_directory(expected);
+            bool answeredFolder = !isFolder;
+            const fs::path answer = packageFolder.Resolve(path, error, &answeredFolder);
+            EXPECT_EQ(error, expectedError) << error.message();
+            EXPECT_EQ(answer, expected);
+            EXPECT_EQ(answeredFolder, isFolder);
+        }
+    }
 }
 
 // The compiler as a program: refused before any encoder runs (a stand-in that would

@@ -45,6 +45,40 @@ TEST(WordProof, APageDeeperThanParsersLikeIsReadWhole) {
     EXPECT_EQ(PageWords(page), (Words{"deep", "words"}));
 }
 
+// The text is one space between two words however the parser cuts it (at references,
+// at elements) and whatever blanks part the words; a word goes on across inline elements.
+TEST(WordProof, PageTextPartsWordsByOneSpaceWhereverThePageIsCut) {
+    const auto body = [](const std::string& inner) { return "<html><body>" + inner + "</body></html>"; };
+    const struct {
+        const char* name;
+        std::string page, text;
+        std::size_t words;
+    } cases[] = {
+        {"single spaces, references and inline elements", body("<p>a b&#233;c d<b>e</b> f&amp;g h </p>"),
+         "a b\xC3\xA9" "c de f&g h", 5},
+        {"a space at a cut", body("<p>a <i>b</i> c<i> d</i>&#32;e&#32; f</p>"), "a b c d e f", 6},
+        {"runs of blanks of ASCII", body("<p>  a  b\t\tc\r\n d \n</p>"), "a b c d", 4},
+        {"blanks beyond ASCII, as references",
+         body("<p>a&#160;b&#133;c&#5760;d&#8192;e&#8202;f&#8232;g&#8233;h&#8239;i&#8287;j&#12288;k</p>"),
+         "a b c d e f g h i j k", 11},
+        {"blanks beyond ASCII, as UTF-8", body("<p>a\xC2\xA0 b\xE2\x80\x83\xE3\x80\x80" "c</p>"), "a b c", 3},
+        {"dashes, quotes and zero widths belong to their word",
+         body("<p>a&#8212;b c&#8217;s d&#8203;e \xE2\x80\x94 f\xC2\xA9</p>"),
+         "a\xE2\x80\x94" "b c\xE2\x80\x99s d\xE2\x80\x8B" "e \xE2\x80\x94 f\xC2\xA9", 5},
+        {"block elements in upper case and with a prefix",
+         body("<P>a</P><DIV>b</DIV><x:td>c</x:td><BR/>d<x:span>e</x:span>"), "a b c de", 4},
+        {"names that only begin like a block are inline", body("<p>a<paragraphsplit>b</paragraphsplit>c<tables>d</tables></p>"),
+         "abcd", 1},
+        {"unseen elements in any case, nested", body("<p>a<SCRIPT>x<style>y</style>z</SCRIPT> b</p><STYLE>p{}</STYLE>"),
+         "a b", 2},
+    };
+    for (const auto& c : cases) {
+        std::size_t words = 0;
+        EXPECT_EQ(PageText(c.page, &words), c.text) << c.name;
+        EXPECT_EQ(words, c.words) << c.name;
+    }
+}
+
 ProofDocument Document(const std::string& name, const std::string& text, bool authors = true) {
     ProofDocument document{name, name, authors, {}, 0};
     document.Text = PageText("<p>" + text + "</p>", &document.WordCount);

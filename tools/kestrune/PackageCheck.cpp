@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 
+#include "PackageFolder.h"
 #include "markup/XmlTree.h"
 #include "text/Encodings.h"
 #include "text/Percent.h"
@@ -481,9 +482,8 @@ public:
         const std::size_t slash = packagePath.rfind('/');
         folder_ = slash == std::string::npos ? "./" : packagePath.substr(0, slash + 1);
         packageName_ = slash == std::string::npos ? packagePath : packagePath.substr(slash + 1);
-        std::error_code ec;
-        realFolder_ = fs::canonical(folder_, ec);
-        if (ec) realFolder_ = fs::absolute(folder_, ec).lexically_normal();
+        packageFolder_ = PackageFolder(folder_);
+        realFolder_ = packageFolder_.Real();
     }
 
     PackageCheck Run() {
@@ -733,7 +733,7 @@ private:
             return;
         }
         std::error_code ec;
-        const fs::path real = fs::canonical(folder_ + href, ec);
+        const fs::path real = packageFolder_.Resolve(folder_ + href, ec);
         if (ec || !IsInside(real, realFolder_)) {
             // A symbolic link beside the package to a file somewhere else.
             Error(line, "The file " + Quoted(href) + " is a link to " + Quoted(real.string()) +
@@ -963,9 +963,9 @@ private:
         const fs::path resolved = target[0] == '/' ? fs::path(target) : fs::path(FolderOfFile(base.empty() ? file : base)) / target;
         std::error_code ec;
         if (fs::exists(resolved, ec)) {
-            const fs::path real = fs::canonical(resolved, ec);
+            bool folder = false;
+            const fs::path real = packageFolder_.Resolve(resolved.string(), ec, &folder);
             if (ec) return;
-            const bool folder = fs::is_directory(real, ec);
             if (!IsInside(real, realFolder_)) {
                 if (!folder)
                     Report(Problem::Kind::Error, file, line, 0,
@@ -1003,6 +1003,7 @@ private:
     }
 
     std::string packagePath_, folder_, packageName_;
+    PackageFolder packageFolder_;  // resolved once; the paths below it by a look at each step
     fs::path realFolder_;
     std::deque<std::pair<std::string, Content>> pending_;
     std::set<std::string> queued_;
