@@ -11,23 +11,14 @@
 
 using namespace quillory;
 using quillory::testing::FixtureBook;
-using quillory::testing::PageTest;
+using quillory::testing::PublishingWindowTest;
 using quillory::testing::ScriptedColorChooser;
 
-class AccessibilityTest : public PageTest {
+class AccessibilityTest : public PublishingWindowTest {
     Q_OBJECT
-
-    std::unique_ptr<QTemporaryDir> home_;
 
     std::string SavedBook() const {
         return home_->path().toStdString() + "/Documents/Jane Doe - Crossing/Jane Doe - Crossing.lit";
-    }
-
-    // The compiler beside the wizard's program, as an installation has it.
-    void InstallCompiler() {
-        QVERIFY(CopyFileReplacing(KESTRUNE_PATH, ProgramFolder() + kCompilerFileName));
-        QVERIFY(QFile::setPermissions(QString::fromStdString(ProgramFolder() + kCompilerFileName),
-                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
 
     // A key pressed where the keyboard focus is, as a person presses it.
@@ -87,24 +78,10 @@ class AccessibilityTest : public PageTest {
     }
 
 private slots:
-    void initTestCase() {
-        // The reading application is found through the fixtures' desktop entries.
-        qputenv("XDG_DATA_HOME", QByteArray(QUILLORY_FIXTURES) + "/app/xdg-plain");
-        qputenv("XDG_DATA_DIRS", QByteArray(QUILLORY_FIXTURES) + "/app/xdg-reader");
-    }
-    void init() {
-        // A home of its own: the documents folder the book is saved in.
-        home_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(home_->isValid());
-        QVERIFY(QDir(home_->path()).mkpath("Documents"));
-        qputenv("HOME", home_->path().toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", (home_->path() + "/.config").toLocal8Bit());
-        SetUpWindow();
-    }
-    void cleanup() {
-        TearDownWindow();
-        home_.reset();
-    }
+    void initTestCase() { UseFixtureReader(); }
+    // A home of its own: the documents folder the book is saved in.
+    void init() { SetUpHomeAndWindow(); }
+    void cleanup() { TearDownHomeAndWindow(); }
 
     void theKeyboardAlonePublishesABook() {
         InstallCompiler();

@@ -219,4 +219,43 @@ protected:
     }
 };
 
+// A window whose books are published for real: a home folder of its own (its Documents
+// folder receives the books), the reading application found through the fixtures'
+// desktop entries, and the build's package compiler beside the wizard.
+class PublishingWindowTest : public PageTest {
+protected:
+    std::unique_ptr<QTemporaryDir> home_;
+
+    std::string Documents() const { return home_->path().toStdString() + "/Documents/"; }
+
+    static void UseFixtureReader() {
+        qputenv("XDG_DATA_HOME", QByteArray(QUILLORY_FIXTURES) + "/app/xdg-plain");
+        qputenv("XDG_DATA_DIRS", QByteArray(QUILLORY_FIXTURES) + "/app/xdg-reader");
+    }
+
+    void SetUpHomeAndWindow() {
+        home_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(home_->isValid());
+        QVERIFY(QDir(home_->path()).mkpath("Documents"));
+        qputenv("HOME", home_->path().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", (home_->path() + "/.config").toLocal8Bit());
+        SetUpWindow();
+    }
+
+    void TearDownHomeAndWindow() {
+        TearDownWindow();
+        home_.reset();
+    }
+
+#ifdef KESTRUNE_PATH
+    // The compiler beside the wizard's program, as an installation has it.
+    // (A copy: the compiler writes its log beside the file it was started from.)
+    void InstallCompiler() {
+        QVERIFY(CopyFileReplacing(KESTRUNE_PATH, ProgramFolder() + kCompilerFileName));
+        QVERIFY(QFile::setPermissions(QString::fromStdString(ProgramFolder() + kCompilerFileName),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+#endif
+};
+
 }  // namespace quillory::testing

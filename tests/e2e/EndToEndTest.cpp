@@ -69,22 +69,11 @@ void WhenModalOpens(std::function<void(QWidget*)> check) {
 
 }  // namespace
 
-class EndToEndTest : public PageTest {
+class EndToEndTest : public PublishingWindowTest {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> home_;
-
-    std::string Documents() const { return home_->path().toStdString() + "/Documents/"; }
     QString Title() const { return W<QLabel>("lblPageTitle")->text(); }
     QString Text(const char* label) const { return W<QLabel>(label)->text(); }
-
-    // The compiler beside the wizard's program, as an installation has it.
-    // (A copy: the compiler writes its log beside the file it was started from.)
-    void InstallCompiler() {
-        QVERIFY(CopyFileReplacing(KESTRUNE_PATH, ProgramFolder() + kCompilerFileName));
-        QVERIFY(QFile::setPermissions(QString::fromStdString(ProgramFolder() + kCompilerFileName),
-                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    }
 
     // The fixture book's files, or another fixture folder, copied into the source folder.
     void CopyFixtures(const std::string& folder) {
@@ -189,25 +178,11 @@ class EndToEndTest : public PageTest {
     }
 
 private slots:
-    void initTestCase() {
-        // The reading application is found through the fixtures' desktop entries.
-        qputenv("XDG_DATA_HOME", QByteArray(QUILLORY_FIXTURES) + "/app/xdg-plain");
-        qputenv("XDG_DATA_DIRS", QByteArray(QUILLORY_FIXTURES) + "/app/xdg-reader");
-    }
-    void init() {
-        // A home of its own for every test: the documents folder the books are saved in,
-        // and calibre's settings.
-        home_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(home_->isValid());
-        QVERIFY(QDir(home_->path()).mkpath("Documents"));
-        qputenv("HOME", home_->path().toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", (home_->path() + "/.config").toLocal8Bit());
-        SetUpWindow();
-    }
-    void cleanup() {
-        TearDownWindow();
-        home_.reset();
-    }
+    void initTestCase() { UseFixtureReader(); }
+    // A home of its own for every test: the documents folder the books are saved in,
+    // and calibre's settings.
+    void init() { SetUpHomeAndWindow(); }
+    void cleanup() { TearDownHomeAndWindow(); }
 
     void aNewBookFromTheFixtureDocuments() {
         QCOMPARE(Global().DocumentsFolder, Documents());
