@@ -62,8 +62,12 @@ void SplitTag(const std::string& tagText, StringList& items) {
     std::vector<std::string>& list = items.Lines();
 
     // Items end at a blank outside quotes and at every line break, inside quotes too.
+    // A value that opens with a single quote (href='#x', as many generators write them)
+    // is the same value in double quotes: its single quotes become double ones and a
+    // double quote inside it becomes &quot;, so the link or class arrives unchanged.
     std::string current;
     bool inQuotes = false;
+    bool inSingleQuotes = false;
     for (std::size_t i = 0; i < n; ++i) {
         const char c = tagText[i];
         if (c == '\r' || c == '\n') {
@@ -72,7 +76,19 @@ void SplitTag(const std::string& tagText, StringList& items) {
             if (c == '\r' && i + 1 < n && tagText[i + 1] == '\n') ++i;
             continue;
         }
-        if (c == '"') {
+        if (inSingleQuotes) {
+            if (c == '\'') {
+                inSingleQuotes = false;
+                current += '"';
+            } else if (c == '"') {
+                current += "&quot;";
+            } else {
+                current += c;
+            }
+        } else if (c == '\'' && !inQuotes && !current.empty() && current.back() == '=') {
+            inSingleQuotes = true;
+            current += '"';
+        } else if (c == '"') {
             inQuotes = !inQuotes;
             current += c;
         } else if (inQuotes) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "convert/PageText.h"
@@ -12,10 +14,58 @@ namespace quillory {
 
 namespace {
 
+// Which typed tags of the document may stay markup. A start tag needs its end tag, in
+// the same letter case, further on, and an end tag a start tag kept before it: in
+// "package <I> is interested" the "<I>" is the author's text, and taken as markup it
+// would leave the page unclosed and its word unread.
+class TypedTags {
+public:
+    explicit TypedTags(const std::string& text) : text_(text) {}
+
+    // Whether the tag text[at, at + length) is kept as markup; counts it when it is.
+    bool Keep(std::size_t at, std::size_t length) {
+        const std::string_view tag = std::string_view(text_).substr(at, length);
+        const bool endTag = tag.size() > 1 && tag[1] == '/';
+        std::size_t nameEnd = endTag ? 2 : 1;
+        while (nameEnd < tag.size() && (std::isalnum(static_cast<unsigned char>(tag[nameEnd])) || tag[nameEnd] == '-'))
+            ++nameEnd;
+        const std::string name(tag.substr(endTag ? 2 : 1, nameEnd - (endTag ? 2 : 1)));
+        // Comments, declarations, empty elements and self-closed tags close themselves.
+        if (name.empty() || IsEmptyElement(name) || (!endTag && tag.size() >= 2 && tag[tag.size() - 2] == '/'))
+            return true;
+        int& open = open_[name];
+        if (endTag) {
+            if (open == 0) return false;
+            --open;
+            return true;
+        }
+        std::size_t& close = nextClose_.try_emplace(name, 0).first->second;
+        if (close != std::string::npos && close < at + length) close = FindEndTag(name, at + length);
+        if (close == std::string::npos) return false;
+        ++open;
+        return true;
+    }
+
+private:
+    // The first "</name" followed by ">" or a blank at or after `from`.
+    std::size_t FindEndTag(const std::string& name, std::size_t from) const {
+        const std::string end = "</" + name;
+        for (std::size_t at = text_.find(end, from); at != std::string::npos; at = text_.find(end, at + 1)) {
+            const std::size_t after = at + end.size();
+            if (after < text_.size() && (text_[after] == '>' || text_[after] == ' ' || text_[after] == '\t')) return at;
+        }
+        return std::string::npos;
+    }
+
+    const std::string& text_;
+    std::unordered_map<std::string, std::size_t> nextClose_;  // a position no later tag looks before
+    std::unordered_map<std::string, int> open_;
+};
+
 // Appends text[from, to) (no line breaks inside) as page text: tabs and blank pairs as
-// no-break spaces, a loose "&" as "&amp;", a typed tag of a known element as markup,
-// any other "<" and ">" as references.
-void AppendText(std::string& page, const std::string& text, std::size_t from, std::size_t to) {
+// no-break spaces, a loose "&" as "&amp;", a typed tag of a known element as markup
+// where `tags` keeps it, any other "<" and ">" as references.
+void AppendText(std::string& page, const std::string& text, std::size_t from, std::size_t to, TypedTags& tags) {
     std::size_t i = from;
     while (i < to) {
         const char c = text[i];
@@ -43,7 +93,7 @@ void AppendText(std::string& page, const std::string& text, std::size_t from, st
             // A tag the author typed (of an element the conversion knows) stays markup as
             // written; any other "<" is text: "<https://fsf.org/>", "<year>".
             const std::size_t tag = KnownTagLengthAt(text, i);
-            if (tag > 0 && i + tag <= to) {
+            if (tag > 0 && i + tag <= to && tags.Keep(i, tag)) {
                 std::string typed = EscapeLooseAmpersands(std::string_view(text).substr(i, tag));
                 // "<br>" is closed as the page's XHTML wants: "<br />".
                 std::size_t nameEnd = 1;
@@ -159,6 +209,7 @@ void TextToXhtml(std::string& text, const std::string& title) {
         // shorter than the column) keeps its line break.
         page += kWrappedStart;
         const std::vector<Line> lines = SplitLines(text);
+        TypedTags tags(text);
         bool open = false;
         for (std::size_t k = 0; k < lines.size(); ++k) {
             const Line& line = lines[k];
@@ -176,7 +227,7 @@ void TextToXhtml(std::string& text, const std::string& title) {
                                     !StartsListItem(text, line);
                 page += joined ? "\r\n" : "<br />\r\n";
             }
-            AppendText(page, text, line.from, line.from + line.length);
+            AppendText(page, text, line.from, line.from + line.length, tags);
         }
         if (open) page += "</p>";
         page += kWrappedEnd;
@@ -184,8 +235,9 @@ void TextToXhtml(std::string& text, const std::string& title) {
         // One pass does the line breaks, the tabs, the blank pairs and the loose
         // ampersands.
         page += kBodyStart;
+        TypedTags tags(text);
         for (const Line& line : SplitLines(text)) {
-            AppendText(page, text, line.from, line.to);
+            AppendText(page, text, line.from, line.to, tags);
             if (line.to < text.size()) page += "<br />\r\n";
         }
         page += kBodyEnd;

@@ -38,12 +38,13 @@ private:
     int hit_ = 0;
 };
 
-// One attribute of the form name="value" searched inside tag bodies.
+// One attribute of the form name="value" (or name='value': the quote that ends
+// nameAndQuote) searched inside tag bodies.
 class QuotedAttribute {
 public:
-    QuotedAttribute(const std::string& text, const char* nameAndQuote)
-        : text_(text), attr_(text, nameAndQuote), quote_(text, "\""),
-          length_(static_cast<int>(std::char_traits<char>::length(nameAndQuote))) {}
+    QuotedAttribute(const std::string& text, const std::string& nameAndQuote)
+        : text_(text), attr_(text, nameAndQuote), quote_(text, nameAndQuote.substr(nameAndQuote.size() - 1)),
+          length_(static_cast<int>(nameAndQuote.size())) {}
     // The value inside the body [bodyFirst, bodyEnd) (one-based): false when the
     // attribute or its closing quote is not inside the body.
     bool Find(int bodyFirst, int bodyEnd, std::string& value) {
@@ -63,18 +64,21 @@ private:
 };
 
 // One scan over a page: for every occurrence of opening ("<a", "<img", "<link"), the
-// quoted value of the attribute inside the tag body goes to take(value). The body runs
-// to the next ">"; the next search starts one character after the previous opening.
+// quoted value of the attribute (given as name=" and found in double or single quotes)
+// inside the tag body goes to take(value). The body runs to the next ">"; the next
+// search starts one character after the previous opening.
 template <typename Take>
 void ScanTags(const std::string& page, const char* opening, const char* attribute, Take take) {
     NextFinder open(page, opening), close(page, ">");
-    QuotedAttribute attr(page, attribute);
+    std::string singleQuoted(attribute);
+    singleQuoted.back() = '\'';
+    QuotedAttribute attr(page, attribute), singleAttr(page, singleQuoted);
     const int openLength = static_cast<int>(std::char_traits<char>::length(opening));
     std::string value;
     for (int at = open.At(1); at > 0; at = open.At(at + 1)) {
         const int bodyFirst = at + openLength;
         const int gt = close.At(bodyFirst);
-        if (gt > 0 && attr.Find(bodyFirst, gt, value)) take(std::move(value));
+        if (gt > 0 && (attr.Find(bodyFirst, gt, value) || singleAttr.Find(bodyFirst, gt, value))) take(std::move(value));
     }
 }
 

@@ -20,7 +20,12 @@ TEST(SplitTag, ItemsAndQuoting) {
         {"FONT COLOR=Red", V{"font", "color=\"red\""}},                // unquoted values fold
         {"BR/", V{"br"}},                                              // a final slash goes
         {"A   HREF=x  ", V{"a", "href=\"x\""}},                        // blank items go
-        {"A TITLE='x y'", V{"a", "title=\"'x\"", "y'"}},               // single quotes are ordinary
+        // a value in single quotes is the same value in double quotes
+        {"A TITLE='x Y'", V{"a", "title=\"x Y\""}},
+        {"A HREF='#Index-3' CLASS='copiable-anchor'", V{"a", "href=\"#Index-3\"", "class=\"copiable-anchor\""}},
+        {"A TITLE='say \"hi\"'", V{"a", "title=\"say &quot;hi&quot;\""}},
+        {"A TITLE='open", V{"a", "title=\"open\""}},
+        {"A TITLE=\"it's\" ALT=don't", V{"a", "title=\"it's\"", "alt=\"don't\""}},  // elsewhere ordinary
         {"A HREF=\"x\r\ny\" ID=z", V{"a", "href=\"x\"", "y\"", "id=\"z\""}},  // breaks split inside quotes
         {"A HREF=\"x\ny=2\"", V{"a", "href=\"x\"", "y=\"2\""}},
         {"TD NOWRAP WIDTH=\"50%\"", V{"td", "nowrap", "width=\"50%\""}},

@@ -48,6 +48,12 @@ TEST(TextToXhtml, Lines) {
         {"a\r\r\nb", "a\r\n<br />\r\nb\r\n"},
         {"last line", "last line\r\n"},
         {"<b>bold</b> &amp; &lt;x&gt;\r\n", "<b>bold</b> &amp; &lt;x&gt;<br />\r\n"},  // markup stays markup
+        // a tag with no partner is the author's text
+        {"package <I> in <T>'s list\r\n", "package &lt;I&gt; in &lt;T&gt;'s list<br />\r\n"},
+        {"<i>a</I> b</i>\r\n", "<i>a&lt;/I&gt; b</i><br />\r\n"},
+        {"</b> x <b>y\r\n", "&lt;/b&gt; x &lt;b&gt;y<br />\r\n"},
+        {"<b>1</b> <b>2</b> <b>3\r\n", "<b>1</b> <b>2</b> &lt;b&gt;3<br />\r\n"},
+        {"a<br>b<hr/>c\r\n", "a<br />b<hr/>c<br />\r\n"},
         {"Tom & Jerry; &foo; &233; &#233; &#x41; &eacute;\r\n",
          "Tom &amp; Jerry; &amp;foo; &amp;233; &#233; &#x41; &eacute;<br />\r\n"},
         {"\xE9t\xE9\r\n", "\xE9t\xE9<br />\r\n"},

@@ -34,10 +34,11 @@ TEST(DiscoverLinkedFiles, CollectsLinkedPagesImagesAndStyleSheetsOnce) {
 // it, on the web or nowhere does not, and a missing file is told with its page.
 TEST(DiscoverLinkedFiles, FilesInFoldersBelowTheSourceFolder) {
     TempDir src;
+    // Values in single quotes (images/gone.png, sub/page.html) are found as double-quoted ones are.
     src.write("a.htm", "<link href=\"css/book.css\"><img src=\"./images/map.png\" alt=\"Map\">"
-                       "<img src=\"images/gone.png\"><img src=\"images/../images/map.png\">"
+                       "<img src='images/gone.png'><img src=\"images/../images/map.png\">"
                        "<img src=\"../up.png\"><img src=\"/usr/share/x.png\"><img src=\"images//x.png\">"
-                       "<a href=\"sub/page.html#part\">sub</a><a href=\"file:///tmp/f.htm\">file</a>");
+                       "<a href='sub/page.html#part'>sub</a><a href=\"file:///tmp/f.htm\">file</a>");
     src.write("css/book.css", "@import url(\"base.css\"); @import 'print.css';\n"
                               "li { background: URL( \"../images/dot.gif\" ) } h1 { background: url(title.png) }");
     src.write("css/base.css", "@import \"book.css\"; p { background: url(../images/dot.gif) }");  // read once each
