@@ -461,16 +461,20 @@ void RecordOutcome(const PublishOutcome& outcome, RunReport& report) {
 }
 
 // The saved book and its EPUB copy: their paths on standard output (without --json),
-// the book's counts in the report. The .lit book is the publication: a failed copy is
+// the book's counts in the report (with --json). The .lit book is the publication: a failed copy is
 // told, even with --quiet, and the run still succeeds.
 void TellSavedBook(const PublishOutcome& outcome, const PublishRequest& request, const PublicationRecord& info,
                    const Progress& progress, RunReport& report) {
     progress.Step("saved " + ForTerminal(outcome.SavedBook));
     if (!request.Json) std::printf("%s\n", ToNativePath(outcome.SavedBook).c_str());
-    try {
-        report.Counts = CountBook(outcome.BookFolder + "/" + info.PackageFileName);
-    } catch (const PlatformError& e) {
-        report.Warnings.push_back({report.Package, ForTerminal(e.what())});
+    // Only the report of --json shows the counts; reading every page again is not done
+    // for nothing.
+    if (request.Json) {
+        try {
+            report.Counts = CountBook(outcome.BookFolder + "/" + info.PackageFileName);
+        } catch (const PlatformError& e) {
+            report.Warnings.push_back({report.Package, ForTerminal(e.what())});
+        }
     }
     if (outcome.EpubSaved) {
         progress.Step("saved " + ForTerminal(outcome.SavedEpub));

@@ -11,6 +11,9 @@ namespace {
 std::atomic<int> gStopReason{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
+// The flag that gives up this thread's work, if it has one.
+thread_local const std::atomic<bool>* tGivenUp = nullptr;
+
 }  // namespace
 
 void RequestStop(int reason) noexcept { gStopReason = reason != 0 ? reason : -1; }
@@ -22,6 +25,13 @@ void ClearStopRequest() noexcept { gStopReason = 0; }
 void StopIfRequested() {
     const int reason = gStopReason.load();
     if (reason != 0) throw RunStopped{reason};
+    if (tGivenUp && tGivenUp->load()) throw RunStopped{-1};
 }
+
+GiveUpOnThisThread::GiveUpOnThisThread(const std::atomic<bool>& givenUp) noexcept : outer_(tGivenUp) {
+    tGivenUp = &givenUp;
+}
+
+GiveUpOnThisThread::~GiveUpOnThisThread() { tGivenUp = outer_; }
 
 }  // namespace quillory

@@ -3,6 +3,7 @@
 // front end notes it (from a signal handler or from another thread too) and every long
 // loop of the core asks for it, so that a run ends within moments and its front end can
 // remove what it left in the work folder.
+#include <atomic>
 #include <string>
 
 namespace quillory {
@@ -21,7 +22,22 @@ struct RunStopped {
     int Reason;
 };
 
-// Throws RunStopped when a stop was requested.
+// Throws RunStopped when a stop was requested, or when the work of this thread was given
+// up (see GiveUpOnThisThread).
 void StopIfRequested();
+
+// Work begun on a thread of its own that the run beginning it may give up (a copy made
+// beside the compiler is not needed when the compilation fails): while an object of this
+// class lives on the thread, StopIfRequested there also stops once givenUp is set.
+class GiveUpOnThisThread {
+public:
+    explicit GiveUpOnThisThread(const std::atomic<bool>& givenUp) noexcept;
+    ~GiveUpOnThisThread();
+    GiveUpOnThisThread(const GiveUpOnThisThread&) = delete;
+    GiveUpOnThisThread& operator=(const GiveUpOnThisThread&) = delete;
+
+private:
+    const std::atomic<bool>* outer_;
+};
 
 }  // namespace quillory

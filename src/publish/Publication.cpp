@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <ctime>
@@ -263,9 +264,14 @@ public:
         outcome_.SavedBook = bookFolder_ + info.LitFileName;
     }
 
+    // Work begun beside the compiler and not waited for (the compilation failed, or the
+    // run was stopped) is given up; the futures wait for it to end.
+    ~PublicationRun() { sideWorkGivenUp_ = true; }
+
     PublishOutcome Run() {
         if (!RefuseNamesLeavingTheirFolders()) return std::move(outcome_);
         StartReadingTheAuthorsWords();
+        StartMakingTheEpubCopy();
         CompileAndJudgeTheLog();
         NotePicturesWithoutAlternativeText();
         MakeTheEpubCopy();
@@ -328,6 +334,32 @@ private:
         });
     }
 
+    // The EPUB copy and the note of pictures without alternative text come from the
+    // package as the compiler is given it (the compiler only reads it), so they are made
+    // on a second core while the compiler works. Both are used only when it succeeds.
+    void StartMakingTheEpubCopy() {
+        picturesReading_ = std::async(std::launch::async, [packagePath = packagePath_, &givenUp = sideWorkGivenUp_] {
+            const GiveUpOnThisThread onGivingUp(givenUp);
+            return PicturesWithoutAlternativeText(packagePath);
+        });
+        if (!options_.SaveEpub) return;
+        epubMaking_ = std::async(std::launch::async, [packagePath = packagePath_, &givenUp = sideWorkGivenUp_] {
+            const GiveUpOnThisThread onGivingUp(givenUp);
+            return MakeEpub(packagePath);
+        });
+    }
+
+    // Waits for work begun beside the compiler; the window keeps repainting and a stop
+    // ends the wait (the work itself stops at the same request).
+    template <typename T>
+    T Await(std::future<T>& work) const {
+        while (work.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+            if (options_.Repaint) options_.Repaint();
+            StopIfRequested();
+        }
+        return work.get();
+    }
+
     // The exit code is not judged: the log is. A log counts only when this run wrote it;
     // otherwise the wizard writes one that says why there is none.
     void CompileAndJudgeTheLog() {
@@ -380,20 +412,20 @@ private:
     void NotePicturesWithoutAlternativeText() {
         if (!compiled_) return;
         try {
-            for (const std::string& note : PicturesWithoutAlternativeText(packagePath_)) picturesWithoutAlt_.Add(note);
+            for (const std::string& note : Await(picturesReading_)) picturesWithoutAlt_.Add(note);
         } catch (const PlatformError&) {
             picturesWithoutAlt_.Clear();
         }
     }
 
     // The EPUB copy is made from the package exactly as it was compiled and saved after
-    // the .lit book.
+    // the .lit book. A failed compilation leaves it unused.
     void MakeTheEpubCopy() {
         if (!compiled_ || !options_.SaveEpub) return;
         outcome_.SavedEpub = bookFolder_ + ChangeFileExt(info_.LitFileName, ".epub");
         Step(kEpubStep);
         try {
-            epubBytes_ = MakeEpub(packagePath_);
+            epubBytes_ = Await(epubMaking_);
             epubMade_ = true;
         } catch (const PlatformError& e) {
             outcome_.EpubProblem = e.what();
@@ -561,6 +593,9 @@ private:
     FileProblems problems_;
     std::future<ProofSource> proofReading_;
     std::optional<ProofSource> proofSource_;
+    std::atomic<bool> sideWorkGivenUp_{false};  // outlives the futures below
+    std::future<std::vector<std::string>> picturesReading_;
+    std::future<std::string> epubMaking_;
     bool compiled_ = false;
     StringList picturesWithoutAlt_;
     std::string epubBytes_;

@@ -4,12 +4,15 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <future>
 #include <optional>
+#include <thread>
 
 #include "book/Globals.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
+#include "platform/StopRequest.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
@@ -383,4 +386,30 @@ TEST(Identifiers, SourceDateEpochFixesTheDateInUtc) {
     EXPECT_EQ(SourceDateEpochProblem(), "");
     if (zone) ::setenv("TZ", savedZone.c_str(), 1); else ::unsetenv("TZ");
     ::tzset();
+}
+
+// Work begun beside the compiler is given up through its own flag: StopIfRequested stops
+// the thread that took the flag, once it is set, and no other thread.
+TEST(StopRequest, GivingUpStopsOnlyTheThreadThatTookTheFlag) {
+    std::atomic<bool> givenUp{false};
+    std::atomic<bool> flagTaken{false};
+    std::promise<void> checkNow;
+    std::future<void> checked = std::async(std::launch::async, [&] {
+        const GiveUpOnThisThread onGivingUp(givenUp);
+        StopIfRequested();  // not yet given up
+        flagTaken = true;
+        checkNow.get_future().wait();
+        StopIfRequested();
+    });
+    while (!flagTaken) std::this_thread::yield();
+    givenUp = true;
+    EXPECT_NO_THROW(StopIfRequested());  // this thread never took the flag
+    checkNow.set_value();
+    EXPECT_THROW(checked.get(), RunStopped);
+    // Once the object is gone the thread's checks are its own again.
+    {
+        const GiveUpOnThisThread onGivingUp(givenUp);
+        EXPECT_THROW(StopIfRequested(), RunStopped);
+    }
+    EXPECT_NO_THROW(StopIfRequested());
 }

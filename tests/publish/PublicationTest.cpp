@@ -437,7 +437,7 @@ TEST(Publish, AStopWhileTheCompilerWorksEndsIt) {
     s.PutTinyPackage();
     // A compiler that would work for a minute, and says who it is.
     s.InstallStandIn("echo $$ > \"$(dirname \"$0\")/compiler.pid\"\nexec sleep 60");
-    s.options.SaveEpub = true;  // no copy is begun for a run that stops
+    s.options.SaveEpub = true;  // the copy begun beside the compiler stops with the run
     s.options.Repaint = [&s] {
         if (++s.repaints == 3) RequestStop(2);
     };
