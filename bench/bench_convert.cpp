@@ -33,6 +33,9 @@
 #include "convert/OptimizeXHTML.h"
 #include "convert/PageText.h"
 #include "convert/TextToXhtml.h"
+#include "platform/FileSystem.h"
+#include "platform/LargeMemory.h"
+#include "platform/PlatformError.h"
 #include "text/StringList.h"
 
 // Heap accounting: every operator new and delete of the program goes through these, so a
@@ -243,16 +246,13 @@ BENCHMARK(BM_OptimizeDocument)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->
 BENCHMARK(BM_TextToXhtml)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 std::string ReadAll(const char* path) {
-    // One read into a buffer of the file's size, as the wizard reads a document.
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) {
-        std::fprintf(stderr, "Cannot read %s\n", path);
+    // Read as the wizard reads a document's bytes.
+    try {
+        return quillory::ReadFileBytes(path);
+    } catch (const quillory::PlatformError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
         std::exit(1);
     }
-    std::string text(static_cast<std::size_t>(in.tellg()), '\0');
-    in.seekg(0);
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    return text;
 }
 
 }  // namespace
@@ -462,7 +462,7 @@ int main(int argc, char** argv) {
         const std::string text = ReadAll(argv[2]);
         const auto start = std::chrono::steady_clock::now();
         std::string page;
-        page.reserve(text.size() + 64);
+        quillory::ReserveLargeText(page, text.size() + 64);
         page = "<!DOCTYPE html SYSTEM \"oeb101.dtd\">\r\n";
         page += text;
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;

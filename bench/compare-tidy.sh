@@ -26,22 +26,16 @@ fi
 if ! command -v tidy >/dev/null 2>&1; then
     if [ "$(id -u)" -eq 0 ]; then apt-get install -y tidy; else sudo apt-get install -y tidy; fi
 fi
-if [ ! -x /usr/bin/time ]; then
-    echo "compare-tidy.sh needs /usr/bin/time (Debian package time)" >&2
-    exit 1
-fi
 
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 "$bench" --write-html "$tmp/generated.htm" "$megabytes"
 python3 "$root/bench/old-html-book.py" "$tmp/word-processor.htm" "$megabytes"
 
-# Runs a command once, its output to a file; prints "wall cpu peak_kb".
+# Runs a command once, its output to a file; prints "wall cpu peak_kb" (CPU time to the
+# microsecond: GNU time's hundredths are too coarse for a run of a tenth of a second).
 measure() {
-    /usr/bin/time -f "%e %U %S %M" -o "$tmp/time" "$@" >"$tmp/out" 2>/dev/null || true
-    # The last line: GNU time puts a note about a non-zero exit status (tidy warns) first.
-    read -r wall user sys peak < <(tail -n 1 "$tmp/time")
-    echo "$wall $(echo "$user + $sys" | bc -l) $peak"
+    python3 "$root/bench/rusage.py" "$tmp/out" "$@"
 }
 
 median() { sort -g | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }

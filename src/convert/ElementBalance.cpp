@@ -5,6 +5,7 @@
 
 #include "convert/PageText.h"
 #include "markup/TagScan.h"
+#include "platform/LargeMemory.h"
 #include "text/TextUtils.h"
 
 namespace quillory {
@@ -332,7 +333,7 @@ private:
 void BalanceElements(std::string& page, std::size_t from) {
     if (from >= page.size()) return;
     std::string out;
-    out.reserve(page.size() + page.size() / 16 + 64);
+    ReserveLargeText(out, page.size() + page.size() / 16 + 64);
     out.append(page, 0, from);
     PlainPage sink(out, from);
     ElementBalancer<PlainPage>(std::string_view(page).substr(from), sink).Run();

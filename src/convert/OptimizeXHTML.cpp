@@ -16,6 +16,7 @@
 #include "convert/PageText.h"
 #include "markup/RuleTables.h"
 #include "markup/TagScan.h"
+#include "platform/LargeMemory.h"
 #include "text/TextUtils.h"
 
 namespace quillory {
@@ -876,7 +877,7 @@ void OptimizeDocument(const std::string& text, const std::string& title, std::st
     const std::size_t n = w.Size();
     const std::size_t room = sizeof kDoctype - 1 + n / 16;
     std::string memory;
-    memory.reserve(room + n + n / 4 + 256);
+    ReserveLargeText(memory, room + n + n / 4 + 256);
     memory.assign(room, ' ');
     MarkupPass(w, memory).Run();
     std::size_t textStart = room;

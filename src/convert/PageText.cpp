@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/LargeMemory.h"
 #include "text/TextUtils.h"
 
 namespace quillory {
@@ -128,7 +129,7 @@ std::size_t FindCareful(const char* s, std::size_t from, std::size_t to, bool af
 }  // namespace
 
 void PageBuffer::MoveOut() {
-    moved_.reserve(memory_->size() + memory_->size() / 8 + 64);
+    ReserveLargeText(moved_, memory_->size() + memory_->size() / 8 + 64);
     moved_.assign(memory_->data(), written_);
     page_ = &moved_;
 }

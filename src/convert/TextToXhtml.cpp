@@ -8,6 +8,7 @@
 
 #include "convert/PageText.h"
 #include "markup/RuleTables.h"
+#include "platform/LargeMemory.h"
 #include "text/TextUtils.h"
 
 namespace quillory {
@@ -198,8 +199,8 @@ void TextToXhtml(std::string& text, const std::string& title) {
     const std::string pageTitle = EscapeTitleText(title);
     const std::size_t column = WrapColumn(text);
     std::string page;
-    page.reserve(sizeof kHead + pageTitle.size() + sizeof kBodyStart + text.size() +
-                 text.size() / 4 + sizeof kBodyEnd);
+    ReserveLargeText(page, sizeof kHead + pageTitle.size() + sizeof kBodyStart + text.size() + text.size() / 4 +
+                               sizeof kBodyEnd);
     page += kHead;
     page += pageTitle;
 

@@ -1,6 +1,7 @@
 #pragma once
 // The markup vocabulary, shared by the conversion, the package file and the generated
 // pages: the tag and entity tables and the reference and escaping helpers built on them.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -10,10 +11,16 @@
 namespace quillory {
 
 // Hashes std::string keys and std::string_view probes alike, so that a map keyed by
-// std::string (with std::equal_to<>) is searched without making a string.
+// std::string (with std::equal_to<>) is searched without making a string. The keys are
+// tag, attribute and entity names, a few letters long, looked up for every tag of a
+// page: a byte-at-a-time hash (FNV-1a) costs less for them than the library's.
 struct StringViewHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    std::size_t operator()(std::string_view s) const {
+        std::uint64_t h = 14695981039346656037ull;
+        for (const char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+        return static_cast<std::size_t>(h);
+    }
 };
 
 // The six rule tables of the HTML pass, built once from their constant texts and kept,

@@ -1,6 +1,11 @@
 #include "markup/TagScan.h"
 
 #include <algorithm>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <unordered_set>
 
 #include "platform/FileSystem.h"
@@ -9,16 +14,58 @@
 
 namespace quillory {
 
+namespace {
+
+// Does the needle's rest (from its second character) stand at `at`, ignoring ASCII case?
+bool RestMatches(std::string_view text, std::string_view needle, std::size_t at) {
+    std::size_t k = 1;
+    while (k < needle.size() && FoldAscii(static_cast<unsigned char>(text[at + k])) == needle[k]) ++k;
+    return k == needle.size();
+}
+
+#if defined(__SSE2__)
+// 16 places at a time, the needle's first character and its third (its second, for a
+// needle of two) compared at once, a lower-case letter matching either case: every tag
+// begins with "<" and many end tags with "</", so the third character is the one that
+// tells them apart, and only the few places where both match are looked at closely.
+// Leaves `from` where the last whole block ended.
+std::size_t FindBlockwise(std::string_view text, std::string_view needle, std::size_t& from) {
+    const std::size_t other = needle.size() >= 3 ? 2 : 1;  // the second character compared
+    const auto fold = [](char c) { return _mm_set1_epi8(c >= 'a' && c <= 'z' ? 0x20 : 0); };
+    const __m128i fold0 = fold(needle[0]), first = _mm_set1_epi8(needle[0]);
+    const __m128i foldN = fold(needle[other]), second = _mm_set1_epi8(needle[other]);
+    const char* s = text.data();
+    for (; from + 16 + other <= text.size(); from += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + from));
+        const __m128i there = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + from + other));
+        const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(here, fold0), first),
+                                           _mm_cmpeq_epi8(_mm_or_si128(there, foldN), second));
+        for (unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(both)); bits != 0; bits &= bits - 1) {
+            const std::size_t at = from + static_cast<std::size_t>(__builtin_ctz(bits));
+            if (at + needle.size() > text.size()) return std::string_view::npos;
+            if (RestMatches(text, needle, at)) return at;
+        }
+    }
+    return std::string_view::npos;
+}
+#endif
+
+}  // namespace
+
 std::size_t FindLowerCaseNeedle(std::string_view text, std::string_view needle, std::size_t from) {
+#if defined(__SSE2__)
+    if (needle.size() >= 2) {
+        const std::size_t at = FindBlockwise(text, needle, from);
+        if (at != std::string_view::npos || from + 16 + (needle.size() >= 3 ? 2 : 1) <= text.size()) return at;
+    }
+#endif
     const char first = needle[0];
     const char other = (first >= 'a' && first <= 'z') ? static_cast<char>(first - 32) : first;
     while (from + needle.size() <= text.size()) {
         std::size_t at = text.find(first, from);
         if (other != first) at = std::min(at, text.find(other, from));
         if (at == std::string_view::npos || at + needle.size() > text.size()) return std::string_view::npos;
-        std::size_t k = 1;
-        while (k < needle.size() && FoldAscii(static_cast<unsigned char>(text[at + k])) == needle[k]) ++k;
-        if (k == needle.size()) return at;
+        if (RestMatches(text, needle, at)) return at;
         from = at + 1;
     }
     return std::string_view::npos;

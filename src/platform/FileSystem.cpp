@@ -12,6 +12,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "platform/LargeMemory.h"
 #include "platform/PlatformError.h"
 #include "text/Encodings.h"
 #include "text/StringList.h"
@@ -281,11 +282,21 @@ std::string ReadFileBytes(const std::string& path) { return ReadFileStart(path, 
 std::string ReadFileStart(const std::string& path, std::size_t maxBytes, bool* cut) {
     std::FILE* f = std::fopen(ToNativePath(path).c_str(), "rb");
     if (!f) throw PlatformError("Cannot open file \"" + path + "\". " + SystemReason(errno));
+    // The file's size is only a guess at what it holds (it may grow, or be no plain
+    // file): the room for it is made once, and read until the file ends.
+    struct stat st {};
+    const bool sized = ::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode);
     std::string data;
-    char buf[65536];
-    std::size_t got;
-    while (data.size() < maxBytes && (got = std::fread(buf, 1, std::min(sizeof buf, maxBytes - data.size()), f)) > 0)
-        data.append(buf, got);
+    ReserveLargeText(data, std::min(sized ? static_cast<std::size_t>(st.st_size) + 1 : 65536, maxBytes));
+    while (data.size() < maxBytes) {
+        const std::size_t have = data.size();
+        const std::size_t want = std::min(std::max<std::size_t>(data.capacity() - have, 65536), maxBytes - have);
+        if (have + want > data.capacity()) ReserveLargeText(data, std::max(have + want, 2 * data.capacity()));
+        data.resize(have + want);
+        const std::size_t got = std::fread(data.data() + have, 1, want, f);
+        data.resize(have + got);
+        if (got < want) break;
+    }
     // One byte more tells whether anything was left unread.
     const bool more = data.size() >= maxBytes && std::fgetc(f) != EOF;
     const bool failed = std::ferror(f) != 0;
