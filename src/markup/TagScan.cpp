@@ -4,7 +4,7 @@
 #include <utility>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 #include <unordered_set>
 
@@ -24,16 +24,18 @@ bool RestMatches(std::string_view text, std::string_view needle, std::size_t at)
 }
 
 #if defined(__SSE2__)
-// 16 places at a time, the needle's first character and its third (its second, for a
-// needle of two) compared at once, a lower-case letter matching either case: every tag
-// begins with "<" and many end tags with "</", so the third character is the one that
-// tells them apart, and only the few places where both match are looked at closely.
-// Leaves `from` where the last whole block ended.
+// 16 places at a time (32 where the processor has AVX2), the needle's first character and
+// its third (its second, for a needle of two) compared at once, a lower-case letter
+// matching either case: every tag begins with "<" and many end tags with "</", so the
+// third character is the one that tells them apart, and only the few places where both
+// match are looked at closely. Leaves `from` where the last whole block ended.
+std::size_t OtherCompared(std::string_view needle) { return needle.size() >= 3 ? 2 : 1; }
+char FoldBit(char c) { return c >= 'a' && c <= 'z' ? 0x20 : 0; }
+
 std::size_t FindBlockwise(std::string_view text, std::string_view needle, std::size_t& from) {
-    const std::size_t other = needle.size() >= 3 ? 2 : 1;  // the second character compared
-    const auto fold = [](char c) { return _mm_set1_epi8(c >= 'a' && c <= 'z' ? 0x20 : 0); };
-    const __m128i fold0 = fold(needle[0]), first = _mm_set1_epi8(needle[0]);
-    const __m128i foldN = fold(needle[other]), second = _mm_set1_epi8(needle[other]);
+    const std::size_t other = OtherCompared(needle);
+    const __m128i fold0 = _mm_set1_epi8(FoldBit(needle[0])), first = _mm_set1_epi8(needle[0]);
+    const __m128i foldN = _mm_set1_epi8(FoldBit(needle[other])), second = _mm_set1_epi8(needle[other]);
     const char* s = text.data();
     for (; from + 16 + other <= text.size(); from += 16) {
         const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + from));
@@ -48,6 +50,31 @@ std::size_t FindBlockwise(std::string_view text, std::string_view needle, std::s
     }
     return std::string_view::npos;
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) std::size_t FindBlockwiseWide(std::string_view text, std::string_view needle,
+                                                               std::size_t& from) {
+    const std::size_t other = OtherCompared(needle);
+    const __m256i fold0 = _mm256_set1_epi8(FoldBit(needle[0])), first = _mm256_set1_epi8(needle[0]);
+    const __m256i foldN = _mm256_set1_epi8(FoldBit(needle[other])), second = _mm256_set1_epi8(needle[other]);
+    const char* s = text.data();
+    for (; from + 32 + other <= text.size(); from += 32) {
+        const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + from));
+        const __m256i there = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + from + other));
+        const __m256i both = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(here, fold0), first),
+                                              _mm256_cmpeq_epi8(_mm256_or_si256(there, foldN), second));
+        for (unsigned bits = static_cast<unsigned>(_mm256_movemask_epi8(both)); bits != 0; bits &= bits - 1) {
+            const std::size_t at = from + static_cast<std::size_t>(__builtin_ctz(bits));
+            if (at + needle.size() > text.size()) return std::string_view::npos;
+            if (RestMatches(text, needle, at)) return at;
+        }
+    }
+    // The rest, less than a wide block, sixteen at a time.
+    return FindBlockwise(text, needle, from);
+}
+
+const bool kWide = __builtin_cpu_supports("avx2");
+#endif
 #endif
 
 }  // namespace
@@ -55,8 +82,12 @@ std::size_t FindBlockwise(std::string_view text, std::string_view needle, std::s
 std::size_t FindLowerCaseNeedle(std::string_view text, std::string_view needle, std::size_t from) {
 #if defined(__SSE2__)
     if (needle.size() >= 2) {
+#if defined(__x86_64__) && defined(__GNUC__)
+        const std::size_t at = kWide ? FindBlockwiseWide(text, needle, from) : FindBlockwise(text, needle, from);
+#else
         const std::size_t at = FindBlockwise(text, needle, from);
-        if (at != std::string_view::npos || from + 16 + (needle.size() >= 3 ? 2 : 1) <= text.size()) return at;
+#endif
+        if (at != std::string_view::npos || from + 16 + OtherCompared(needle) <= text.size()) return at;
     }
 #endif
     const char first = needle[0];
