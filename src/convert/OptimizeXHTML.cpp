@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <iterator>
@@ -615,6 +616,23 @@ void ApplyEdit(std::string& memory, std::size_t& textStart, std::size_t keep, co
     std::memcpy(m + edit.at + edit.remove - edit.insert.size(), edit.insert.data(), edit.insert.size());
 }
 
+// A hash of a tag's text, eight bytes at a time (tags run to dozens of bytes; the
+// library's hash costs twice as much on them).
+std::size_t TagHash(std::string_view tag) {
+    std::uint64_t h = tag.size() * 0x9E3779B97F4A7C15ull;
+    std::size_t i = 0;
+    for (; i + 8 <= tag.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, tag.data() + i, 8);
+        h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    }
+    std::uint64_t rest = 0;
+    std::memcpy(&rest, tag.data() + i, tag.size() - i);
+    h = (h ^ rest) * 0xC4CEB9FE1A85EC53ull;
+    return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
 // A tag as the page gets it: RewriteTag's text, and whether anything of it stays.
 struct RewrittenTag {
     std::string text;
@@ -632,7 +650,7 @@ public:
             return once_;
         }
         if (slots_.empty()) Grow();
-        const std::size_t hash = std::hash<std::string_view>()(tag);
+        const std::size_t hash = TagHash(tag);
         std::size_t slot = FindSlot(tag, hash);
         if (slots_[slot].entry != 0) return entries_[slots_[slot].entry - 1].rewritten;
         if (entries_.size() >= kMostRemembered) {
@@ -676,7 +694,7 @@ private:
         slots_.assign(std::max<std::size_t>(64, slots_.size() * 2), Slot{});
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t e = 0; e < entries_.size(); ++e) {
-            const std::size_t hash = std::hash<std::string_view>()(entries_[e].tag);
+            const std::size_t hash = TagHash(entries_[e].tag);
             std::size_t slot = hash & mask;
             while (slots_[slot].entry != 0) slot = (slot + 1) & mask;
             slots_[slot] = {hash, e + 1};
