@@ -63,8 +63,17 @@ bool IsVoid(std::string_view name) {
     return false;
 }
 
+// The character XML holds for cp (a vertical tab as a line end); false for one XML cannot
+// hold, which is left out.
+bool XmlHolds(std::uint32_t& cp) {
+    if (cp == 0x0B) cp = '\n';
+    return !((cp < 0x20 && cp != '\t' && cp != '\n' && cp != '\r') || (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE ||
+             cp == 0xFFFF);
+}
+
 // A character as XML text: markup characters escaped, characters XML cannot hold left out.
 void AppendXmlChar(std::string& out, std::uint32_t cp, bool inAttribute) {
+    if (!XmlHolds(cp)) return;
     switch (cp) {
     case '&': out += "&amp;"; return;
     case '<': out += "&lt;"; return;
@@ -72,7 +81,6 @@ void AppendXmlChar(std::string& out, std::uint32_t cp, bool inAttribute) {
     case '"':
         out += inAttribute ? "&quot;" : "\"";
         return;
-    case 0x0B: out += inAttribute ? "&#10;" : "\n"; return;
     case '\r': out += "&#13;"; return;
     case '\n':
     case '\t':
@@ -81,25 +89,133 @@ void AppendXmlChar(std::string& out, std::uint32_t cp, bool inAttribute) {
         return;
     default: break;
     }
-    if (cp < 0x20 || (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF) return;
     AppendUtf8(out, cp);
 }
 
+// How a string of the markup is spelled out: as it stands (names), as an XML parser
+// hands it over (characters XML cannot hold left out), or escaped for an attribute value.
+enum class Spelling { AsItStands, AsXmlReads, XmlEscaped };
+
+// The XML text of the markup: what DecodeMarkup gives.
+class XmlText {
+public:
+    static constexpr Spelling kValues = Spelling::XmlEscaped;
+
+    XmlText(MarkupKind kind, std::size_t reserve) : package_(kind == MarkupKind::Package) { out_.reserve(reserve); }
+
+    std::size_t Size() const { return out_.size(); }
+    void Char(std::uint32_t cp) { AppendXmlChar(out_, cp, false); }
+    void Open(std::string_view name) {
+        if (package_) {
+            // The package document one element a line, as people write it.
+            if (!parents_.empty()) parents_.back() = true;
+            if (depth_ > 0) Indent(depth_);
+        }
+        out_ += '<';
+        out_ += name;
+    }
+    void Attribute(std::string_view name, std::string_view value) {
+        out_ += ' ';
+        out_ += name;
+        out_ += "=\"";
+        out_ += value;
+        out_ += '"';
+    }
+    void EndOfStart(std::string_view name, bool empty) {
+        if (empty) {
+            if (IsVoid(name) || package_) {
+                out_ += "/>";
+            } else {
+                out_ += "></";
+                out_ += name;
+                out_ += '>';
+            }
+            return;
+        }
+        out_ += '>';
+        ++depth_;
+        if (package_) parents_.push_back(false);
+    }
+    void Close(std::string_view name) {
+        if (package_ && parents_.size() == depth_ && parents_.back()) Indent(depth_ - 1);
+        if (!parents_.empty()) parents_.pop_back();
+        out_ += "</";
+        out_ += name;
+        out_ += '>';
+        --depth_;
+    }
+    void Finish() {}
+    std::string Take() { return std::move(out_); }
+
+private:
+    void Indent(std::size_t depth) {
+        out_ += '\n';
+        out_.append(2 * depth, ' ');
+    }
+
+    bool package_;
+    std::string out_;
+    std::size_t depth_ = 0;
+    std::vector<bool> parents_;  // package elements open: whether each has child elements
+};
+
+// The markup to a MarkupHandler, text gathered into runs between tags.
+class HandedOver {
+public:
+    static constexpr Spelling kValues = Spelling::AsXmlReads;
+
+    explicit HandedOver(MarkupHandler& handler) : handler_(handler) {}
+
+    std::size_t Size() const { return given_ + run_.size(); }
+    void Char(std::uint32_t cp) {
+        if (XmlHolds(cp)) AppendUtf8(run_, cp);
+    }
+    void Open(std::string_view name) {
+        Flush();
+        given_ += name.size();
+        handler_.OpenElement(name);
+    }
+    void Attribute(std::string_view name, std::string_view value) {
+        given_ += name.size() + value.size();
+        handler_.Attribute(name, value);
+    }
+    void EndOfStart(std::string_view name, bool empty) {
+        if (empty) handler_.CloseElement(name);
+    }
+    void Close(std::string_view name) {
+        Flush();
+        handler_.CloseElement(name);
+    }
+    void Finish() { Flush(); }
+
+private:
+    void Flush() {
+        if (run_.empty()) return;
+        handler_.Text(run_);
+        given_ += run_.size();
+        run_.clear();
+    }
+
+    MarkupHandler& handler_;
+    std::string run_;
+    std::size_t given_ = 0;
+};
+
+template <class Out>
 class Decoder {
 public:
-    Decoder(std::string_view in, const MarkupContext& ctx) : in_(in), ctx_(ctx) {}
+    Decoder(std::string_view in, const MarkupContext& ctx, Out& out) : in_(in), ctx_(ctx), out_(out) {}
 
-    std::string Run() {
-        out_.reserve(in_.size() + in_.size() / 4);
+    void Run() {
         for (;;) {
-            if (out_.size() > ctx_.maxOutput)
+            if (out_.Size() > ctx_.maxOutput)
                 Fail("grows beyond " + std::to_string(ctx_.maxOutput) + " bytes when read back; the file is damaged or hostile");
             const std::uint32_t cp = Next();
             if (cp == kEnd) break;
             if (cp != 0) {
                 if (open_.empty() && cp != ' ' && cp != '\t' && cp != '\n' && cp != '\r')
                     Fail("holds text outside its root element");
-                AppendXmlChar(out_, cp, false);
+                out_.Char(cp);
                 continue;
             }
             const std::uint32_t flags = Must("a tag");
@@ -108,9 +224,7 @@ public:
                 if (!(flags & kClose)) Fail("holds a tag that neither opens nor closes");
                 if (Must("a closing tag") != 0) Fail("holds a closing tag that does not end");
                 if (open_.empty()) Fail("closes more elements than it opens");
-                if (ctx_.kind == MarkupKind::Package && parents_.size() == open_.size() && parents_.back()) Indent(open_.size() - 1);
-                if (!parents_.empty()) parents_.pop_back();
-                out_ += "</" + open_.back() + ">";
+                out_.Close(open_.back());
                 open_.pop_back();
                 continue;
             }
@@ -120,7 +234,7 @@ public:
         }
         if (!open_.empty()) Fail("ends before its element <" + open_.back() + "> is closed");
         if (roots_ == 0) Fail("holds no element");
-        return std::move(out_);
+        out_.Finish();
     }
 
 private:
@@ -143,14 +257,14 @@ private:
         return cp;
     }
 
-    // n code points as UTF-8 (XML-escaped when escape is set).
-    std::string Chars(std::uint32_t n, bool escape, const char* what) {
+    // n code points as UTF-8, spelled as asked.
+    std::string Chars(std::uint32_t n, Spelling spelling, const char* what) {
         std::string s;
         if (n > in_.size() - pos_) Fail(std::string("declares ") + what + " longer than the stream");
         for (std::uint32_t i = 0; i < n; ++i) {
-            const std::uint32_t cp = Must(what);
-            if (escape) AppendXmlChar(s, cp, true);
-            else AppendUtf8(s, cp);
+            std::uint32_t cp = Must(what);
+            if (spelling == Spelling::XmlEscaped) AppendXmlChar(s, cp, true);
+            else if (spelling == Spelling::AsItStands || XmlHolds(cp)) AppendUtf8(s, cp);
         }
         return s;
     }
@@ -158,7 +272,7 @@ private:
     std::string CustomName() {
         const std::uint32_t n = Must("a name");
         if (n == 0) Fail("holds a name of no length");
-        std::string name = Chars(n - 1, false, "a name");
+        std::string name = Chars(n - 1, Spelling::AsItStands, "a name");
         if (!IsXmlName(name)) Fail("holds the name \"" + name + "\", which XML cannot hold");
         return name;
     }
@@ -167,11 +281,6 @@ private:
         const NameTables& t = Tables();
         const bool page = ctx_.kind == MarkupKind::Page;
         const std::uint32_t tag = Must("a tag");
-        if (!page) {
-            // The package document one element a line, as people write it.
-            if (!parents_.empty()) parents_.back() = true;
-            if (!open_.empty()) Indent(open_.size());
-        }
         std::string name;
         if (tag == kCustomName) {
             name = CustomName();
@@ -181,8 +290,7 @@ private:
             if (it == tags.end()) Fail("holds the unknown tag code " + std::to_string(tag));
             name = it->second;
         }
-        out_ += '<';
-        out_ += name;
+        out_.Open(name);
         std::set<std::string> seen;
         for (;;) {
             const std::uint32_t code = Must("a tag's attributes");
@@ -215,23 +323,14 @@ private:
             // Books keep style sheets under the older media type; packages name them
             // text/css, which is what the package check and every reader take.
             if (!page && attr == "media-type" && value == "text/x-oeb1-css") value = "text/css";
-            out_ += ' ';
-            out_ += attr;
-            out_ += "=\"";
-            out_ += value;
-            out_ += '"';
+            out_.Attribute(attr, value);
         }
-        if (flags & kClose) {
-            if (IsVoid(name) || !page) out_ += "/>";
-            else out_ += "></" + name + ">";
-        } else {
-            out_ += '>';
-            open_.push_back(std::move(name));
-            if (!page) parents_.push_back(false);
-        }
+        out_.EndOfStart(name, (flags & kClose) != 0);
+        if (!(flags & kClose)) open_.push_back(std::move(name));
     }
 
-    // An attribute's value, XML-escaped; links to the book's items as relative paths.
+    // An attribute's value as the output spells it; links to the book's items as relative
+    // paths.
     std::string Value(const std::string& attr) {
         const std::uint32_t first = Must("an attribute value");
         if (first == kNumberValue) {
@@ -241,9 +340,9 @@ private:
         }
         if (first == 0) Fail("holds an attribute value of no length");
         const std::uint32_t n = first - 1;
-        if (n == 0 || (attr != "href" && attr != "src")) return Chars(n, true, "an attribute value");
+        if (n == 0 || (attr != "href" && attr != "src")) return Chars(n, Out::kValues, "an attribute value");
         const std::uint32_t kind = Must("a link");
-        const std::string rest = Chars(n - 1, false, "a link");
+        const std::string rest = Chars(n - 1, Spelling::AsItStands, "a link");
         std::string link;
         if (kind == 2 && ctx_.hrefById) {
             const std::size_t hash = rest.find('#');
@@ -258,28 +357,24 @@ private:
             AppendUtf8(link, kind);
             link += rest;
         }
-        std::string escaped;
+        std::string value;
         for (std::size_t i = 0; i < link.size(); ++i) {
             const char c = link[i];
-            if (c == '&') escaped += "&amp;";
-            else if (c == '<') escaped += "&lt;";
-            else if (c == '"') escaped += "&quot;";
-            else if (static_cast<unsigned char>(c) >= 0x20) escaped += c;
+            if (static_cast<unsigned char>(c) < 0x20) continue;
+            if (Out::kValues != Spelling::XmlEscaped) value += c;
+            else if (c == '&') value += "&amp;";
+            else if (c == '<') value += "&lt;";
+            else if (c == '"') value += "&quot;";
+            else value += c;
         }
-        return escaped;
+        return value;
     }
 
     std::string_view in_;
     const MarkupContext& ctx_;
+    Out& out_;
     std::size_t pos_ = 0, start_ = 0;
-    std::string out_;
-    void Indent(std::size_t depth) {
-        out_ += '\n';
-        out_.append(2 * depth, ' ');
-    }
-
     std::vector<std::string> open_;
-    std::vector<bool> parents_;  // package elements open: whether each has child elements
     int roots_ = 0;
 };
 
@@ -317,7 +412,17 @@ bool NextCodePoint(std::string_view s, std::size_t& pos, std::uint32_t& cp) {
     return true;
 }
 
-std::string DecodeMarkup(std::string_view markup, const MarkupContext& ctx) { return Decoder(markup, ctx).Run(); }
+std::string DecodeMarkup(std::string_view markup, const MarkupContext& ctx) {
+    XmlText out(ctx.kind, markup.size() + markup.size() / 4);
+    Decoder<XmlText>(markup, ctx, out).Run();
+    return out.Take();
+}
+
+std::size_t DecodeMarkup(std::string_view markup, const MarkupContext& ctx, MarkupHandler& handler) {
+    HandedOver out(handler);
+    Decoder<HandedOver>(markup, ctx, out).Run();
+    return out.Size();
+}
 
 std::string RelativeHref(const std::string& from, const std::string& target) {
     const std::vector<std::string> a = Segments(from), b = Segments(target);

@@ -1,0 +1,148 @@
+// The word proof reads a .lit page's words straight from its binary markup: they must be
+// exactly the words PageText finds in the XHTML the book's reader makes of the same
+// markup, on pages as the LIT writer encodes them and on markup it never writes.
+#include <gtest/gtest.h>
+
+#include "BinaryMarkup.h"
+#include "LitReader.h"
+#include "MarkupDecoder.h"
+#include "publish/WordProof.h"
+#include "text/Utf8.h"
+
+namespace quillory::test {
+namespace {
+
+namespace lit = kestrune::lit;
+
+const std::map<std::string, std::string> kHrefById = {
+    {"page", "page.xhtml"}, {"next", "next.xhtml"}, {"ferry", "ferry.jpg"}, {"odd", "b\xFF" "d.html"}};
+
+lit::MarkupContext Context() { return {lit::MarkupKind::Page, "the page page.xhtml", "page.xhtml", &kHrefById}; }
+
+// The text PageText finds in the XHTML the reader makes of markup.
+std::string XhtmlText(const std::string& markup, std::size_t* words = nullptr) {
+    return PageText(lit::PageDocument(lit::DecodeMarkup(markup, Context())), words);
+}
+
+// A page as the LIT writer encodes it (read as XML, or as HTML when it is not XML).
+std::string Encoded(const std::string& page) {
+    lit::BookLinks links;
+    links.idByHref = {{"page.xhtml", "page"}, {"next.xhtml", "next"}, {"ferry.jpg", "ferry"}};
+    bool asHtml = false;
+    const lit::DocPtr doc = lit::ParsePage(page, "page.xhtml", &asHtml);
+    return lit::EncodePage(doc.get(), asHtml, "page", links, 1 << 20, "page.xhtml").markup;
+}
+
+TEST(LitPageWords, PagesTheWriterEncodesGiveTheWordsOfTheirXhtml) {
+    const auto xhtml = [](const std::string& body) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>T</title>"
+               "</head><body>" + body + "</body></html>";
+    };
+    const struct {
+        const char* name;
+        std::string page;
+    } cases[] = {
+        {"blocks nested inside inline elements", xhtml("<p>a<b>b<div>c</div>d</b>e<span>f<p>g</p></span>h</p>")},
+        {"words across inline elements", xhtml("<p>fo<b>o</b>t <i>ball</i>s, <a href=\"next.xhtml#x\">next</a>page</p>")},
+        {"entities and references", xhtml("<p>Tom &amp; Jerry&#8217;s &lt;tag&gt; &quot;q&quot; &#x1F600;&#769;x</p>")},
+        {"blanks of every kind", xhtml("<p> a&#160;b\xE2\x80\x83" "c\t\nd&#13;e  f&#12288;g&#8203;h \n</p>\n\n<p>\n</p>")},
+        {"line breaks", xhtml("<p>one<br/>two<br/><br/>three</p>four<br/>five")},
+        {"pictures between words", xhtml("<p>before<img src=\"ferry.jpg\" alt=\"A ferry\"/>after <img src=\"ferry.jpg\"/></p>")},
+        {"head, script and style unseen",
+         "<html><head><title>Hidden</title><style>p{}</style><script>var x;</script></head>"
+         "<body><script>x=1</script><p>seen<style>b{}</style>too</p></body></html>"},
+        {"an empty page", xhtml("")},
+        {"a page of nothing but an element", "<html/>"},
+        {"an Open eBook page without the namespace", "<html><body><p>old <em>style</em></p></body></html>"},
+        {"tables and lists", xhtml("<table><tr><td>c</td><td>d<ul><li>e</li><li>f</li></ul></td></tr></table>")},
+        {"HTML that is no XML", "<html><body><p>one &nbsp;two<p>three<br>four<TABLE><TD>five</TABLE></body></html>"},
+    };
+    for (const auto& c : cases) {
+        const std::string markup = Encoded(c.page);
+        bool fromXhtml = true;
+        std::size_t words = 0;
+        const std::string expected = XhtmlText(markup, &words);
+        EXPECT_EQ(LitPageText(markup, Context(), &fromXhtml), expected) << c.name;
+        EXPECT_FALSE(fromXhtml) << c.name;
+        EXPECT_EQ(words == 0, c.name == std::string("an empty page") || c.name == std::string("a page of nothing but an element"))
+            << c.name;
+    }
+}
+
+// Markup written by hand: elements and attributes named in full (the format's own name
+// code), links as ids of the book.
+std::string Cp(std::uint32_t cp) {
+    std::string s;
+    AppendUtf8(s, cp);
+    return s;
+}
+std::string Sized(const std::string& utf8) {
+    std::size_t n = 0;
+    for (const unsigned char c : utf8) n += (c & 0xC0) != 0x80;
+    return Cp(static_cast<std::uint32_t>(n + 1)) + utf8;
+}
+std::string Open(const std::string& name, const std::string& attributes = {}, bool empty = false) {
+    return std::string(1, '\0') + Cp(empty ? 3 : 1) + Cp(0x8000) + Sized(name) + attributes + std::string(1, '\0');
+}
+std::string Attribute(const std::string& name, const std::string& value) { return Cp(0x8000) + Sized(name) + Sized(value); }
+std::string LinkTo(const std::string& id) { return Cp(0x8000) + Sized("href") + Sized(Cp(2) + id); }
+std::string Close() { return std::string(1, '\0') + Cp(2) + std::string(1, '\0'); }
+std::string Page(const std::string& body) { return Open("html") + Open("body") + body + Close() + Close(); }
+
+TEST(LitPageWords, MarkupWhoseXhtmlMightNotReadAsXmlGivesTheSameWords) {
+    std::string deep;
+    for (int i = 0; i < 300; ++i) deep += Open("span");
+    deep += "deep words";
+    for (int i = 0; i < 300; ++i) deep += Close();
+    const struct {
+        const char* name;
+        std::string markup;
+        bool fromXhtml;
+    } cases[] = {
+        {"names and values XML holds", Page(Open("p", Attribute("title", "a\"<&>b") + LinkTo("next")) + "a" + Close() + "b"),
+         false},
+        {"blanks around the root", "\n \t" + Page("one two") + "\n", false},
+        {"characters XML cannot hold are left out", Page("a" + Cp(1) + "b" + Cp(0xFFFE) + "c" + Cp(0x0B) + "d" + Cp(0xD800)), false},
+        {"a prefix without its namespace", Page(Open("x:p", Attribute("y:z", "1")) + "a" + Close() + "b"), false},
+        {"a name beyond ASCII XML takes", Page(Open("\xC4\x89u") + "a" + Close() + "b"), true},
+        {"a name beyond ASCII XML refuses", Page(Open("p\xC3\x97", Attribute("x", "1")) + "a" + Close() + "b"), true},
+        {"an attribute beyond ASCII", Page(Open("p", Attribute("\xC3\xA9t\xC3\xA9", "1")) + "a" + Close() + "b"), true},
+        {"a link to a file whose name is not UTF-8", Page(Open("a", LinkTo("odd")) + "a" + Close() + "b"), true},
+        {"a line end before the root", "\r\n" + Page("one two"), true},
+        {"a line end after the root", Page("one two") + "\r", true},
+        {"elements nested deeper than parsers like", Page(deep), true},
+    };
+    for (const auto& c : cases) {
+        bool fromXhtml = !c.fromXhtml;
+        EXPECT_EQ(LitPageText(c.markup, Context(), &fromXhtml), XhtmlText(c.markup)) << c.name;
+        EXPECT_EQ(fromXhtml, c.fromXhtml) << c.name;
+    }
+}
+
+TEST(LitPageWords, DamagedMarkupIsRefusedAsTheReaderRefusesIt) {
+    const std::string cases[] = {
+        Page("a") + Close(),                      // closes more than it opens
+        Open("html") + "a",                       // ends inside its root
+        Page("a") + Page("b"),                    // a second root
+        Page(Open("a", LinkTo("nowhere")) + "x" + Close()),  // a link to no item of the book
+        Page("a\xFF"),                            // not UTF-8
+    };
+    for (const std::string& markup : cases) {
+        std::string message;
+        try {
+            lit::DecodeMarkup(markup, Context());
+        } catch (const lit::LitReadError& e) {
+            message = e.what();
+        }
+        ASSERT_FALSE(message.empty());
+        try {
+            LitPageText(markup, Context());
+            ADD_FAILURE() << "not refused: " << message;
+        } catch (const lit::LitReadError& e) {
+            EXPECT_EQ(e.what(), message);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quillory::test
