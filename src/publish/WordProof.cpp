@@ -425,14 +425,16 @@ std::size_t PageTextInto(const std::string& page, std::string& buffer) {
 
 // Whether text is UTF-8 of characters XML holds.
 bool IsXmlText(std::string_view text) {
+    bool ascii = true;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
+        if (c >= 0x80) ascii = false;
         // U+FFFE and U+FFFF
         if (c == 0xEF && i + 2 < text.size() && text[i + 1] == '\xBF' && (text[i + 2] == '\xBE' || text[i + 2] == '\xBF'))
             return false;
     }
-    return IsValidUtf8(text);
+    return ascii || IsValidUtf8(text);
 }
 
 bool IsAscii(std::string_view text) {

@@ -100,6 +100,7 @@ enum class Spelling { AsItStands, AsXmlReads, XmlEscaped };
 class XmlText {
 public:
     static constexpr Spelling kValues = Spelling::XmlEscaped;
+    static constexpr bool kTakesSpans = false;
 
     XmlText(MarkupKind kind, std::size_t reserve) : package_(kind == MarkupKind::Package) { out_.reserve(reserve); }
 
@@ -159,10 +160,37 @@ private:
     std::vector<bool> parents_;  // package elements open: whether each has child elements
 };
 
+// The attribute names of one element, to find one given twice: a short list looked
+// through, a set beyond it.
+class NamesSeen {
+public:
+    void Clear() {
+        few_.clear();
+        many_.clear();
+    }
+    bool Insert(const std::string& name) {
+        if (many_.empty()) {
+            for (const std::string& seen : few_)
+                if (seen == name) return false;
+            if (few_.size() < 16) {
+                few_.push_back(name);
+                return true;
+            }
+            many_.insert(few_.begin(), few_.end());
+        }
+        return many_.insert(name).second;
+    }
+
+private:
+    std::vector<std::string> few_;
+    std::set<std::string> many_;
+};
+
 // The markup to a MarkupHandler, text gathered into runs between tags.
 class HandedOver {
 public:
     static constexpr Spelling kValues = Spelling::AsXmlReads;
+    static constexpr bool kTakesSpans = true;  // text whose bytes are its characters' own, at once
 
     explicit HandedOver(MarkupHandler& handler) : handler_(handler) {}
 
@@ -170,6 +198,7 @@ public:
     void Char(std::uint32_t cp) {
         if (XmlHolds(cp)) AppendUtf8(run_, cp);
     }
+    void Span(std::string_view text) { run_.append(text); }
     void Open(std::string_view name) {
         Flush();
         given_ += name.size();
@@ -216,6 +245,9 @@ public:
                 if (open_.empty() && cp != ' ' && cp != '\t' && cp != '\n' && cp != '\r')
                     Fail("holds text outside its root element");
                 out_.Char(cp);
+                if constexpr (Out::kTakesSpans) {
+                    if (!open_.empty()) SpanOfText();
+                }
                 continue;
             }
             const std::uint32_t flags = Must("a tag");
@@ -251,6 +283,37 @@ private:
         return cp;
     }
 
+    // The text after the character just read, up to a tag or to a character not kept as it
+    // stands (a control, a byte that is not UTF-8 or spells its character too long, a
+    // character XML cannot hold), handed over at once.
+    void SpanOfText() {
+        std::size_t end = pos_, last = start_;
+        while (end < in_.size()) {
+            const auto c = static_cast<unsigned char>(in_[end]);
+            if (c >= 0x20 && c < 0x80) {
+                last = end++;
+                continue;
+            }
+            if (c == '\t' || c == '\n' || c == '\r') {
+                last = end++;
+                continue;
+            }
+            if (c < 0xC2 || c > 0xF4) break;
+            std::size_t next = end;
+            std::uint32_t cp = 0;
+            if (!NextCodePoint(in_, next, cp)) break;
+            const std::size_t length = next - end;
+            if ((length == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF) || cp >= 0xFFFE)) || (length == 4 && cp < 0x10000))
+                break;
+            last = end;
+            end = next;
+        }
+        if (end == pos_) return;
+        out_.Span(in_.substr(pos_, end - pos_));
+        pos_ = end;
+        start_ = last;
+    }
+
     std::uint32_t Must(const char* what) {
         const std::uint32_t cp = Next();
         if (cp == kEnd) Fail(std::string("ends inside ") + what);
@@ -260,13 +323,25 @@ private:
     // n code points as UTF-8, spelled as asked.
     std::string Chars(std::uint32_t n, Spelling spelling, const char* what) {
         std::string s;
+        CharsInto(s, n, spelling, what);
+        return s;
+    }
+    void CharsInto(std::string& s, std::uint32_t n, Spelling spelling, const char* what) {
         if (n > in_.size() - pos_) Fail(std::string("declares ") + what + " longer than the stream");
         for (std::uint32_t i = 0; i < n; ++i) {
+            if (spelling != Spelling::XmlEscaped) {
+                // Printable ASCII stands as it is.
+                const auto c = static_cast<unsigned char>(in_[pos_]);
+                if (c >= 0x20 && c < 0x80) {
+                    start_ = pos_++;
+                    s += static_cast<char>(c);
+                    continue;
+                }
+            }
             std::uint32_t cp = Must(what);
             if (spelling == Spelling::XmlEscaped) AppendXmlChar(s, cp, true);
             else if (spelling == Spelling::AsItStands || XmlHolds(cp)) AppendUtf8(s, cp);
         }
-        return s;
     }
 
     std::string CustomName() {
@@ -291,7 +366,7 @@ private:
             name = it->second;
         }
         out_.Open(name);
-        std::set<std::string> seen;
+        seen_.Clear();
         for (;;) {
             const std::uint32_t code = Must("a tag's attributes");
             if (code == 0) break;
@@ -317,9 +392,10 @@ private:
                 attr = it->second;
                 censored = attr[0] == '%';
             }
-            std::string value = Value(attr);
+            std::string& value = value_;
+            Value(attr, value);
             if (censored) continue;
-            if (!seen.insert(attr).second) Fail("gives <" + name + "> the attribute " + attr + " twice");
+            if (!seen_.Insert(attr)) Fail("gives <" + name + "> the attribute " + attr + " twice");
             // Books keep style sheets under the older media type; packages name them
             // text/css, which is what the package check and every reader take.
             if (!page && attr == "media-type" && value == "text/x-oeb1-css") value = "text/css";
@@ -331,16 +407,21 @@ private:
 
     // An attribute's value as the output spells it; links to the book's items as relative
     // paths.
-    std::string Value(const std::string& attr) {
+    void Value(const std::string& attr, std::string& value) {
+        value.clear();
         const std::uint32_t first = Must("an attribute value");
         if (first == kNumberValue) {
             const std::uint32_t n = Must("a number");
             if (n == 0) Fail("holds a number value of no length");
-            return std::to_string(n - 1);
+            value = std::to_string(n - 1);
+            return;
         }
         if (first == 0) Fail("holds an attribute value of no length");
         const std::uint32_t n = first - 1;
-        if (n == 0 || (attr != "href" && attr != "src")) return Chars(n, Out::kValues, "an attribute value");
+        if (n == 0 || (attr != "href" && attr != "src")) {
+            CharsInto(value, n, Out::kValues, "an attribute value");
+            return;
+        }
         const std::uint32_t kind = Must("a link");
         const std::string rest = Chars(n - 1, Spelling::AsItStands, "a link");
         std::string link;
@@ -357,7 +438,6 @@ private:
             AppendUtf8(link, kind);
             link += rest;
         }
-        std::string value;
         for (std::size_t i = 0; i < link.size(); ++i) {
             const char c = link[i];
             if (static_cast<unsigned char>(c) < 0x20) continue;
@@ -367,7 +447,6 @@ private:
             else if (c == '"') value += "&quot;";
             else value += c;
         }
-        return value;
     }
 
     std::string_view in_;
@@ -376,6 +455,8 @@ private:
     std::size_t pos_ = 0, start_ = 0;
     std::vector<std::string> open_;
     int roots_ = 0;
+    NamesSeen seen_;     // the attributes of the element being opened
+    std::string value_;  // the value of the attribute being read, kept for its room
 };
 
 std::vector<std::string> Segments(const std::string& path) {
