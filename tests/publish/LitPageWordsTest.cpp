@@ -3,6 +3,10 @@
 // markup, on pages as the LIT writer encodes them and on markup it never writes.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
+#include <random>
+
 #include "BinaryMarkup.h"
 #include "LitReader.h"
 #include "MarkupDecoder.h"
@@ -117,6 +121,69 @@ TEST(LitPageWords, MarkupWhoseXhtmlMightNotReadAsXmlGivesTheSameWords) {
         EXPECT_EQ(LitPageText(c.markup, Context(), &fromXhtml), XhtmlText(c.markup)) << c.name;
         EXPECT_EQ(fromXhtml, c.fromXhtml) << c.name;
     }
+}
+
+// Markup made at random (a fixed seed) from names, attributes and characters of every
+// kind the cases above take one at a time: blocks and unseen elements nested in inline
+// ones, prefixes, names beyond ASCII, characters XML leaves out, blanks, line ends,
+// links to files of the book and to none.
+TEST(LitPageWords, MarkupMadeAtRandomGivesTheWordsOfItsXhtml) {
+    const std::string names[] = {"p", "P", "b", "span", "div", "br", "img", "td", "li", "head", "title", "script", "Style",
+                                 "x:p", "svg:title", "figcaption", "paragraphsplit", "a"};
+    const std::string rareNames[] = {"\xC4\x89u", "p\xC3\x97", "\xC3\xA9t\xC3\xA9"};  // beyond ASCII
+    const std::string pieces[] = {"word", "two words", " ", "  ", "\t", "\n", "\r", Cp(0x0B), Cp(1), Cp(0xA0), Cp(0x2003),
+                                  Cp(0x3000), Cp(0x200B), Cp(0x85), "&", "<", ">", "\"", "]]>", Cp(0xE9), Cp(0x1F600),
+                                  Cp(0xFFFE), Cp(0xD800), "caf" + Cp(0xE9)};
+    const std::string attributeNames[] = {"title", "style", "href", "src", "xml:lang", "class"};
+    const std::string links[] = {"next", "next#x", "page", "ferry", "odd"};
+    std::mt19937 random(27);
+    const auto pick = [&](const auto& list) -> const std::string& {
+        return list[std::uniform_int_distribution<std::size_t>(0, std::size(list) - 1)(random)];
+    };
+    const auto chance = [&](int percent) { return std::uniform_int_distribution<int>(0, 99)(random) < percent; };
+    const auto text = [&] {
+        std::string t;
+        for (int n = std::uniform_int_distribution<int>(0, 4)(random); n > 0; --n) t += pick(pieces);
+        return t;
+    };
+    const std::function<std::string(int)> content = [&](int depth) {
+        std::string c;
+        for (int n = std::uniform_int_distribution<int>(0, 4)(random); n > 0; --n) {
+            c += text();
+            if (depth >= 6) continue;
+            std::string attributes;
+            if (chance(30)) {
+                const std::string& name = chance(2) ? pick(rareNames) : pick(attributeNames);
+                attributes += name == "href" || name == "src" ? LinkTo(pick(links)) : Attribute(name, text() + "v");
+            }
+            const std::string& name = chance(2) ? pick(rareNames) : pick(names);
+            c += chance(20) ? Open(name, attributes, true) : Open(name, attributes) + content(depth + 1) + Close();
+        }
+        return c;
+    };
+    int pages = 0, viaXhtml = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string outside = chance(10) ? pick(pieces) : std::string();
+        const std::string markup = outside + Open("html") + content(0) + Close() + (chance(10) ? pick(pieces) : std::string());
+        std::string expected, got;
+        try {
+            expected = XhtmlText(markup);
+        } catch (const lit::LitReadError& e) {
+            expected = std::string("refused: ") + e.what();
+        }
+        bool fromXhtml = false;
+        try {
+            got = LitPageText(markup, Context(), &fromXhtml);
+        } catch (const lit::LitReadError& e) {
+            got = std::string("refused: ") + e.what();
+        }
+        ASSERT_EQ(got, expected) << "page " << i;
+        ++pages;
+        viaXhtml += fromXhtml;
+    }
+    // Both ways were taken, most pages from their markup alone.
+    EXPECT_GT(viaXhtml, 0);
+    EXPECT_LT(viaXhtml, pages / 2);
 }
 
 TEST(LitPageWords, DamagedMarkupIsRefusedAsTheReaderRefusesIt) {
