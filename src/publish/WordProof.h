@@ -86,7 +86,8 @@ WordComparison CompareWords(const std::vector<ProofDocument>& documents, const s
 // be read.
 std::vector<std::string> LitBookPages(const std::string& bookPath, std::size_t* fromXhtml = nullptr);
 // The same for one page: its binary markup, decoded as ctx says (see the compiler's
-// reader); *fromXhtml, when given, tells whether it was read through its XHTML.
+// reader); *fromXhtml, when given, tells whether it was read through its XHTML. Throws the
+// reader's LitReadError for markup it refuses.
 std::string LitPageText(std::string_view markup, const kestrune::lit::MarkupContext& ctx, bool* fromXhtml = nullptr);
 // The pages of an EPUB archive (its bytes) in the order of its spine. Throws
 // PlatformError when the archive cannot be read.
