@@ -186,6 +186,30 @@ TEST(LitPageWords, MarkupMadeAtRandomGivesTheWordsOfItsXhtml) {
     EXPECT_LT(viaXhtml, pages / 2);
 }
 
+// The decoder writes text a span at a time, yet finds its limit of output at the very
+// character whose bytes pass it, as when it wrote one character at a time.
+TEST(LitPageWords, TheDecodersLimitIsFoundAtTheCharacterThatPassesIt) {
+    // "<html>abcéde</html>": the text begins at byte 11 of the markup, é takes two bytes.
+    const std::string markup = Open("html") + "abc\xC3\xA9" "de" + Close();
+    const struct {
+        std::size_t maxOutput, atByte;
+    } cases[] = {{6, 11}, {7, 12}, {8, 13}, {9, 14}, {10, 14}, {11, 16}, {12, 17}};
+    for (const auto& c : cases) {
+        lit::MarkupContext ctx = Context();
+        ctx.maxOutput = c.maxOutput;
+        try {
+            lit::DecodeMarkup(markup, ctx);
+            ADD_FAILURE() << "not refused at " << c.maxOutput;
+        } catch (const lit::LitReadError& e) {
+            EXPECT_NE(std::string(e.what()).find("grows beyond " + std::to_string(c.maxOutput) + " bytes"), std::string::npos);
+            EXPECT_NE(std::string(e.what()).find("(at byte " + std::to_string(c.atByte) + ")"), std::string::npos) << e.what();
+        }
+    }
+    lit::MarkupContext ctx = Context();
+    ctx.maxOutput = 20;
+    EXPECT_EQ(lit::DecodeMarkup(markup, ctx), "<html>abc\xC3\xA9" "de</html>");
+}
+
 TEST(LitPageWords, DamagedMarkupIsRefusedAsTheReaderRefusesIt) {
     const std::string cases[] = {
         Page("a") + Close(),                      // closes more than it opens

@@ -100,12 +100,15 @@ enum class Spelling { AsItStands, AsXmlReads, XmlEscaped };
 class XmlText {
 public:
     static constexpr Spelling kValues = Spelling::XmlEscaped;
-    static constexpr bool kTakesSpans = false;
+    // Text whose bytes stand as they are in the output goes to Span at once; markup
+    // characters and line ends written as references do not.
+    static constexpr bool StandsAsItIs(unsigned char c) { return c != '&' && c != '<' && c != '>' && c != '\r'; }
 
     XmlText(MarkupKind kind, std::size_t reserve) : package_(kind == MarkupKind::Package) { out_.reserve(reserve); }
 
     std::size_t Size() const { return out_.size(); }
     void Char(std::uint32_t cp) { AppendXmlChar(out_, cp, false); }
+    void Span(std::string_view text) { out_.append(text); }
     void Open(std::string_view name) {
         if (package_) {
             // The package document one element a line, as people write it.
@@ -190,7 +193,7 @@ private:
 class HandedOver {
 public:
     static constexpr Spelling kValues = Spelling::AsXmlReads;
-    static constexpr bool kTakesSpans = true;  // text whose bytes are its characters' own, at once
+    static constexpr bool StandsAsItIs(unsigned char) { return true; }
 
     explicit HandedOver(MarkupHandler& handler) : handler_(handler) {}
 
@@ -245,9 +248,7 @@ public:
                 if (open_.empty() && cp != ' ' && cp != '\t' && cp != '\n' && cp != '\r')
                     Fail("holds text outside its root element");
                 out_.Char(cp);
-                if constexpr (Out::kTakesSpans) {
-                    if (!open_.empty()) SpanOfText();
-                }
+                if (!open_.empty()) SpanOfText();
                 continue;
             }
             const std::uint32_t flags = Must("a tag");
@@ -283,25 +284,27 @@ private:
         return cp;
     }
 
-    // The text after the character just read, up to a tag or to a character not kept as it
-    // stands (a control, a byte that is not UTF-8 or spells its character too long, a
-    // character XML cannot hold), handed over at once.
+    // The text after the character just read, written at once up to a tag or to a
+    // character the output does not take as it stands (a control, a byte that is not UTF-8
+    // or spells its character too long, a character XML cannot hold, one the output
+    // escapes). The span ends where the output would pass ctx.maxOutput, so that the limit
+    // is found at the same character as one character at a time.
     void SpanOfText() {
+        if (out_.Size() > ctx_.maxOutput) return;
+        const std::size_t room = ctx_.maxOutput - out_.Size(), left = in_.size() - pos_;
+        const std::size_t limit = pos_ + (room >= left ? left : room + 1);
         std::size_t end = pos_, last = start_;
-        while (end < in_.size()) {
+        while (end < limit) {
             const auto c = static_cast<unsigned char>(in_[end]);
-            if (c >= 0x20 && c < 0x80) {
-                last = end++;
-                continue;
-            }
-            if (c == '\t' || c == '\n' || c == '\r') {
+            if ((c >= 0x20 && c < 0x80) || c == '\t' || c == '\n' || c == '\r') {
+                if (!Out::StandsAsItIs(c)) break;
                 last = end++;
                 continue;
             }
             if (c < 0xC2 || c > 0xF4) break;
             std::size_t next = end;
             std::uint32_t cp = 0;
-            if (!NextCodePoint(in_, next, cp)) break;
+            if (!NextCodePoint(in_, next, cp) || next > limit) break;
             const std::size_t length = next - end;
             if ((length == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF) || cp >= 0xFFFE)) || (length == 4 && cp < 0x10000))
                 break;
