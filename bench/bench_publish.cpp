@@ -24,6 +24,9 @@
 //   bench_publish --prove PACKAGE BOOK [EPUB] [RUNS]   the word proof alone on a
 //   published book (its package, .lit and EPUB copy): the CPU time of reading the
 //   author's pages and of proving the book (median of RUNS), and the report
+//   bench_publish --same-words FOLDER...   every .lit book below the folders read back
+//   twice: the word proof's text of each page (from its binary markup) against PageText
+//   of the page's XHTML; lists each page where they differ, exits 1 if any does
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -43,6 +46,7 @@
 #include "platform/FileSystem.h"
 #include "publish/Publication.h"
 #include "publish/WordProof.h"
+#include "LitReader.h"
 
 using namespace quillory;
 namespace fs = std::filesystem;
@@ -265,9 +269,54 @@ int Prove(int argc, char** argv) {
     return 0;
 }
 
+// bench_publish --same-words FOLDER...: the word proof's pages of each .lit book against
+// PageText of the XHTML the reader makes of them.
+int SameWords(int argc, char** argv) {
+    std::size_t books = 0, pages = 0, fromXhtml = 0, words = 0, different = 0, unreadable = 0;
+    for (int a = 2; a < argc; ++a)
+        for (const auto& entry : fs::recursive_directory_iterator(argv[a])) {
+            if (!entry.is_regular_file() || entry.path().extension() != ".lit") continue;
+            const std::string path = entry.path().string();
+            kestrune::lit::LitBook book;
+            std::vector<std::string> proof;
+            try {
+                book = kestrune::lit::ReadLitFile(path);
+            } catch (const kestrune::lit::LitReadError& e) {
+                std::printf("%s: not read (%s)\n", path.c_str(), e.what());
+                ++unreadable;
+                continue;
+            }
+            std::size_t viaXhtml = 0;
+            proof = LitBookPages(FromNativePath(path), &viaXhtml);
+            ++books;
+            fromXhtml += viaXhtml;
+            if (proof.size() != book.pages.size()) {
+                std::printf("%s: %zu pages against %zu\n", path.c_str(), proof.size(), book.pages.size());
+                ++different;
+                continue;
+            }
+            for (std::size_t i = 0; i < proof.size(); ++i) {
+                std::size_t n = 0;
+                const std::string expected = PageText(book.pages[i].xhtml, &n);
+                ++pages;
+                words += n;
+                if (proof[i] == expected) continue;
+                ++different;
+                std::size_t at = 0;
+                while (at < proof[i].size() && at < expected.size() && proof[i][at] == expected[at]) ++at;
+                std::printf("%s: page %s differs at byte %zu: \"%s\" against \"%s\"\n", path.c_str(),
+                            book.pages[i].href.c_str(), at, proof[i].substr(at, 40).c_str(), expected.substr(at, 40).c_str());
+            }
+        }
+    std::printf("%zu books, %zu pages (%zu read through their XHTML), %zu words; %zu differ, %zu books not read\n", books,
+                pages, fromXhtml, words, different, unreadable);
+    return different == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 3 && std::string(argv[1]) == "--same-words") return SameWords(argc, argv);
     if (argc >= 4 && argc <= 6 && std::string(argv[1]) == "--prove") return Prove(argc, argv);
     if (argc == 4 && std::string(argv[1]) == "--write-package") {
         fs::create_directories(argv[2]);

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 #include <map>
 #include <memory>
@@ -17,6 +16,7 @@
 #include <unordered_map>
 
 #include "LitReader.h"
+#include "MarkupDecoder.h"
 #include "markup/XmlTree.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
@@ -163,14 +163,13 @@ struct TextSink {
             i = j;
         }
     }
-    void Element(const xmlChar* qualified, bool start) {
+    void Element(std::string_view qualified, bool start) {
         // The name without its prefix in lower case; no name that matters is longer.
-        const char* q = reinterpret_cast<const char*>(qualified);
-        if (const char* colon = std::strchr(q, ':')) q = colon + 1;
+        const std::string_view name = qualified.substr(qualified.find(':') + 1);
+        if (name.size() > 12) return;
         NameKey key;
-        for (std::size_t n = 0; q[n] != '\0'; ++n) {
-            if (n == 12) return;
-            const unsigned char c = static_cast<unsigned char>(q[n]);
+        for (std::size_t n = 0; n < name.size(); ++n) {
+            const unsigned char c = static_cast<unsigned char>(name[n]);
             AddToKey(key, n, c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c);
         }
         switch (kElementKinds.Of(key)) {
@@ -181,8 +180,10 @@ struct TextSink {
     }
 };
 
-void OnStart(void* sink, const xmlChar* name, const xmlChar**) { static_cast<TextSink*>(sink)->Element(name, true); }
-void OnEnd(void* sink, const xmlChar* name) { static_cast<TextSink*>(sink)->Element(name, false); }
+void OnStart(void* sink, const xmlChar* name, const xmlChar**) {
+    static_cast<TextSink*>(sink)->Element(reinterpret_cast<const char*>(name), true);
+}
+void OnEnd(void* sink, const xmlChar* name) { static_cast<TextSink*>(sink)->Element(reinterpret_cast<const char*>(name), false); }
 void OnCharacters(void* sink, const xmlChar* text, int length) {
     static_cast<TextSink*>(sink)->Add(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
 }
@@ -421,6 +422,62 @@ std::size_t PageTextInto(const std::string& page, std::string& buffer) {
     return again.words;
 }
 
+// Whether text is UTF-8 of characters XML holds.
+bool IsXmlText(std::string_view text) {
+    bool ascii = true;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return false;
+        if (c >= 0x80) ascii = false;
+        // U+FFFE and U+FFFF
+        if (c == 0xEF && i + 2 < text.size() && text[i + 1] == '\xBF' && (text[i + 2] == '\xBE' || text[i + 2] == '\xBF'))
+            return false;
+    }
+    return ascii || IsValidUtf8(text);
+}
+
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The words of a .lit page from its markup as the reader hands it over, the same as
+// PageText finds in the page's XHTML: the XML parser's elements and text, without the
+// text outside the root element, which the parser does not hand over either. Where that
+// XHTML might not read as XML, PageText reads it as HTML; ReadsAsXml() then says so, for
+// the caller to take the XHTML way: a name beyond ASCII (not every such letter may begin
+// or stand in an XML name), a value holding what XML cannot (a link to a file whose name
+// is not UTF-8), a line end outside the root element (written there as a reference), or
+// elements nested deeper than the XML parser follows without complaint.
+class MarkupWords final : public kestrune::lit::MarkupHandler {
+public:
+    explicit MarkupWords(TextSink& sink) : sink_(sink) {}
+
+    bool ReadsAsXml() const { return asXml_; }
+
+    void OpenElement(std::string_view name) override {
+        if (++depth_ > kXmlDepth || !IsAscii(name)) asXml_ = false;
+        sink_.Element(name, true);
+    }
+    void Attribute(std::string_view name, std::string_view value) override {
+        if (!IsAscii(name) || !IsXmlText(value)) asXml_ = false;
+    }
+    void Text(std::string_view text) override {
+        if (depth_ > 0) sink_.Add(text.data(), text.size());
+        else if (text.find('\r') != std::string_view::npos) asXml_ = false;
+    }
+    void CloseElement(std::string_view name) override {
+        --depth_;
+        sink_.Element(name, false);
+    }
+
+private:
+    static constexpr std::size_t kXmlDepth = 256;
+
+    TextSink& sink_;
+    std::size_t depth_ = 0;
+    bool asXml_ = true;
+};
+
 }  // namespace
 
 std::string PageText(const std::string& page, std::size_t* words) {
@@ -539,19 +596,50 @@ WordComparison CompareWords(const std::vector<ProofDocument>& documents, const s
     return CompareInOrder(inOrder, pages);
 }
 
-std::vector<std::string> LitBookPages(const std::string& bookPath) {
-    kestrune::lit::LitBook book;
+namespace {
+
+// The text of a .lit page into buffer: its markup handed over by decode, or, for a page
+// that might not read as XML, its XHTML document as xhtml gives it.
+template <typename Decode, typename Xhtml>
+void LitPageTextInto(const Decode& decode, const Xhtml& xhtml, std::string& buffer, bool* fromXhtml) {
+    TextSink sink(buffer);
+    MarkupWords words(sink);
+    decode(words);
+    if (fromXhtml) *fromXhtml = !words.ReadsAsXml();
+    if (!words.ReadsAsXml()) PageTextInto(xhtml(), buffer);
+}
+
+}  // namespace
+
+std::string LitPageText(std::string_view markup, const kestrune::lit::MarkupContext& ctx, bool* fromXhtml) {
+    std::string text;
+    LitPageTextInto([&](kestrune::lit::MarkupHandler& words) { kestrune::lit::DecodeMarkup(markup, ctx, words); },
+                    [&] { return kestrune::lit::PageDocument(kestrune::lit::DecodeMarkup(markup, ctx)); }, text, fromXhtml);
+    return text;
+}
+
+std::vector<std::string> LitBookPages(const std::string& bookPath, std::size_t* fromXhtml) {
+    using kestrune::lit::LitBookReader;
+    std::vector<std::string> pages;
+    if (fromXhtml) *fromXhtml = 0;
     try {
-        book = kestrune::lit::ReadLitFile(ToNativePath(bookPath));
+        LitBookReader book(kestrune::lit::ReadLitFileBytes(ToNativePath(bookPath)));
+        // The whole book is read, as a reader would: one that cannot be is told as such.
+        book.PackageDocument();
+        std::string text;
+        for (const kestrune::lit::LitItem& item : book.Items()) {
+            if (!LitBookReader::IsPage(item)) {
+                book.File(item);
+                continue;
+            }
+            bool xhtml = false;
+            LitPageTextInto([&](kestrune::lit::MarkupHandler& words) { book.DecodePage(item, words); },
+                            [&] { return book.PageXhtml(item); }, text, &xhtml);
+            if (fromXhtml && xhtml) ++*fromXhtml;
+            pages.push_back(text);
+        }
     } catch (const kestrune::lit::LitReadError& e) {
         throw PlatformError(std::string("The book cannot be read back: ") + e.what());
-    }
-    std::vector<std::string> pages;
-    pages.reserve(book.pages.size());
-    std::string text;
-    for (const kestrune::lit::LitPage& page : book.pages) {
-        PageTextInto(page.xhtml, text);
-        pages.push_back(text);
     }
     return pages;
 }

@@ -4,9 +4,14 @@
 // .lit book read back by the compiler's reader, the EPUB copy read from its archive).
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillory {
+
+namespace kestrune::lit {
+struct MarkupContext;
+}
 
 // The words a reader sees on a page (XHTML or HTML bytes, UTF-8): the text of its body,
 // joined across inline elements and split at block elements (paragraphs, headings, list
@@ -74,9 +79,16 @@ struct WordComparison {
 // beyond the documents' are not counted; only missing ones are.
 WordComparison CompareWords(const std::vector<ProofDocument>& documents, const std::vector<std::string>& pages);
 
-// The pages of the .lit book at bookPath (8-bit path), read back, in the book's order.
-// Throws PlatformError when the book cannot be read.
-std::vector<std::string> LitBookPages(const std::string& bookPath);
+// The pages of the .lit book at bookPath (8-bit path), read back, in the book's order,
+// each as PageText gives it for the page's XHTML. The words are taken straight from the
+// pages' binary markup; *fromXhtml, when given, counts the pages read through their XHTML
+// instead (those that might not read as XML). Throws PlatformError when the book cannot
+// be read.
+std::vector<std::string> LitBookPages(const std::string& bookPath, std::size_t* fromXhtml = nullptr);
+// The same for one page: its binary markup, decoded as ctx says (see the compiler's
+// reader); *fromXhtml, when given, tells whether it was read through its XHTML. Throws the
+// reader's LitReadError for markup it refuses.
+std::string LitPageText(std::string_view markup, const kestrune::lit::MarkupContext& ctx, bool* fromXhtml = nullptr);
 // The pages of an EPUB archive (its bytes) in the order of its spine. Throws
 // PlatformError when the archive cannot be read.
 std::vector<std::string> EpubPages(const std::string& epubBytes);

@@ -93,9 +93,49 @@ struct LitBook {
 // The manifest stream read into its items (pages in reading order within their group).
 std::vector<LitItem> ReadManifest(const std::string& stream);
 
+class MarkupHandler;
+
+// A book read one item at a time, for a caller that wants less than all of it, or a page's
+// markup without its XHTML. ReadLitBook is this reader asked for everything, in the order
+// of the items; what it refuses, the reader refuses at the same item. All that an item
+// gives back counts against limits.maxBookBytes.
+class LitBookReader {
+public:
+    // The container and the manifest, checked.
+    explicit LitBookReader(std::string file, const LitReadLimits& limits = {});
+
+    // The manifest's items: pages in reading order (the spine's, then the rest), then the
+    // style sheets and pictures.
+    const std::vector<LitItem>& Items() const { return items_; }
+    static bool IsPage(const LitItem& item) { return item.group == LitGroup::LinearPage || item.group == LitGroup::OtherPage; }
+
+    std::string PackageDocument();
+    // A page as LitBook::pages holds it, an XHTML document.
+    std::string PageXhtml(const LitItem& page);
+    // A page's markup handed to handler as DecodeMarkup reads it.
+    void DecodePage(const LitItem& page, MarkupHandler& handler);
+    // A style sheet or picture as the book holds it.
+    LitFile File(const LitItem& item);
+
+private:
+    std::size_t Budget() const;
+
+    LitContainer container_;
+    LitReadLimits limits_;
+    std::vector<LitItem> items_;
+    std::map<std::string, std::string> hrefById_;
+    std::uint64_t given_ = 0;  // bytes given back so far
+};
+
 // Reads a whole book from the bytes of a .lit file; LitReadError when it is damaged.
 LitBook ReadLitBook(std::string file, const LitReadLimits& limits = {});
 // The same from a file on disk; also LitReadError when the file cannot be read.
 LitBook ReadLitFile(const std::string& path, const LitReadLimits& limits = {});
+// A page's XHTML (as DecodeMarkup gives it) as a document, as LitBook::pages holds it: the
+// XML declaration, and the Open eBook document type for a page without the XHTML namespace.
+std::string PageDocument(std::string xhtml);
+// The bytes of a .lit file on disk, for LitBookReader; LitReadError when it cannot be read
+// or is larger than limits.maxFileBytes.
+std::string ReadLitFileBytes(const std::string& path, const LitReadLimits& limits = {});
 
 }  // namespace quillory::kestrune::lit
