@@ -256,7 +256,9 @@ int Prove(int argc, char** argv) {
         const double c0 = ProcessCpuSeconds();
         const ProofSource source = ReadProofSource(package, true);
         const double c1 = ProcessCpuSeconds();
-        report = ProveWords(source, book, withEpub ? &epub : nullptr);
+        // The book part: the .lit read back and, with an EPUB, its pages read back.
+        const EpubReadBack back = withEpub ? ReadEpubBack(epub) : EpubReadBack{};
+        report = ProveWords(source, book, withEpub ? &back : nullptr);
         const double c2 = ProcessCpuSeconds();
         sourceCpu.push_back(c1 - c0);
         bookCpu.push_back(c2 - c1);

@@ -345,7 +345,12 @@ private:
         if (!options_.SaveEpub) return;
         epubMaking_ = std::async(std::launch::async, [packagePath = packagePath_, &givenUp = sideWorkGivenUp_] {
             const GiveUpOnThisThread onGivingUp(givenUp);
-            return MakeEpub(packagePath);
+            EpubCopy copy;
+            copy.Bytes = MakeEpub(packagePath);
+            // Its pages for the word proof are read back from those bytes here, while the
+            // compiler still works.
+            copy.ReadBack = ReadEpubBack(copy.Bytes);
+            return copy;
         });
     }
 
@@ -425,7 +430,7 @@ private:
         outcome_.SavedEpub = bookFolder_ + ChangeFileExt(info_.LitFileName, ".epub");
         Step(kEpubStep);
         try {
-            epubBytes_ = Await(epubMaking_);
+            epubCopy_ = Await(epubMaking_);
             epubMade_ = true;
         } catch (const PlatformError& e) {
             outcome_.EpubProblem = e.what();
@@ -531,7 +536,7 @@ private:
     void SaveTheEpubCopy() {
         if (!outcome_.Completed || !epubMade_) return;
         try {
-            WriteFileReplacing(outcome_.SavedEpub, epubBytes_);
+            WriteFileReplacing(outcome_.SavedEpub, epubCopy_.Bytes);
             outcome_.EpubSaved = true;
         } catch (const PlatformError& e) {
             outcome_.EpubProblem = e.what();
@@ -543,7 +548,7 @@ private:
     void ProveTheWordsOfTheSavedBook() {
         if (!outcome_.Completed || !proofSource_) return;
         Step(kProofStep, true);
-        const WordProofReport proof = ProveWords(*proofSource_, book_, outcome_.EpubSaved ? &epubBytes_ : nullptr);
+        const WordProofReport proof = ProveWords(*proofSource_, book_, outcome_.EpubSaved ? &epubCopy_.ReadBack : nullptr);
         outcome_.WordProof = proof.Sentence;
         outcome_.WordsMissing = proof.Missing;
         if (proof.LogEntries.empty()) return;
@@ -595,10 +600,15 @@ private:
     std::optional<ProofSource> proofSource_;
     std::atomic<bool> sideWorkGivenUp_{false};  // outlives the futures below
     std::future<std::vector<std::string>> picturesReading_;
-    std::future<std::string> epubMaking_;
+    // The EPUB copy, and its pages read back for the proof.
+    struct EpubCopy {
+        std::string Bytes;
+        EpubReadBack ReadBack;
+    };
+    std::future<EpubCopy> epubMaking_;
     bool compiled_ = false;
     StringList picturesWithoutAlt_;
-    std::string epubBytes_;
+    EpubCopy epubCopy_;
     bool epubMade_ = false;
     bool bookArrived_ = false;
 };

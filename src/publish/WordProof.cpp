@@ -796,25 +796,35 @@ WordProofReport DescribeWordProof(const WordComparison& lit, const WordCompariso
     return report;
 }
 
-WordProofReport ProveWords(const ProofSource& source, const std::string& bookPath, const std::string* epubBytes) {
-    WordComparison lit, epub;
+EpubReadBack ReadEpubBack(const std::string& epubBytes) {
+    EpubReadBack back;
+    try {
+        back.Pages = EpubPages(epubBytes);
+        back.Read = true;
+    } catch (const PlatformError& e) {
+        back.Problem = e.what();
+    }
+    return back;
+}
+
+WordProofReport ProveWords(const ProofSource& source, const std::string& bookPath, const EpubReadBack* epub) {
+    WordComparison lit;
     try {
         lit = CompareWords(source.Documents, LitBookPages(bookPath));
     } catch (const PlatformError& e) {
         return {true, std::string("The words of the book could not be proven. ") + e.what(), {}};
     }
-    if (!epubBytes) return DescribeWordProof(lit, nullptr);
-    std::vector<const ProofDocument*> inEpubOrder;
-    for (const std::size_t i : source.EpubOrder) inEpubOrder.push_back(&source.Documents[i]);
-    try {
-        epub = CompareInOrder(inEpubOrder, EpubPages(*epubBytes));
-    } catch (const PlatformError& e) {
+    if (!epub) return DescribeWordProof(lit, nullptr);
+    if (!epub->Read) {
         WordProofReport report = DescribeWordProof(lit, nullptr);
         report.Missing = true;
-        report.Sentence += std::string(" The words of the EPUB copy could not be proven. ") + e.what();
+        report.Sentence += " The words of the EPUB copy could not be proven. " + epub->Problem;
         return report;
     }
-    return DescribeWordProof(lit, &epub);
+    std::vector<const ProofDocument*> inEpubOrder;
+    for (const std::size_t i : source.EpubOrder) inEpubOrder.push_back(&source.Documents[i]);
+    const WordComparison epubComparison = CompareInOrder(inEpubOrder, epub->Pages);
+    return DescribeWordProof(lit, &epubComparison);
 }
 
 }  // namespace quillory
