@@ -276,6 +276,24 @@ TEST(WordProof, AnImportedPackageIsProvenPageByPage) {
     EXPECT_FALSE(o.WordsMissing);
 }
 
+// An EPUB copy that cannot be read back is told beside the book's own proof, as missing
+// words are: the copy is not proven.
+TEST(WordProof, AnEpubCopyThatCannotBeReadBackIsTold) {
+    PublishSetup s;
+    s.InstallCompiler();
+    s.PutTinyPackage();
+    const PublishOutcome o = Publish(s.info, s.globals, s.options);
+    ASSERT_TRUE(o.Completed) << o.FinishedText << "\n" << o.LogText;
+    const EpubReadBack back = ReadEpubBack("PK\x03\x04 not an archive at all");
+    EXPECT_FALSE(back.Read);
+    EXPECT_EQ(back.Problem, "The EPUB copy cannot be read back as an archive.");
+    const WordProofReport report = ProveWords(ReadProofSource(s.Work() + "Tiny Book.opf", false), o.SavedBook, &back);
+    EXPECT_TRUE(report.Missing);
+    EXPECT_EQ(report.Sentence,
+              "All 34 words of 4 documents are in the book. The words of the EPUB copy could not be proven. The EPUB "
+              "copy cannot be read back as an archive.");
+}
+
 TEST(WordProof, TheLogListsEveryMissingWord) {
     PublishSetup s;
     AssemblyInput input;
