@@ -23,6 +23,7 @@
 #include "text/TextUtils.h"
 #include "text/Utf8.h"
 #include "lit/BinaryMarkup.h"
+#include "lit/FileBytes.h"
 
 namespace quillory::kestrune {
 
@@ -43,12 +44,7 @@ bool IsRegularFile(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-    return !in.bad();
-}
+using lit::ReadWholeFile;
 
 bool StartsWith(const std::string& s, const char* prefix, std::size_t n) {
     return s.size() >= n && s.compare(0, n, prefix, n) == 0;
