@@ -38,6 +38,8 @@ public:
     void NumberAttribute(std::uint16_t code, std::string_view name, unsigned number);
     void EndAttributes() { out_ += '\0'; }
     void Text(std::string_view utf8);
+    // The text with each run of blanks (space, tab, CR, LF, VT, FF) written as one space.
+    void CollapsedText(std::string_view utf8);
     void Close(std::uint32_t flags);  // the end triple of an element opened with flags
     std::size_t Size() const { return out_.size(); }
     std::string& Bytes() { return out_; }
