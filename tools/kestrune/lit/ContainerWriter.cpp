@@ -45,6 +45,11 @@ void ContainerWriter::AddStream(const std::string& name, std::string data) {
     section0_.push_back(std::move(data));
 }
 
+void ContainerWriter::ReserveCompressed(std::uint64_t bytes) {
+    // Only a guess: a larger book still grows as it must.
+    if (bytes < compressed_.max_size()) compressed_.reserve(static_cast<std::size_t>(bytes));
+}
+
 std::uint64_t ContainerWriter::AppendCompressed(const std::string& name, const std::string& text) {
     const std::uint64_t offset = compressed_.size();
     compressedEntries_.push_back({name, 1, offset, text.size()});

@@ -2,7 +2,9 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -315,8 +317,16 @@ private:
     void EncodePages() {
         std::vector<Item*> pages = linearPages_;
         pages.insert(pages.end(), otherPages_.begin(), otherPages_.end());
+        // The pages' markup is seldom larger than the pages themselves.
+        std::uint64_t pageBytes = 0;
+        for (const Item* page : pages) {
+            struct stat st {};
+            if (::stat((folder_ + page->href).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                pageBytes += static_cast<std::uint64_t>(st.st_size);
+        }
+        container_.ReserveCompressed(std::min<std::uint64_t>(pageBytes, 0xFFFFFFFFULL));
+        std::string bytes;  // one buffer for every page
         for (Item* page : pages) {
-            std::string bytes;
             if (!ReadWholeFile(folder_ + page->href, bytes)) Fail(page->href, "The document cannot be read.");
             if (bytes.find_first_not_of(" \t\r\n") == std::string::npos) {
                 bytes = "<html><body></body></html>";
