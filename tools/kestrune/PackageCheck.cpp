@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -290,9 +291,10 @@ public:
                 ++i_;
                 afterImport = NameStartsAt(i_) && SameText(Name(), "import");
             } else if (NameStartsAt(i_)) {
-                const std::string name = LowerCase(Name());
+                const std::string written = Name();
                 if (i_ < css_.size() && css_[i_] == '(') {
                     ++i_;
+                    const std::string name = LowerCase(written);
                     if (name == "url") {
                         found(UrlArgument(), start);
                     } else {
@@ -464,12 +466,23 @@ bool HasExtension(const std::string& name, std::initializer_list<const char*> ex
 }
 
 // Attributes whose value is one address (compared without prefix, ignoring case).
-bool IsAddressAttribute(const std::string& name) {
-    for (const char* a : {"href", "src", "data", "background", "poster", "cite", "longdesc", "usemap", "codebase",
-                          "archive", "profile", "classid", "dynsrc", "lowsrc", "action", "formaction", "manifest",
-                          "icon", "altimg"})
+bool IsAddressAttribute(std::string_view name) {
+    static constexpr std::string_view kNames[] = {
+        "href",    "src",     "data",    "background", "poster", "cite",       "longdesc", "usemap", "codebase", "archive",
+        "profile", "classid", "dynsrc",  "lowsrc",     "action", "formaction", "manifest", "icon",   "altimg"};
+    for (const std::string_view a : kNames)
         if (name == a) return true;
     return false;
+}
+
+// The name without its prefix (up to the first colon), its ASCII letters in lower case,
+// into out (whose room is kept from call to call).
+void AssignLowerLocalName(std::string& out, const xmlChar* name) {
+    const char* text = name ? reinterpret_cast<const char*>(name) : "";
+    if (const char* colon = std::strchr(text, ':')) text = colon + 1;
+    out.assign(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
 }
 
 class Checker {
@@ -789,10 +802,10 @@ private:
             if (item.mediaType == kOebDocument) Enqueue(item.href, Content::Page);
             else if (item.mediaType == "text/css") Enqueue(item.href, Content::StyleSheet);
         }
+        std::string bytes;  // one buffer for every file
         while (!pending_.empty()) {
             const auto [name, kind] = pending_.front();
             pending_.pop_front();
-            std::string bytes;
             if (!IsRegularFile(folder_ + name) || !ReadWholeFile(folder_ + name, bytes)) continue;
             if (kind == Content::Page) CheckDocument(name, bytes);
             else CheckStyleSheet(name, bytes, 1, name);
@@ -887,10 +900,11 @@ private:
     // Every reference of a page: style sheet instructions, the addresses its elements'
     // attributes hold, its styles.
     void CheckPageReferences(const std::string& name, const xmlNode* node) {
+        std::string tag;
         WalkNodes(node, [&](const xmlNode* n) {
             if (n->type == XML_PI_NODE && SameText(Str(n->name), "xml-stylesheet")) CheckStyleSheetInstruction(name, n);
             if (n->type != XML_ELEMENT_NODE) return;
-            const std::string tag = LowerCase(LocalName(n));
+            AssignLowerLocalName(tag, n->name);
             for (const xmlAttr* a = n->properties; a; a = a->next) CheckAttribute(name, n, tag, a);
             if (tag == "style") {
                 xmlChar* raw = xmlNodeGetContent(n);
@@ -912,8 +926,8 @@ private:
 
     // An attribute that holds an address, a set of picture addresses or a style.
     void CheckAttribute(const std::string& name, const xmlNode* n, const std::string& tag, const xmlAttr* a) {
-        std::string attr = LowerCase(Str(a->name));
-        if (const std::size_t colon = attr.find(':'); colon != std::string::npos) attr = attr.substr(colon + 1);
+        std::string attr;
+        AssignLowerLocalName(attr, a->name);
         const bool address = IsAddressAttribute(attr);
         if (!address && attr != "srcset" && attr != "style") return;
         xmlChar* raw = xmlNodeListGetString(n->doc, a->children, 1);
