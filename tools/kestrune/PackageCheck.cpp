@@ -906,7 +906,7 @@ private:
             if (n->type != XML_ELEMENT_NODE) return;
             AssignLowerLocalName(tag, n->name);
             for (const xmlAttr* a = n->properties; a; a = a->next) CheckAttribute(name, n, tag, a);
-            if (tag == "style") {
+            if (std::string_view(tag) == "style") {
                 xmlChar* raw = xmlNodeGetContent(n);
                 CheckStyleSheet(name, Str(raw), LineOf(n), name);
                 xmlFree(raw);
@@ -925,9 +925,10 @@ private:
     }
 
     // An attribute that holds an address, a set of picture addresses or a style.
-    void CheckAttribute(const std::string& name, const xmlNode* n, const std::string& tag, const xmlAttr* a) {
-        std::string attr;
-        AssignLowerLocalName(attr, a->name);
+    void CheckAttribute(const std::string& name, const xmlNode* n, std::string_view tag, const xmlAttr* a) {
+        std::string attrText;
+        AssignLowerLocalName(attrText, a->name);
+        const std::string_view attr = attrText;
         const bool address = IsAddressAttribute(attr);
         if (!address && attr != "srcset" && attr != "style") return;
         xmlChar* raw = xmlNodeListGetString(n->doc, a->children, 1);

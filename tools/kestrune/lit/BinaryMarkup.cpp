@@ -270,7 +270,7 @@ private:
         // hold its name as the book writes it.
         openFactsStore_.push_back(std::move(facts));
         openFacts_.push_back(&openFactsStore_.back());
-        const std::string& name = openFactsStore_.back().tag;
+        const std::string_view name = openFactsStore_.back().tag;
         const std::uint16_t code = html ? PageTagCode(name) : 0;
         const bool head = inHead || name == "head";
         const bool keepBlanks = keepBlanksAbove || style.KeepsBlanks();
@@ -294,7 +294,8 @@ private:
             writer_.Attribute(0, attr, Str(ns->href));
         }
         for (const xmlAttr* a = n->properties; a; a = a->next) {
-            const std::string attrName = html && !a->ns ? Lower(AttributeName(a)) : AttributeName(a);
+            const std::string attrNameText = html && !a->ns ? Lower(AttributeName(a)) : AttributeName(a);
+            const std::string_view attrName = attrNameText;
             std::string value = AttributeText(a);
             if (attrName == "id" || attrName == "name") page_.anchors.emplace_back(value, offset);
             const std::uint16_t attrCode = html && !a->ns ? PageAttributeCode(code, attrName) : 0;
