@@ -827,7 +827,7 @@ private:
     void CheckDocument(const std::string& name, const std::string& bytes) {
         ParseFaults faults;
         // Read at any depth, as the book reads it: a reference deep down is checked too.
-        DocPtr doc = ParseXml(bytes, folder_ + name, nullptr, XML_PARSE_RECOVER | XML_PARSE_HUGE, faults);
+        DocPtr doc = ParseXml(bytes, folder_ + name, nullptr, XML_PARSE_RECOVER | XML_PARSE_HUGE | XML_PARSE_COMPACT, faults);
         if (!faults.declaredEntity.empty()) {
             Report(Problem::Kind::Error, name, faults.declaredEntityLine, 0,
                    EntityDeclarationMessage("The document", faults));

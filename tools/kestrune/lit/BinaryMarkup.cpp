@@ -484,7 +484,7 @@ DocPtr ParsePage(const std::string& bytes, const std::string& url, bool* parsedA
         ctxt->_private = &declared;
         if (ctxt->sax) ctxt->sax->entityDecl = StopAtEntityDeclaration;
         doc.reset(xmlCtxtReadMemory(ctxt, bytes.data(), size, url.c_str(), nullptr,
-                                    XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR | XML_PARSE_HUGE));
+                                    XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR | XML_PARSE_HUGE | XML_PARSE_COMPACT));
         xmlFreeParserCtxt(ctxt);
     }
     if (!declared.empty())
@@ -503,7 +503,7 @@ DocPtr ParseHtmlPage(const std::string& bytes, const std::string& url) {
     if (!ctxt) throw std::bad_alloc();
     DocPtr doc(htmlCtxtReadMemory(ctxt, bytes.data(), size, url.c_str(), nullptr,
                                   HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
-                                      XML_PARSE_HUGE));
+                                      XML_PARSE_HUGE | HTML_PARSE_COMPACT));
     // The HTML reader takes a NUL between elements for the end of the page and drops
     // everything after it without a word.
     const long consumed = doc ? xmlByteConsumed(ctxt) : -1;

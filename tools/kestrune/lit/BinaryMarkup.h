@@ -80,7 +80,8 @@ using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
 inline constexpr int kDeepestElement = 250;
 
 // Parses a page as XML, and as HTML when it is not well-formed XML (as the package
-// check reads it). No network, no external entities; a page is read at any depth.
+// check reads it). No network, no external entities; a page is read at any depth. The
+// tree is for reading only: short texts are kept inside their nodes.
 // Throws MarkupError when the page cannot be read whole (it declares entities of its
 // own, or the HTML reading ends before the page does). Null only when nothing could be
 // read at all.
