@@ -318,15 +318,16 @@ private:
         return at + 1 < css_.size() && css_[at] == '\\' && !IsCssNewline(css_[at + 1]);
     }
 
-    bool NameCharAt(std::size_t at) const {
-        const unsigned char c = static_cast<unsigned char>(css_[at]);
-        return std::isalnum(c) || c == '_' || c == '-' || c >= 0x80;
-    }
+    // ASCII letters as every locale has them; every byte beyond ASCII counts as a letter.
+    static bool IsNameStart(unsigned char c) { return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '_' || c >= 0x80; }
+    static bool IsNameChar(unsigned char c) { return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-'; }
+
+    bool NameCharAt(std::size_t at) const { return IsNameChar(static_cast<unsigned char>(css_[at])); }
 
     bool NameStartsAt(std::size_t at) const {
         if (at >= css_.size()) return false;
         const unsigned char c = static_cast<unsigned char>(css_[at]);
-        if (std::isalpha(c) || c == '_' || c >= 0x80) return true;
+        if (IsNameStart(c)) return true;
         if (c == '\\') return ValidEscapeAt(at);
         if (c == '-' && at + 1 < css_.size())
             return css_[at + 1] == '-' || NameCharAt(at + 1) || ValidEscapeAt(at + 1);
@@ -357,7 +358,11 @@ private:
                 ++i_;
                 Escape(out);
             } else if (NameCharAt(i_)) {
-                out += css_[i_++];
+                // A run of plain name characters at once (a backslash is none of them).
+                const std::size_t from = i_;
+                do ++i_;
+                while (i_ < css_.size() && NameCharAt(i_));
+                out.append(css_, from, i_ - from);
             } else {
                 break;
             }
