@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 
+#include "LargePages.h"
 #include "LitBytes.h"
 #include "LitCrypto.h"
 
@@ -47,7 +48,9 @@ void ContainerWriter::AddStream(const std::string& name, std::string data) {
 
 void ContainerWriter::ReserveCompressed(std::uint64_t bytes) {
     // Only a guess: a larger book still grows as it must.
-    if (bytes < compressed_.max_size()) compressed_.reserve(static_cast<std::size_t>(bytes));
+    if (bytes >= compressed_.max_size()) return;
+    compressed_.reserve(static_cast<std::size_t>(bytes));
+    AdviseLargePages(compressed_.data(), compressed_.capacity());
 }
 
 std::uint64_t ContainerWriter::AppendCompressed(const std::string& name, const std::string& text) {

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "LargePages.h"
+
 namespace quillory::kestrune::lit {
 
 namespace {
@@ -572,6 +574,7 @@ void LearnCosts(const std::vector<Token>& tokens, CostModel& costs) {
 void EncodeCompressed(std::string_view input, LzxOutput& result) {
     Bytes& out = result.data;
     out.reserve(input.size() / 3 + 64);
+    AdviseLargePages(out.data(), out.capacity());
     MatchFinder finder;
     std::vector<Token> tokens;
     tokens.reserve(kLzxResetInterval);
