@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include "text/TextUtils.h"
 #include "text/Utf8.h"
 #include "lit/BinaryMarkup.h"
+#include "lit/FileBytes.h"
 
 namespace quillory::kestrune {
 
@@ -43,12 +45,7 @@ bool IsRegularFile(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-    return !in.bad();
-}
+using lit::ReadWholeFile;
 
 bool StartsWith(const std::string& s, const char* prefix, std::size_t n) {
     return s.size() >= n && s.compare(0, n, prefix, n) == 0;
@@ -294,9 +291,10 @@ public:
                 ++i_;
                 afterImport = NameStartsAt(i_) && SameText(Name(), "import");
             } else if (NameStartsAt(i_)) {
-                const std::string name = LowerCase(Name());
+                const std::string written = Name();
                 if (i_ < css_.size() && css_[i_] == '(') {
                     ++i_;
+                    const std::string name = LowerCase(written);
                     if (name == "url") {
                         found(UrlArgument(), start);
                     } else {
@@ -320,15 +318,16 @@ private:
         return at + 1 < css_.size() && css_[at] == '\\' && !IsCssNewline(css_[at + 1]);
     }
 
-    bool NameCharAt(std::size_t at) const {
-        const unsigned char c = static_cast<unsigned char>(css_[at]);
-        return std::isalnum(c) || c == '_' || c == '-' || c >= 0x80;
-    }
+    // ASCII letters as every locale has them; every byte beyond ASCII counts as a letter.
+    static bool IsNameStart(unsigned char c) { return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '_' || c >= 0x80; }
+    static bool IsNameChar(unsigned char c) { return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-'; }
+
+    bool NameCharAt(std::size_t at) const { return IsNameChar(static_cast<unsigned char>(css_[at])); }
 
     bool NameStartsAt(std::size_t at) const {
         if (at >= css_.size()) return false;
         const unsigned char c = static_cast<unsigned char>(css_[at]);
-        if (std::isalpha(c) || c == '_' || c >= 0x80) return true;
+        if (IsNameStart(c)) return true;
         if (c == '\\') return ValidEscapeAt(at);
         if (c == '-' && at + 1 < css_.size())
             return css_[at + 1] == '-' || NameCharAt(at + 1) || ValidEscapeAt(at + 1);
@@ -359,7 +358,11 @@ private:
                 ++i_;
                 Escape(out);
             } else if (NameCharAt(i_)) {
-                out += css_[i_++];
+                // A run of plain name characters at once (a backslash is none of them).
+                const std::size_t from = i_;
+                do ++i_;
+                while (i_ < css_.size() && NameCharAt(i_));
+                out.append(css_, from, i_ - from);
             } else {
                 break;
             }
@@ -468,12 +471,23 @@ bool HasExtension(const std::string& name, std::initializer_list<const char*> ex
 }
 
 // Attributes whose value is one address (compared without prefix, ignoring case).
-bool IsAddressAttribute(const std::string& name) {
-    for (const char* a : {"href", "src", "data", "background", "poster", "cite", "longdesc", "usemap", "codebase",
-                          "archive", "profile", "classid", "dynsrc", "lowsrc", "action", "formaction", "manifest",
-                          "icon", "altimg"})
+bool IsAddressAttribute(std::string_view name) {
+    static constexpr std::string_view kNames[] = {
+        "href",    "src",     "data",    "background", "poster", "cite",       "longdesc", "usemap", "codebase", "archive",
+        "profile", "classid", "dynsrc",  "lowsrc",     "action", "formaction", "manifest", "icon",   "altimg"};
+    for (const std::string_view a : kNames)
         if (name == a) return true;
     return false;
+}
+
+// The name without its prefix (up to the first colon), its ASCII letters in lower case,
+// into out (whose room is kept from call to call).
+void AssignLowerLocalName(std::string& out, const xmlChar* name) {
+    const char* text = name ? reinterpret_cast<const char*>(name) : "";
+    if (const char* colon = std::strchr(text, ':')) text = colon + 1;
+    out.assign(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
 }
 
 class Checker {
@@ -793,10 +807,10 @@ private:
             if (item.mediaType == kOebDocument) Enqueue(item.href, Content::Page);
             else if (item.mediaType == "text/css") Enqueue(item.href, Content::StyleSheet);
         }
+        std::string bytes;  // one buffer for every file
         while (!pending_.empty()) {
             const auto [name, kind] = pending_.front();
             pending_.pop_front();
-            std::string bytes;
             if (!IsRegularFile(folder_ + name) || !ReadWholeFile(folder_ + name, bytes)) continue;
             if (kind == Content::Page) CheckDocument(name, bytes);
             else CheckStyleSheet(name, bytes, 1, name);
@@ -818,7 +832,7 @@ private:
     void CheckDocument(const std::string& name, const std::string& bytes) {
         ParseFaults faults;
         // Read at any depth, as the book reads it: a reference deep down is checked too.
-        DocPtr doc = ParseXml(bytes, folder_ + name, nullptr, XML_PARSE_RECOVER | XML_PARSE_HUGE, faults);
+        DocPtr doc = ParseXml(bytes, folder_ + name, nullptr, XML_PARSE_RECOVER | XML_PARSE_HUGE | XML_PARSE_COMPACT, faults);
         if (!faults.declaredEntity.empty()) {
             Report(Problem::Kind::Error, name, faults.declaredEntityLine, 0,
                    EntityDeclarationMessage("The document", faults));
@@ -891,12 +905,13 @@ private:
     // Every reference of a page: style sheet instructions, the addresses its elements'
     // attributes hold, its styles.
     void CheckPageReferences(const std::string& name, const xmlNode* node) {
+        std::string tag;
         WalkNodes(node, [&](const xmlNode* n) {
             if (n->type == XML_PI_NODE && SameText(Str(n->name), "xml-stylesheet")) CheckStyleSheetInstruction(name, n);
             if (n->type != XML_ELEMENT_NODE) return;
-            const std::string tag = LowerCase(LocalName(n));
+            AssignLowerLocalName(tag, n->name);
             for (const xmlAttr* a = n->properties; a; a = a->next) CheckAttribute(name, n, tag, a);
-            if (tag == "style") {
+            if (std::string_view(tag) == "style") {
                 xmlChar* raw = xmlNodeGetContent(n);
                 CheckStyleSheet(name, Str(raw), LineOf(n), name);
                 xmlFree(raw);
@@ -915,9 +930,10 @@ private:
     }
 
     // An attribute that holds an address, a set of picture addresses or a style.
-    void CheckAttribute(const std::string& name, const xmlNode* n, const std::string& tag, const xmlAttr* a) {
-        std::string attr = LowerCase(Str(a->name));
-        if (const std::size_t colon = attr.find(':'); colon != std::string::npos) attr = attr.substr(colon + 1);
+    void CheckAttribute(const std::string& name, const xmlNode* n, std::string_view tag, const xmlAttr* a) {
+        std::string attrText;
+        AssignLowerLocalName(attrText, a->name);
+        const std::string_view attr = attrText;
         const bool address = IsAddressAttribute(attr);
         if (!address && attr != "srcset" && attr != "style") return;
         xmlChar* raw = xmlNodeListGetString(n->doc, a->children, 1);

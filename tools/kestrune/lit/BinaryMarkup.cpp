@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <climits>
+#include <cstring>
 #include <deque>
 
 #include "CodeTables.h"
@@ -37,20 +38,14 @@ bool AllBlank(std::string_view s) {
     return true;
 }
 
-std::string Collapsed(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    bool inRun = false;
-    for (char c : s) {
-        if (IsBlank(c)) {
-            if (!inRun) out += ' ';
-            inRun = true;
-        } else {
-            out += c;
-            inRun = false;
-        }
+// Whether the libxml2 name, its ASCII letters in lower case, is lowerName.
+bool NameIs(const xmlChar* name, const char* lowerName) {
+    for (; *lowerName; ++name, ++lowerName) {
+        char c = static_cast<char>(*name);
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+        if (c != *lowerName) return false;
     }
-    return out;
+    return *name == 0;
 }
 
 // The text a text-like node stands for (text, CDATA, or an internal entity's
@@ -87,7 +82,7 @@ std::string AttributeText(const xmlAttr* a) {
 }
 
 bool IsHtmlElement(const xmlNode* n) {
-    return !n->ns || !n->ns->href || Str(n->ns->href) == kXhtmlNamespace;
+    return !n->ns || !n->ns->href || std::strcmp(reinterpret_cast<const char*>(n->ns->href), kXhtmlNamespace) == 0;
 }
 
 std::string QualifiedName(const xmlNode* n) {
@@ -133,28 +128,53 @@ int ParserSize(const std::string& bytes) {
     return static_cast<int>(bytes.size());
 }
 
-// One element's content: text runs and child elements, in order.
-struct Content {
-    std::string leading;                   // text before the first child element
-    bool hasLeading = false;
-    std::vector<const xmlNode*> children;  // elements
-    std::vector<std::string> tails;        // text after each child
+// A run of text between elements: the text node's own characters when it is one text
+// node (nearly always), a copy joined from its pieces otherwise.
+class TextRun {
+public:
+    void Add(const xmlNode* n) {
+        if (!started_ && (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE)) {
+            started_ = true;
+            if (n->content) view_ = reinterpret_cast<const char*>(n->content);
+            return;
+        }
+        if (!joined_) {
+            started_ = joined_ = true;
+            copy_.assign(view_);
+        }
+        AppendNodeText(n, copy_);
+    }
+    std::string_view Text() const { return joined_ ? std::string_view(copy_) : view_; }
+    bool Empty() const { return Text().empty(); }
+
+private:
+    bool started_ = false, joined_ = false;
+    std::string_view view_;
+    std::string copy_;
 };
 
-Content ContentOf(const xmlNode* element) {
-    Content c;
-    std::string* run = &c.leading;
+bool IsTextLike(const xmlNode* n) {
+    return n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE || n->type == XML_ENTITY_REF_NODE;
+}
+
+// One element's content: text runs and child elements, in order.
+struct Content {
+    TextRun leading;                       // text before the first child element
+    std::vector<const xmlNode*> children;  // elements
+    std::vector<TextRun> tails;            // text after each child
+};
+
+void ReadContent(const xmlNode* element, Content& c) {
+    TextRun* run = &c.leading;
     for (const xmlNode* n = element->children; n; n = n->next) {
         if (n->type == XML_ELEMENT_NODE) {
             c.children.push_back(n);
             c.tails.emplace_back();
             run = &c.tails.back();
-        } else if (AppendNodeText(n, *run) && run == &c.leading) {
-            c.hasLeading = true;
+        } else if (IsTextLike(n)) {
+            run->Add(n);
         }
     }
-    if (!c.leading.empty()) c.hasLeading = true;
-    return c;
 }
 
 class PageEncoder {
@@ -167,8 +187,9 @@ public:
         if (root) {
             GatherStyleSheets(root, 0);
             std::vector<std::uint32_t> ancestors;
-            const ComputedStyle style = StyleOf(root, nullptr, FactsOf(root));
-            Element(root, style, false, false, ancestors, 0);
+            ElementFacts facts = FactsOf(root);
+            const ComputedStyle style = StyleOf(root, nullptr, facts);
+            Element(root, style, std::move(facts), false, false, ancestors, 0);
         }
         page_.markup = std::move(writer_.Bytes());
         return std::move(page_);
@@ -181,8 +202,7 @@ private:
         if (depth > kDeepestElement) return;
         for (; n; n = n->next) {
             if (n->type != XML_ELEMENT_NODE) continue;
-            const std::string tag = Lower(Str(n->name));
-            if (tag == "link") {
+            if (NameIs(n->name, "link")) {
                 const std::string rel = Lower(Attr(n, "rel"));
                 const std::string href = PercentDecoded(Attr(n, "href"));
                 const auto it = links_.styleSheetByHref.find(NameFromFile(pageHref_, href.substr(0, href.find('#'))));
@@ -190,7 +210,7 @@ private:
                 if (rel.find("stylesheet") != std::string::npos && rel.find("alternate") == std::string::npos &&
                     it != links_.styleSheetByHref.end())
                     rules_.AddStyleSheet(it->second);
-            } else if (tag == "style") {
+            } else if (NameIs(n->name, "style")) {
                 std::string css;
                 for (const xmlNode* t = n->children; t; t = t->next) AppendNodeText(t, css);
                 rules_.AddStyleSheet(css);
@@ -201,7 +221,7 @@ private:
 
     static std::string Attr(const xmlNode* n, const char* name) {
         for (const xmlAttr* a = n->properties; a; a = a->next)
-            if (!a->ns && Lower(Str(a->name)) == name) return AttributeText(a);
+            if (!a->ns && NameIs(a->name, name)) return AttributeText(a);
         return {};
     }
 
@@ -212,12 +232,23 @@ private:
     // The computed style of n (whose facts are given) below the elements open now.
     ComputedStyle StyleOf(const xmlNode* n, const ComputedStyle* parent, const ElementFacts& facts) const {
         ComputedStyle style = rules_.Compute(facts, openFacts_, Attr(n, "style"), parent);
-        const xmlChar* space = xmlGetNsProp(n, BAD_CAST "space", XML_XML_NAMESPACE);
-        if (space) {
-            if (Str(space) == "preserve") style.whiteSpace = "pre";
-            xmlFree(const_cast<xmlChar*>(space));
+        if (MayHaveXmlSpace(n)) {
+            const xmlChar* space = xmlGetNsProp(n, BAD_CAST "space", XML_XML_NAMESPACE);
+            if (space) {
+                if (Str(space) == "preserve") style.whiteSpace = "pre";
+                xmlFree(const_cast<xmlChar*>(space));
+            }
         }
         return style;
+    }
+
+    // Whether n may have xml:space: written on it, or given by default by the page's
+    // document type (which libxml2 looks up when the element does not write it).
+    static bool MayHaveXmlSpace(const xmlNode* n) {
+        for (const xmlAttr* a = n->properties; a; a = a->next)
+            if (a->ns && xmlStrEqual(a->name, BAD_CAST "space")) return true;
+        const xmlDoc* doc = n->doc;
+        return doc && ((doc->intSubset && doc->intSubset->attributes) || (doc->extSubset && doc->extSubset->attributes));
     }
 
     void CheckSize() const {
@@ -226,7 +257,8 @@ private:
                               " MB in the book's form; its entities or markup expand without end.");
     }
 
-    void Element(const xmlNode* n, const ComputedStyle& style, bool inHead, bool keepBlanksAbove,
+    // Writes the element n, whose style and facts (FactsOf(n)) are given, and all below it.
+    void Element(const xmlNode* n, const ComputedStyle& style, ElementFacts&& facts, bool inHead, bool keepBlanksAbove,
                  std::vector<std::uint32_t>& ancestors, int depth) {
         if (depth >= kDeepestElement)
             throw MarkupError("The page nests its elements more than " + std::to_string(kDeepestElement) +
@@ -234,12 +266,18 @@ private:
                               "it: close elements sooner (old HTML often leaves its <font> tags open).");
         CheckSize();
         const bool html = IsHtmlElement(n);
-        const std::string name = html ? Lower(Str(n->name)) : QualifiedName(n);
+        // The element stays open above its children while they are written; its facts
+        // hold its name as the book writes it.
+        openFactsStore_.push_back(std::move(facts));
+        openFacts_.push_back(&openFactsStore_.back());
+        const std::string_view name = openFactsStore_.back().tag;
         const std::uint16_t code = html ? PageTagCode(name) : 0;
         const bool head = inHead || name == "head";
         const bool keepBlanks = keepBlanksAbove || style.KeepsBlanks();
-        const Content content = ContentOf(n);
-        const bool empty = content.leading.empty() && content.children.empty();
+        Content content;
+        ReadContent(n, content);
+        const std::string_view leading = content.leading.Text();
+        const bool empty = leading.empty() && content.children.empty();
 
         std::uint32_t flags = kFlagOpen;
         if (empty) flags |= kFlagClose;
@@ -256,7 +294,8 @@ private:
             writer_.Attribute(0, attr, Str(ns->href));
         }
         for (const xmlAttr* a = n->properties; a; a = a->next) {
-            const std::string attrName = html && !a->ns ? Lower(AttributeName(a)) : AttributeName(a);
+            const std::string attrNameText = html && !a->ns ? Lower(AttributeName(a)) : AttributeName(a);
+            const std::string_view attrName = attrNameText;
             std::string value = AttributeText(a);
             if (attrName == "id" || attrName == "name") page_.anchors.emplace_back(value, offset);
             const std::uint16_t attrCode = html && !a->ns ? PageAttributeCode(code, attrName) : 0;
@@ -271,22 +310,25 @@ private:
         }
         writer_.EndAttributes();
 
-        if (!content.leading.empty()) {
-            if (keepBlanks) writer_.Text(content.leading);
-            else if (content.children.empty() || !AllBlank(content.leading)) writer_.Text(Collapsed(content.leading));
+        if (!leading.empty()) {
+            if (keepBlanks) writer_.Text(leading);
+            else if (content.children.empty() || !AllBlank(leading)) writer_.CollapsedText(leading);
             CheckSize();
         }
 
         // The children's styles, with this element open above them.
-        openFactsStore_.push_back(FactsOf(n));
-        openFacts_.push_back(&openFactsStore_.back());
+        std::vector<ElementFacts> childFacts;
         std::vector<ComputedStyle> styles;
+        childFacts.reserve(content.children.size());
         styles.reserve(content.children.size());
-        for (const xmlNode* child : content.children) styles.push_back(StyleOf(child, &style, FactsOf(child)));
+        for (const xmlNode* child : content.children) {
+            childFacts.push_back(FactsOf(child));
+            styles.push_back(StyleOf(child, &style, childFacts.back()));
+        }
         ancestors.push_back(offset);
         for (std::size_t i = 0; i < content.children.size(); ++i) {
-            Element(content.children[i], styles[i], head, keepBlanks, ancestors, depth + 1);
-            const std::string& tail = content.tails[i];
+            Element(content.children[i], styles[i], std::move(childFacts[i]), head, keepBlanks, ancestors, depth + 1);
+            const std::string_view tail = content.tails[i].Text();
             if (!tail.empty()) {
                 if (keepBlanks) {
                     writer_.Text(tail);
@@ -294,7 +336,7 @@ private:
                     const bool last = i + 1 == content.children.size();
                     const bool drop = AllBlank(tail) && (head || last || styles[i].IsBlock() ||
                                                          (!last && styles[i + 1].IsBlock()));
-                    if (!drop) writer_.Text(Collapsed(tail));
+                    if (!drop) writer_.CollapsedText(tail);
                 }
                 CheckSize();
             }
@@ -356,8 +398,35 @@ void MarkupWriter::NumberAttribute(std::uint16_t code, std::string_view name, un
 
 void MarkupWriter::Text(std::string_view utf8) {
     // U+0000 would read as the start of a tag.
-    for (char c : utf8)
-        if (c != '\0') out_ += c;
+    while (!utf8.empty()) {
+        const std::size_t nul = utf8.find('\0');
+        out_.append(utf8.substr(0, nul));
+        if (nul == std::string_view::npos) break;
+        utf8.remove_prefix(nul + 1);
+    }
+}
+
+void MarkupWriter::CollapsedText(std::string_view utf8) {
+    // Written in place: room for the whole text, then cut to what it became.
+    const std::size_t start = out_.size();
+    out_.resize(start + utf8.size());
+    char* const begin = out_.data() + start;
+    char* to = begin;
+    bool inRun = false;
+    for (const char c : utf8) {
+        if (static_cast<unsigned char>(c) > ' ') {  // neither a blank nor U+0000
+            *to++ = c;
+            inRun = false;
+        } else if (IsBlank(c)) {
+            if (!inRun) *to++ = ' ';
+            inRun = true;
+        } else {
+            // A U+0000 ends a run of blanks like any other character, but is not written.
+            if (c != '\0') *to++ = c;
+            inRun = false;
+        }
+    }
+    out_.resize(start + static_cast<std::size_t>(to - begin));
 }
 
 void MarkupWriter::Close(std::uint32_t flags) {
@@ -415,7 +484,7 @@ DocPtr ParsePage(const std::string& bytes, const std::string& url, bool* parsedA
         ctxt->_private = &declared;
         if (ctxt->sax) ctxt->sax->entityDecl = StopAtEntityDeclaration;
         doc.reset(xmlCtxtReadMemory(ctxt, bytes.data(), size, url.c_str(), nullptr,
-                                    XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR | XML_PARSE_HUGE));
+                                    XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR | XML_PARSE_HUGE | XML_PARSE_COMPACT));
         xmlFreeParserCtxt(ctxt);
     }
     if (!declared.empty())
@@ -434,7 +503,7 @@ DocPtr ParseHtmlPage(const std::string& bytes, const std::string& url) {
     if (!ctxt) throw std::bad_alloc();
     DocPtr doc(htmlCtxtReadMemory(ctxt, bytes.data(), size, url.c_str(), nullptr,
                                   HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
-                                      XML_PARSE_HUGE));
+                                      XML_PARSE_HUGE | HTML_PARSE_COMPACT));
     // The HTML reader takes a NUL between elements for the end of the page and drops
     // everything after it without a word.
     const long consumed = doc ? xmlByteConsumed(ctxt) : -1;

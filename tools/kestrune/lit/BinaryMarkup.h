@@ -38,6 +38,8 @@ public:
     void NumberAttribute(std::uint16_t code, std::string_view name, unsigned number);
     void EndAttributes() { out_ += '\0'; }
     void Text(std::string_view utf8);
+    // The text with each run of blanks (space, tab, CR, LF, VT, FF) written as one space.
+    void CollapsedText(std::string_view utf8);
     void Close(std::uint32_t flags);  // the end triple of an element opened with flags
     std::size_t Size() const { return out_.size(); }
     std::string& Bytes() { return out_; }
@@ -78,7 +80,8 @@ using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
 inline constexpr int kDeepestElement = 250;
 
 // Parses a page as XML, and as HTML when it is not well-formed XML (as the package
-// check reads it). No network, no external entities; a page is read at any depth.
+// check reads it). No network, no external entities; a page is read at any depth. The
+// tree is for reading only: short texts are kept inside their nodes.
 // Throws MarkupError when the page cannot be read whole (it declares entities of its
 // own, or the HTML reading ends before the page does). Null only when nothing could be
 // read at all.

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 
+#include "LargePages.h"
 #include "LitBytes.h"
 #include "LitCrypto.h"
 
@@ -43,6 +44,13 @@ void ContainerWriter::AddStream(const std::string& name, std::string data) {
     entries_.push_back({name, 0, section0Size_, data.size()});
     section0Size_ += data.size();
     section0_.push_back(std::move(data));
+}
+
+void ContainerWriter::ReserveCompressed(std::uint64_t bytes) {
+    // Only a guess: a larger book still grows as it must.
+    if (bytes >= compressed_.max_size()) return;
+    compressed_.reserve(static_cast<std::size_t>(bytes));
+    AdviseLargePages(compressed_.data(), compressed_.capacity());
 }
 
 std::uint64_t ContainerWriter::AppendCompressed(const std::string& name, const std::string& text) {

@@ -31,6 +31,9 @@ public:
     // offset where it starts. CompressedSize tells how much the section holds so far.
     std::uint64_t AppendCompressed(const std::string& name, const std::string& text);
     std::uint64_t CompressedSize() const { return compressed_.size(); }
+    // Room for about this much text in the compressed section, taken before the first
+    // page comes, so that the section is not copied as it grows.
+    void ReserveCompressed(std::uint64_t bytes);
 
     // The sealed storage: the seal made of the final /meta, the validation stream in the
     // encrypted section, and the format's version stream.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <optional>
 
 namespace quillory::kestrune::lit {
 
@@ -135,7 +136,7 @@ std::uint64_t Specificity(std::uint64_t ids, std::uint64_t classes, std::uint64_
 }
 constexpr std::uint64_t kInlineSpecificity = ~std::uint64_t{0};
 
-bool IsPageBreak(const std::string& v) { return v == "always" || v == "left" || v == "right" || v == "page"; }
+bool IsPageBreak(std::string_view v) { return v == "always" || v == "left" || v == "right" || v == "page"; }
 
 }  // namespace
 
@@ -387,18 +388,24 @@ ComputedStyle StyleRules::Compute(const ElementFacts& element, const std::vector
         lookUp(sheet.byTag_, element.tag);
         consider(sheet.anyElement_);
     }
-    std::deque<std::string> own;
+    // The element's own declarations stay where the winners point at them; most
+    // elements have none, and no room is taken for them then.
+    std::optional<std::deque<std::string>> own;
     std::uint32_t order = 0;
-    ForEachDeclaration(inlineStyle, [&](int property, std::string value, bool important) {
-        own.push_back(std::move(value));
-        offer(property, &own.back(), important, kInlineSpecificity, sheets_.size(), order++);
-    });
+    if (!inlineStyle.empty()) {
+        own.emplace();
+        ForEachDeclaration(inlineStyle, [&](int property, std::string value, bool important) {
+            own->push_back(std::move(value));
+            offer(property, &own->back(), important, kInlineSpecificity, sheets_.size(), order++);
+        });
+    }
 
     ComputedStyle style;
     style.display = std::string(DefaultDisplay(element.tag));
     // Every page of the book begins a new reading page.
-    if (element.tag == "body") style.pageBreakBefore = "always";
-    if (element.tag == "pre" || element.tag == "plaintext") style.whiteSpace = "pre";
+    const std::string_view tag = element.tag;
+    if (tag == "body") style.pageBreakBefore = "always";
+    if (tag == "pre" || tag == "plaintext") style.whiteSpace = "pre";
     else if (parent) style.whiteSpace = parent->whiteSpace;
     std::string* fields[kPropertyCount] = {&style.display, &style.pageBreakBefore, &style.pageBreakAfter,
                                            &style.whiteSpace};
@@ -408,7 +415,7 @@ ComputedStyle StyleRules::Compute(const ElementFacts& element, const std::vector
         parentFields[2] = &parent->pageBreakAfter, parentFields[3] = &parent->whiteSpace;
     for (std::size_t p = 0; p < kPropertyCount; ++p) {
         if (!winners[p].value) continue;
-        if (*winners[p].value == "inherit") {
+        if (std::string_view(*winners[p].value) == "inherit") {
             if (parentFields[p]) *fields[p] = *parentFields[p];
         } else {
             *fields[p] = *winners[p].value;

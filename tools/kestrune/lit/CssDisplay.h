@@ -22,8 +22,14 @@ struct ComputedStyle {
     std::string pageBreakAfter = "auto";
     std::string whiteSpace = "normal";  // inherited
 
-    bool IsBlock() const { return display != "inline" && display != "inline-block"; }
-    bool KeepsBlanks() const { return whiteSpace == "pre" || whiteSpace == "pre-wrap"; }
+    bool IsBlock() const {
+        const std::string_view d = display;
+        return d != "inline" && d != "inline-block";
+    }
+    bool KeepsBlanks() const {
+        const std::string_view w = whiteSpace;
+        return w == "pre" || w == "pre-wrap";
+    }
     bool BreaksBefore() const;
     bool BreaksAfter() const;
 };

@@ -243,9 +243,21 @@ std::string SizePiece(std::uint64_t total) {
 
 std::string ContainerHead(std::vector<DirectoryEntry> entries, std::uint64_t section0Size, std::uint32_t timestamp) {
     entries.push_back({"/", 0, kRootOffset, kRootSize});
-    std::sort(entries.begin(), entries.end(), [](const DirectoryEntry& a, const DirectoryEntry& b) {
-        return LowerAscii(a.name) < LowerAscii(b.name);
-    });
+    {
+        // Ordered by their names in lower case, each lowered once: the places are sorted
+        // by the same comparisons as the entries themselves would be, so names that differ
+        // only in case keep the order they get that way.
+        std::vector<std::string> keys;
+        keys.reserve(entries.size());
+        for (const DirectoryEntry& e : entries) keys.push_back(LowerAscii(e.name));
+        std::vector<std::size_t> order(entries.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::sort(order.begin(), order.end(), [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+        std::vector<DirectoryEntry> sorted;
+        sorted.reserve(entries.size());
+        for (const std::size_t i : order) sorted.push_back(std::move(entries[i]));
+        entries = std::move(sorted);
+    }
     const DirectoryChunks chunks = BuildDirectoryChunks(entries);
     const std::string directory = DirectoryPiece(chunks);
     const std::string count = CountPiece(chunks);

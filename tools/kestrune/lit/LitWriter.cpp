@@ -2,22 +2,23 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <unordered_map>
 
 #include "BinaryMarkup.h"
 #include "CodeTables.h"
 #include "LitBytes.h"
 #include "ContainerWriter.h"
+#include "FileBytes.h"
 #include "markup/XmlTree.h"
 
 namespace quillory::kestrune::lit {
@@ -95,16 +96,6 @@ std::string Attr(const xmlNode* n, const char* name) {
             return out;
         }
     return {};
-}
-
-bool ReadFile(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) return false;
-    out = std::move(buffer).str();
-    return true;
 }
 
 // A file name every reader takes as it is: ASCII letters, digits, ".", "_" and "-".
@@ -251,7 +242,7 @@ private:
 
     void ReadPackage() {
         std::string bytes;
-        if (!ReadFile(packagePath_, bytes)) Fail(packageName_, "The package file cannot be read.");
+        if (!ReadWholeFile(packagePath_, bytes)) Fail(packageName_, "The package file cannot be read.");
         xmlSetStructuredErrorFunc(nullptr, [](void*, xmlErrorPtr) {});
         package_.reset(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), packagePath_.c_str(), nullptr,
                                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
@@ -316,7 +307,7 @@ private:
         for (Item& item : book_.items)
             if (item.kind == Kind::StyleSheet) {
                 std::string css;
-                if (!ReadFile(folder_ + item.href, css)) Fail(item.href, "The style sheet cannot be read.");
+                if (!ReadWholeFile(folder_ + item.href, css)) Fail(item.href, "The style sheet cannot be read.");
                 // Read once for every page that links it.
                 links_.styleSheetByHref.emplace(item.href, StyleSheet(css));
                 styleSheetText_[item.href] = std::move(css);
@@ -326,9 +317,17 @@ private:
     void EncodePages() {
         std::vector<Item*> pages = linearPages_;
         pages.insert(pages.end(), otherPages_.begin(), otherPages_.end());
+        // The pages' markup is seldom larger than the pages themselves.
+        std::uint64_t pageBytes = 0;
+        for (const Item* page : pages) {
+            struct stat st {};
+            if (::stat((folder_ + page->href).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                pageBytes += static_cast<std::uint64_t>(st.st_size);
+        }
+        container_.ReserveCompressed(std::min<std::uint64_t>(pageBytes, 0xFFFFFFFFULL));
+        std::string bytes;  // one buffer for every page
         for (Item* page : pages) {
-            std::string bytes;
-            if (!ReadFile(folder_ + page->href, bytes)) Fail(page->href, "The document cannot be read.");
+            if (!ReadWholeFile(folder_ + page->href, bytes)) Fail(page->href, "The document cannot be read.");
             if (bytes.find_first_not_of(" \t\r\n") == std::string::npos) {
                 bytes = "<html><body></body></html>";
             }
@@ -375,7 +374,7 @@ private:
                 AddStream("/data/" + item.internal, styleSheetText_[item.href]);
             } else if (item.kind == Kind::Picture) {
                 std::string bytes;
-                if (!ReadFile(folder_ + item.href, bytes)) Fail(item.href, "The picture cannot be read.");
+                if (!ReadWholeFile(folder_ + item.href, bytes)) Fail(item.href, "The picture cannot be read.");
                 AddStream("/data/" + item.internal, std::move(bytes));
             }
         }
@@ -546,7 +545,7 @@ private:
             }
         const auto id = links_.idByHref.find(href);
         std::string bytes;
-        if (href.empty() || id == links_.idByHref.end() || !ReadFile(folder_ + href, bytes)) return tour;
+        if (href.empty() || id == links_.idByHref.end() || !ReadWholeFile(folder_ + href, bytes)) return tour;
         DocPtr doc;
         try {
             bool asHtml = false;

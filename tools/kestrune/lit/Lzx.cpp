@@ -4,6 +4,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "LargePages.h"
+
 namespace quillory::kestrune::lit {
 
 namespace {
@@ -163,7 +165,12 @@ public:
     static constexpr std::uint32_t kMaxLazyLength = 32;
     static constexpr std::uint32_t kGoodLength = 8;
 
-    MatchFinder() : head_(std::size_t{1} << kHashBits), head3_(std::size_t{1} << kHash3Bits), prev_(kLzxResetInterval) {}
+    MatchFinder()
+        : groupStart_((std::size_t{1} << kHashBits) + 1),
+          groupFill_(std::size_t{1} << kHashBits),
+          head3_(std::size_t{1} << kHash3Bits),
+          byHash_(kLzxResetInterval),
+          place_(kLzxResetInterval) {}
 
     void Parse(const std::uint8_t* run, std::uint32_t size, const CostModel& costs, std::vector<Token>& tokens) {
         data_ = run;
@@ -173,7 +180,7 @@ public:
         literalBits_.resize(size + 1);
         literalBits_[0] = 0;
         for (std::uint32_t i = 0; i < size; ++i) literalBits_[i + 1] = literalBits_[i] + costs.literal[run[i]];
-        std::fill(head_.begin(), head_.end(), -1);
+        GroupByHash();
         std::fill(head3_.begin(), head3_.end(), -1);
         inserted_ = 0;
         tokens.clear();
@@ -224,21 +231,32 @@ private:
         return v;
     }
 
-    // Chains link positions with the same 4 bytes ahead; 3-byte matches, worth taking only
+    // A chain holds the places whose 4 bytes ahead hash alike; 3-byte matches, worth taking only
     // when near, come from a table of the last position of each 3-byte prefix.
     std::uint32_t Hash4(std::uint32_t pos) const { return (Load32(pos) * 2654435761u) >> (32 - kHashBits); }
     std::uint32_t Hash3(std::uint32_t pos) const {
         return ((Load32(pos) & 0xFFFFFF) * 2654435761u) >> (32 - kHash3Bits);
     }
 
+    // The places with the same 4 bytes ahead, by their hash: each hash's places side by
+    // side in increasing order, and each place's index there. The chain of a place is then
+    // the places before it in its group, read backwards from memory that lies together.
+    void GroupByHash() {
+        std::fill(groupStart_.begin(), groupStart_.end(), 0);
+        const std::uint32_t places = size_ >= 4 ? size_ - 3 : 0;
+        for (std::uint32_t p = 0; p < places; ++p) ++groupStart_[Hash4(p) + 1];
+        for (std::size_t h = 1; h < groupStart_.size(); ++h) groupStart_[h] += groupStart_[h - 1];
+        std::copy(groupStart_.begin(), groupStart_.end() - 1, groupFill_.begin());
+        for (std::uint32_t p = 0; p < places; ++p) {
+            const std::uint32_t at = groupFill_[Hash4(p)]++;
+            byHash_[at] = p;
+            place_[p] = at;
+        }
+    }
+
     void InsertUpTo(std::uint32_t pos) {
         const std::uint32_t last = size_ >= 4 ? std::min(pos, size_ - 3) : 0;
-        for (; inserted_ < last; ++inserted_) {
-            const std::uint32_t h = Hash4(inserted_);
-            prev_[inserted_] = head_[h];
-            head_[h] = static_cast<std::int32_t>(inserted_);
-            head3_[Hash3(inserted_)] = static_cast<std::int32_t>(inserted_);
-        }
+        for (; inserted_ < last; ++inserted_) head3_[Hash3(inserted_)] = static_cast<std::int32_t>(inserted_);
     }
 
     std::uint32_t CommonLength(std::uint32_t a, std::uint32_t b, std::uint32_t limit) const {
@@ -285,9 +303,11 @@ private:
             }
         }
         if (limit < 4 || longest >= limit) return best;
-        std::int32_t candidate = head_[Hash4(pos)];
-        for (int chain = maxChain; candidate >= 0 && chain > 0; --chain) {
-            const std::uint32_t c = static_cast<std::uint32_t>(candidate);
+        // The places before pos with the same hash, the nearest first.
+        const std::uint32_t* const group = byHash_.data() + groupStart_[Hash4(pos)];
+        const std::uint32_t* candidate = byHash_.data() + place_[pos];
+        for (int chain = maxChain; candidate != group && chain > 0; --chain) {
+            const std::uint32_t c = *--candidate;
             const std::uint32_t d = pos - c;
             if (d > kMaxDistance) break;
             // Only a longer match can score higher than a closer one found before.
@@ -300,7 +320,6 @@ private:
                     if (len >= kNiceLength || len == limit) break;
                 }
             }
-            candidate = prev_[c];
         }
         return best;
     }
@@ -331,9 +350,11 @@ private:
     const CostModel* costs_ = nullptr;
     std::vector<std::uint32_t> literalBits_;
     std::uint32_t inserted_ = 0;
-    std::vector<std::int32_t> head_;
+    std::vector<std::uint32_t> groupStart_;  // per hash, where its places begin in byHash_
+    std::vector<std::uint32_t> groupFill_;
     std::vector<std::int32_t> head3_;
-    std::vector<std::int32_t> prev_;
+    std::vector<std::uint32_t> byHash_;  // the places, grouped by hash
+    std::vector<std::uint32_t> place_;   // each place's index in byHash_
 };
 
 // Code lengths of a Huffman code over `freq`, at most maxLength bits, using the in-place
@@ -572,6 +593,7 @@ void LearnCosts(const std::vector<Token>& tokens, CostModel& costs) {
 void EncodeCompressed(std::string_view input, LzxOutput& result) {
     Bytes& out = result.data;
     out.reserve(input.size() / 3 + 64);
+    AdviseLargePages(out.data(), out.capacity());
     MatchFinder finder;
     std::vector<Token> tokens;
     tokens.reserve(kLzxResetInterval);
