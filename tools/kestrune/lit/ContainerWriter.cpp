@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdio>
 
-#include "LargePages.h"
+#include "platform/LargeMemory.h"
 #include "LitBytes.h"
 #include "LitCrypto.h"
 
@@ -50,7 +50,7 @@ void ContainerWriter::ReserveCompressed(std::uint64_t bytes) {
     // Only a guess: a larger book still grows as it must.
     if (bytes >= compressed_.max_size()) return;
     compressed_.reserve(static_cast<std::size_t>(bytes));
-    AdviseLargePages(compressed_.data(), compressed_.capacity());
+    AdviseHugePages(compressed_.data(), compressed_.capacity());
 }
 
 std::uint64_t ContainerWriter::AppendCompressed(const std::string& name, const std::string& text) {

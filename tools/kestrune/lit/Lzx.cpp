@@ -4,7 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "LargePages.h"
+#include "platform/LargeMemory.h"
 
 namespace quillory::kestrune::lit {
 
@@ -593,7 +593,7 @@ void LearnCosts(const std::vector<Token>& tokens, CostModel& costs) {
 void EncodeCompressed(std::string_view input, LzxOutput& result) {
     Bytes& out = result.data;
     out.reserve(input.size() / 3 + 64);
-    AdviseLargePages(out.data(), out.capacity());
+    AdviseHugePages(out.data(), out.capacity());
     MatchFinder finder;
     std::vector<Token> tokens;
     tokens.reserve(kLzxResetInterval);

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "platform/LargeMemory.h"
+
 namespace quillory::kestrune::lit {
 
 namespace {
@@ -429,7 +431,7 @@ std::string LzxDecodeSection(std::string_view input, const std::vector<std::uint
     const std::uint64_t framesPerRun = resetInterval / kLzxReaderFrame;
     std::string out;
     // Room for what the input plausibly holds; a declared length is not taken on trust.
-    out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(length, input.size() * 16 + (1u << 20))));
+    ReserveLargeText(out, static_cast<std::size_t>(std::min<std::uint64_t>(length, input.size() * 16 + (1u << 20))));
     for (std::uint64_t runStart = 0; runStart < length; runStart += resetInterval) {
         const std::uint64_t frame = runStart / kLzxReaderFrame;
         const std::uint64_t from = frameOffsets[frame];
