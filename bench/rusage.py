@@ -8,7 +8,6 @@ CPU time in hundredths of a second, too coarse for runs of a tenth of a second.
 The command's standard output goes to OUT; its error output is dropped.
 """
 import os
-import subprocess
 import sys
 import time
 
@@ -17,12 +16,17 @@ def main() -> int:
     if len(sys.argv) < 3:
         print(__doc__.strip(), file=sys.stderr)
         return 2
-    with open(sys.argv[1], "wb") as out:
-        start = time.monotonic()
-        child = subprocess.Popen(sys.argv[2:], stdout=out, stderr=subprocess.DEVNULL)
-        _, _, usage = os.wait4(child.pid, 0)
-        wall = time.monotonic() - start
-    child.returncode = 0  # reaped above
+    # posix_spawn starts the command without copying this interpreter's memory first, so
+    # what the command is charged with is the command's own.
+    out = os.open(sys.argv[1], os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+    null = os.open(os.devnull, os.O_WRONLY)
+    start = time.monotonic()
+    pid = os.posix_spawnp(sys.argv[2], sys.argv[2:], os.environ,
+                          file_actions=[(os.POSIX_SPAWN_DUP2, out, 1), (os.POSIX_SPAWN_DUP2, null, 2)])
+    _, _, usage = os.wait4(pid, 0)
+    wall = time.monotonic() - start
+    os.close(out)
+    os.close(null)
     print(f"{wall:.6f} {usage.ru_utime + usage.ru_stime:.6f} {usage.ru_maxrss}")
     return 0
 
