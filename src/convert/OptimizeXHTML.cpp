@@ -633,9 +633,10 @@ std::size_t TagHash(std::string_view tag) {
     return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
-// A tag as the page gets it: RewriteTag's text, and whether anything of it stays.
+// A tag as the page gets it: RewriteTag's text in its angle brackets, and whether
+// anything of it stays (a tag rewritten to blanks or nothing leaves nothing).
 struct RewrittenTag {
-    std::string text;
+    std::string written;
     bool kept = false;
 };
 
@@ -702,8 +703,10 @@ private:
     }
 
     static RewrittenTag Rewrite(const std::string& tag) {
-        RewrittenTag r{RewriteTag(tag), false};
-        r.kept = !Trim(r.text).empty();
+        const std::string text = RewriteTag(tag);
+        RewrittenTag r;
+        r.kept = !Trim(text).empty();
+        if (r.kept) r.written = "<" + text + ">";
         return r;
     }
 
@@ -777,7 +780,7 @@ public:
                     // Written as "&amp;" until a ";" in reach shows a character reference.
                     entStart_ = p;
                     entOut_ = out_.size();
-                    out_ += "&amp;";
+                    out_.append("&amp;", 5);
                     break;
                 case ';':
                     Semicolon(p);
@@ -823,7 +826,7 @@ private:
         const long long pos = static_cast<long long>(p);
         const bool inBody = b1_ <= pos && pos <= b2_;
         if (inBody && (next == '<' || (p > 1 && w_.At(p - 2) == '>')))
-            out_ += "&#160;";
+            out_.append("&#160;", 6);
         else
             out_ += ' ';
     }
@@ -835,11 +838,7 @@ private:
         const std::string_view tag = w_.View(tagStart_, p - 1, scratch_);
         const RewrittenTag& r = rewritten_.Of(tag);
         if (out_.size() > tagOut_) out_.resize(tagOut_);
-        if (r.kept) {
-            out_ += '<';
-            out_ += r.text;
-            out_ += '>';
-        }
+        if (r.kept) out_ += r.written;
         tagStart_ = 0;
         if (!IsStyleStartTag(tag)) return false;
         // Style rules are no text of the page: they pass as they are.
@@ -863,7 +862,7 @@ private:
             else if (kind == ReferenceKind::Named) number = EntityNumber(name);
             if (!number.empty()) {
                 if (out_.size() > entOut_) out_.resize(entOut_);
-                out_ += "&#";
+                out_.append("&#", 2);
                 out_ += number;
             }
             entStart_ = 0;
