@@ -30,12 +30,37 @@ bool IsEmptyElementName(std::string_view name) {
                           "meta", "param", "wbr"});
 }
 
+// Does a start tag of `opening` end a paragraph? (Asked for every tag inside one: told
+// by the name's length first.)
+bool EndsParagraph(std::string_view t) {
+    switch (t.size()) {
+        case 1:
+            return t == "p";
+        case 2:
+            return t == "dd" || t == "dl" || t == "dt" || (t[0] == 'h' && t[1] >= '1' && t[1] <= '6') || t == "hr" ||
+                   t == "li" || t == "ol" || t == "td" || t == "th" || t == "tr" || t == "ul";
+        case 3:
+            return t == "dir" || t == "div" || t == "pre" || t == "xmp";
+        case 4:
+            return t == "form" || t == "menu";
+        case 5:
+            return t == "table";
+        case 6:
+            return t == "center";
+        case 7:
+            return t == "address" || t == "listing";
+        case 8:
+            return t == "fieldset";
+        case 10:
+            return t == "blockquote";
+        default:
+            return false;
+    }
+}
+
 // Does a start tag of `opening` end the element `open` that HTML leaves open?
 bool EndsOpenElement(std::string_view opening, std::string_view open) {
-    if (open == "p")
-        return IsOneOf(opening, {"address", "blockquote", "center", "dd", "dir", "div", "dl", "dt", "fieldset",
-                                 "form", "h1", "h2", "h3", "h4", "h5", "h6", "hr", "li", "listing", "menu", "ol",
-                                 "p", "pre", "table", "td", "th", "tr", "ul", "xmp"});
+    if (open == "p") return EndsParagraph(opening);
     if (open == "li") return opening == "li";
     if (open == "dt" || open == "dd") return opening == "dt" || opening == "dd";
     if (open == "td" || open == "th") return opening == "td" || opening == "th" || opening == "tr";

@@ -417,8 +417,13 @@ public:
 
     explicit WorkingText(const std::string& document) {
         // The working text runs from "<html" to the end of "</html>".
-        const int s = FindText("<html", document, 1, Match::IgnoringCase);
-        const int e = FindText("</html>", document, s + 1, Match::IgnoringCase);
+        // One-based positions, 0 for none, as FindText gives them.
+        const auto find = [&document](std::string_view needle, std::size_t from) -> long long {
+            const std::size_t at = FindLowerCaseNeedle(document, needle, from);
+            return at == std::string_view::npos ? 0 : static_cast<long long>(at) + 1;
+        };
+        const long long s = find("<html", 0);
+        const long long e = find("</html>", static_cast<std::size_t>(s));
         std::size_t from = 0, count = document.size();
         if (e > s) {
             from = s > 0 ? static_cast<std::size_t>(s - 1) : 0;

@@ -1,7 +1,10 @@
 #include "markup/RuleTables.h"
 
-#include <unordered_map>
+#include <algorithm>
+#include <cstdint>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace quillory {
 
@@ -146,7 +149,51 @@ std::string Folded(std::string_view s) {
 
 // Looked up by std::string_view: a look-up allocates nothing.
 using NameSet = std::unordered_set<std::string, StringViewHash, std::equal_to<>>;
-using NameMap = std::unordered_map<std::string, std::string, StringViewHash, std::equal_to<>>;
+// A table of names and their values, built once and then only read, looked up for every
+// tag and reference of a page: open addressing over a power-of-two table of entry
+// numbers, the first row of a name kept (as std::unordered_map::emplace does).
+class NameMap {
+public:
+    void emplace(std::string name, std::string value) {
+        if (Slot(name) != kNone) return;
+        entries_.emplace_back(std::move(name), std::move(value));
+        if (entries_.size() * 2 > slots_.size()) {
+            slots_.assign(std::max<std::size_t>(64, slots_.size() * 2), 0);
+            for (std::size_t e = 0; e < entries_.size(); ++e) Place(e);
+        } else {
+            Place(entries_.size() - 1);
+        }
+    }
+    // The value of name, or nullptr.
+    const std::string* Find(std::string_view name) const {
+        const std::size_t e = Slot(name);
+        return e == kNone ? nullptr : &entries_[e].second;
+    }
+    std::size_t count(std::string_view name) const { return Slot(name) == kNone ? 0 : 1; }
+
+private:
+    static constexpr std::size_t kNone = ~std::size_t{0};
+
+    // The entry of name, or kNone.
+    std::size_t Slot(std::string_view name) const {
+        if (slots_.empty()) return kNone;
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t slot = StringViewHash()(name) & mask;; slot = (slot + 1) & mask) {
+            const std::uint32_t entry = slots_[slot];
+            if (entry == 0) return kNone;
+            if (entries_[entry - 1].first == name) return entry - 1;
+        }
+    }
+    void Place(std::size_t e) {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t slot = StringViewHash()(entries_[e].first) & mask;
+        while (slots_[slot] != 0) slot = (slot + 1) & mask;
+        slots_[slot] = static_cast<std::uint32_t>(e + 1);
+    }
+
+    std::vector<std::pair<std::string, std::string>> entries_;
+    std::vector<std::uint32_t> slots_;  // entry number + 1; 0: empty
+};
 
 // A name folded to lower case in a buffer of its own: names of tags and entities are
 // short and stay on the stack; a longer one (never in a table) goes to the heap.
@@ -232,23 +279,18 @@ bool IsDroppedTag(std::string_view name) { return Index().dropped.count(FoldedNa
 bool IsEmptyElement(std::string_view name) { return Index().empty.count(FoldedName(name).View()) > 0; }
 
 const std::string* TagReplacement(std::string_view name) {
-    const auto& map = Index().replacements;
-    const auto it = map.find(FoldedName(name).View());
-    return it == map.end() ? nullptr : &it->second;
+    return Index().replacements.Find(FoldedName(name).View());
 }
 
 std::string_view AllowedAttributeNames(std::string_view tagName) {
-    const auto& map = Index().allowed;
-    const auto it = map.find(FoldedName(tagName).View());
-    return it == map.end() ? std::string_view() : std::string_view(it->second);
+    const std::string* names = Index().allowed.Find(FoldedName(tagName).View());
+    return names ? std::string_view(*names) : std::string_view();
 }
 
 std::string_view EntityNumber(std::string_view name) {
     const Indexes& index = Index();
-    const auto exact = index.entityExact.find(name);
-    if (exact != index.entityExact.end()) return exact->second;
-    const auto folded = index.entityFolded.find(FoldedName(name).View());
-    if (folded != index.entityFolded.end()) return folded->second;
+    if (const std::string* exact = index.entityExact.Find(name)) return *exact;
+    if (const std::string* folded = index.entityFolded.Find(FoldedName(name).View())) return *folded;
     return {};
 }
 
