@@ -1,7 +1,6 @@
 #include "markup/TagScan.h"
 
 #include <algorithm>
-#include <utility>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -28,25 +27,42 @@ bool RestMatches(std::string_view text, std::string_view needle, std::size_t at)
 // its third (its second, for a needle of two) compared at once, a lower-case letter
 // matching either case: every tag begins with "<" and many end tags with "</", so the
 // third character is the one that tells them apart, and only the few places where both
-// match are looked at closely. Leaves `from` where the last whole block ended.
+// match are looked at closely. Each width's loop leaves `from` where its last whole block
+// ended.
 std::size_t OtherCompared(std::string_view needle) { return needle.size() >= 3 ? 2 : 1; }
 char FoldBit(char c) { return c >= 'a' && c <= 'z' ? 0x20 : 0; }
+
+// The candidates of one block (bit i: the place from + i) looked at in order. True when
+// the search is decided: *found is then the match, or npos when no later place can hold
+// the needle either.
+bool DecidedInBlock(std::string_view text, std::string_view needle, std::size_t from, unsigned bits,
+                    std::size_t* found) {
+    for (; bits != 0; bits &= bits - 1) {
+        const std::size_t at = from + static_cast<std::size_t>(__builtin_ctz(bits));
+        if (at + needle.size() > text.size()) {
+            *found = std::string_view::npos;
+            return true;
+        }
+        if (RestMatches(text, needle, at)) {
+            *found = at;
+            return true;
+        }
+    }
+    return false;
+}
 
 std::size_t FindBlockwise(std::string_view text, std::string_view needle, std::size_t& from) {
     const std::size_t other = OtherCompared(needle);
     const __m128i fold0 = _mm_set1_epi8(FoldBit(needle[0])), first = _mm_set1_epi8(needle[0]);
     const __m128i foldN = _mm_set1_epi8(FoldBit(needle[other])), second = _mm_set1_epi8(needle[other]);
     const char* s = text.data();
+    std::size_t found = std::string_view::npos;
     for (; from + 16 + other <= text.size(); from += 16) {
         const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + from));
         const __m128i there = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + from + other));
         const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(here, fold0), first),
                                            _mm_cmpeq_epi8(_mm_or_si128(there, foldN), second));
-        for (unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(both)); bits != 0; bits &= bits - 1) {
-            const std::size_t at = from + static_cast<std::size_t>(__builtin_ctz(bits));
-            if (at + needle.size() > text.size()) return std::string_view::npos;
-            if (RestMatches(text, needle, at)) return at;
-        }
+        if (DecidedInBlock(text, needle, from, static_cast<unsigned>(_mm_movemask_epi8(both)), &found)) return found;
     }
     return std::string_view::npos;
 }
@@ -58,22 +74,25 @@ __attribute__((target("avx2"))) std::size_t FindBlockwiseWide(std::string_view t
     const __m256i fold0 = _mm256_set1_epi8(FoldBit(needle[0])), first = _mm256_set1_epi8(needle[0]);
     const __m256i foldN = _mm256_set1_epi8(FoldBit(needle[other])), second = _mm256_set1_epi8(needle[other]);
     const char* s = text.data();
+    std::size_t found = std::string_view::npos;
     for (; from + 32 + other <= text.size(); from += 32) {
         const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + from));
         const __m256i there = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + from + other));
         const __m256i both = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(here, fold0), first),
                                               _mm256_cmpeq_epi8(_mm256_or_si256(there, foldN), second));
-        for (unsigned bits = static_cast<unsigned>(_mm256_movemask_epi8(both)); bits != 0; bits &= bits - 1) {
-            const std::size_t at = from + static_cast<std::size_t>(__builtin_ctz(bits));
-            if (at + needle.size() > text.size()) return std::string_view::npos;
-            if (RestMatches(text, needle, at)) return at;
-        }
+        if (DecidedInBlock(text, needle, from, static_cast<unsigned>(_mm256_movemask_epi8(both)), &found))
+            return found;
     }
     // The rest, less than a wide block, sixteen at a time.
     return FindBlockwise(text, needle, from);
 }
 
 const bool kWide = __builtin_cpu_supports("avx2");
+#else
+std::size_t FindBlockwiseWide(std::string_view text, std::string_view needle, std::size_t& from) {
+    return FindBlockwise(text, needle, from);
+}
+const bool kWide = false;
 #endif
 #endif
 
@@ -82,11 +101,7 @@ const bool kWide = __builtin_cpu_supports("avx2");
 std::size_t FindLowerCaseNeedle(std::string_view text, std::string_view needle, std::size_t from) {
 #if defined(__SSE2__)
     if (needle.size() >= 2) {
-#if defined(__x86_64__) && defined(__GNUC__)
         const std::size_t at = kWide ? FindBlockwiseWide(text, needle, from) : FindBlockwise(text, needle, from);
-#else
-        const std::size_t at = FindBlockwise(text, needle, from);
-#endif
         if (at != std::string_view::npos || from + 16 + OtherCompared(needle) <= text.size()) return at;
     }
 #endif

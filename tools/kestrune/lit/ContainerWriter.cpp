@@ -48,9 +48,7 @@ void ContainerWriter::AddStream(const std::string& name, std::string data) {
 
 void ContainerWriter::ReserveCompressed(std::uint64_t bytes) {
     // Only a guess: a larger book still grows as it must.
-    if (bytes >= compressed_.max_size()) return;
-    compressed_.reserve(static_cast<std::size_t>(bytes));
-    AdviseHugePages(compressed_.data(), compressed_.capacity());
+    if (bytes < compressed_.max_size()) ReserveLargeText(compressed_, static_cast<std::size_t>(bytes));
 }
 
 std::uint64_t ContainerWriter::AppendCompressed(const std::string& name, const std::string& text) {
