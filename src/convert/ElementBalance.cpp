@@ -295,15 +295,19 @@ private:
         const std::string_view attributeText = page_.substr(nameEnd, attributesEnd - nameEnd);
         const bool rewritten = RewriteAttributes(attributeText, attributes_, attributeList_);
         const bool empty = selfClosed || IsEmptyElementName(name_);
-        out_.Put('<');
-        out_.Append(name_);
+        // The tag is put together first and handed over whole: the page may overwrite
+        // the markup it was read from once it is handed over.
+        tag_.assign(1, '<');
+        tag_ += name_;
         if (rewritten) {
-            out_.Append(attributes_);
-            out_.Append(empty ? " />" : ">");
+            tag_ += attributes_;
+            tag_ += empty ? " />" : ">";
         } else {
-            out_.Append(attributeText);
-            out_.Append(selfClosed ? "/>" : (empty ? " />" : ">"));
+            tag_ += attributeText;
+            tag_ += selfClosed ? "/>" : (empty ? " />" : ">");
         }
+        out_.Reading(page_.data() + i_);
+        out_.Append(tag_);
         if (empty) return;
         if (name_ == "style") {
             StyleRules();
@@ -323,9 +327,10 @@ private:
     }
 
     void CloseTop() {
-        out_.Append("</");
-        out_.Append(open_.back());
-        out_.Put('>');
+        tag_.assign("</", 2);
+        tag_ += open_.back();
+        tag_ += '>';
+        out_.Append(tag_);
         open_.pop_back();
     }
 
@@ -350,6 +355,7 @@ private:
     std::vector<std::string> open_;
     std::string name_;                     // the name of the tag at hand, in lower case
     std::string attributes_;               // its attributes as rewritten
+    std::string tag_;                      // the tag as written
     std::vector<Attribute> attributeList_; // reused from tag to tag
 };
 
