@@ -171,7 +171,9 @@ private:
 };
 
 // Walks the page's markup once, writing the balanced page into Page (PlainPage or
-// LineFinisher) and keeping the elements open at each point.
+// LineFinisher) and keeping the elements open at each point. What stays as it is (text,
+// and tags already written as the page wants them) is handed over in runs as long as
+// possible: a run ends only where something is left out or written differently.
 template <typename Page>
 class ElementBalancer {
 public:
@@ -180,13 +182,12 @@ public:
     void Run() {
         const std::size_t n = page_.size();
         while (i_ < n) {
-            out_.Reading(page_.data() + i_);
+            out_.Reading(page_.data() + kept_);
             const std::size_t lt = page_.find('<', i_);
             if (lt == std::string_view::npos) {
-                out_.Append(page_.substr(i_));
+                i_ = n;
                 break;
             }
-            out_.Append(page_.substr(i_, lt - i_));
             i_ = lt;
             const char next = lt + 1 < n ? page_[lt + 1] : '\0';
             if (next == '!')
@@ -196,11 +197,26 @@ public:
             else
                 Tag(lt, next == '/');
         }
+        HandOver(n);
         CloseStillOpen();
         out_.Finish();
     }
 
 private:
+    // Hands over the page as it is from the end of the last run up to `to`.
+    void HandOver(std::size_t to) {
+        if (to > kept_) out_.Append(page_.substr(kept_, to - kept_));
+        kept_ = to;
+    }
+
+    // page[from, i_) is left out or written differently: the run before it is handed
+    // over, and the next run starts at i_.
+    void Replace(std::size_t from) {
+        HandOver(from);
+        kept_ = i_;
+        out_.Reading(page_.data() + kept_);
+    }
+
     // The first ">" at or after a position. The positions asked for only grow, so the last
     // answer serves while it lies ahead: a page of "<" without ">" costs one search, not
     // one per "<".
@@ -216,8 +232,9 @@ private:
 
     // A "<" that starts no tag is a character of the text.
     void LooseLt() {
+        const std::size_t lt = i_++;
+        Replace(lt);
         out_.Append("&lt;");
-        ++i_;
     }
 
     // "<!": a comment goes, a CDATA section stays, a declaration goes.
@@ -227,26 +244,28 @@ private:
             const std::size_t close = page_.find("-->", lt + 4);
             if (close != std::string_view::npos) {
                 i_ = close + 3;
-                return;
+            } else {
+                const std::size_t gt = NextGt(lt);
+                i_ = gt == std::string_view::npos ? page_.size() : gt + 1;
             }
-            const std::size_t gt = NextGt(lt);
-            i_ = gt == std::string_view::npos ? page_.size() : gt + 1;
+            Replace(lt);
             return;
         }
         if (StartsWith(lt, "<![CDATA[")) {
             const std::size_t end = page_.find("]]>", lt + 9);
             if (end != std::string_view::npos) {
-                out_.Append(page_.substr(lt, end + 3 - lt));
-                i_ = end + 3;
+                i_ = end + 3;  // stays as it is
                 return;
             }
         }
         // A declaration (a second DOCTYPE) has no place inside the page.
         const std::size_t gt = NextGt(lt);
-        if (gt == std::string_view::npos)
+        if (gt == std::string_view::npos) {
             LooseLt();
-        else
-            i_ = gt + 1;
+            return;
+        }
+        i_ = gt + 1;
+        Replace(lt);
     }
 
     // "<?": a processing instruction stays, an XML declaration inside the page goes.
@@ -256,9 +275,8 @@ private:
             LooseLt();
             return;
         }
-        if (!(StartsWith(lt, "<?xml") && lt + 5 < page_.size() && IsBlank(page_[lt + 5])))
-            out_.Append(page_.substr(lt, gt + 1 - lt));
         i_ = gt + 1;
+        if (StartsWith(lt, "<?xml") && lt + 5 < page_.size() && IsBlank(page_[lt + 5])) Replace(lt);
     }
 
     void Tag(std::size_t lt, bool endTag) {
@@ -271,43 +289,58 @@ private:
         std::size_t nameEnd = nameAt;
         while (nameEnd < gt && IsNameChar(page_[nameEnd])) ++nameEnd;
         name_.assign(page_.data() + nameAt, nameEnd - nameAt);
-        for (char& c : name_) c = Lower(c);
+        bool lowerCase = true;
+        for (char& c : name_) {
+            const char l = Lower(c);
+            lowerCase = lowerCase && l == c;
+            c = l;
+        }
         i_ = gt + 1;
         if (endTag)
-            EndTag();
+            EndTag(lt, lowerCase && nameEnd == gt);
         else
-            StartTag(nameEnd, gt);
+            StartTag(lt, nameEnd, gt, lowerCase);
     }
 
     // An end tag closes what is open inside its element, then the element; with nothing
-    // of its name open it goes.
-    void EndTag() {
+    // of its name open it goes. (asWritten: the tag is "</name>" already.)
+    void EndTag(std::size_t lt, bool asWritten) {
         std::size_t k = open_.size();
         while (k > 0 && open_[k - 1] != name_) --k;
+        if (k == open_.size() && k > 0 && asWritten) {
+            open_.pop_back();  // closes the innermost element as it stands
+            return;
+        }
+        Replace(lt);
         if (k == 0) return;
         while (open_.size() >= k) CloseTop();
     }
 
-    void StartTag(std::size_t nameEnd, std::size_t gt) {
+    void StartTag(std::size_t lt, std::size_t nameEnd, std::size_t gt, bool lowerCase) {
         const bool selfClosed = page_[gt - 1] == '/' && gt - 1 >= nameEnd;
         const std::size_t attributesEnd = selfClosed ? gt - 1 : gt;
-        while (!open_.empty() && EndsOpenElement(name_, open_.back())) CloseTop();
+        if (!open_.empty() && EndsOpenElement(name_, open_.back())) {
+            HandOver(lt);
+            while (!open_.empty() && EndsOpenElement(name_, open_.back())) CloseTop();
+        }
         const std::string_view attributeText = page_.substr(nameEnd, attributesEnd - nameEnd);
         const bool rewritten = RewriteAttributes(attributeText, attributes_, attributeList_);
         const bool empty = selfClosed || IsEmptyElementName(name_);
-        // The tag is put together first and handed over whole: the page may overwrite
-        // the markup it was read from once it is handed over.
-        tag_.assign(1, '<');
-        tag_ += name_;
-        if (rewritten) {
-            tag_ += attributes_;
-            tag_ += empty ? " />" : ">";
-        } else {
-            tag_ += attributeText;
-            tag_ += selfClosed ? "/>" : (empty ? " />" : ">");
+        if (rewritten || !lowerCase || (empty && !selfClosed)) {
+            // The tag is put together first and handed over whole: the page may overwrite
+            // the markup it was read from once it is handed over.
+            tag_.assign(1, '<');
+            tag_ += name_;
+            if (rewritten) {
+                tag_ += attributes_;
+                tag_ += empty ? " />" : ">";
+            } else {
+                tag_ += attributeText;
+                tag_ += selfClosed ? "/>" : (empty ? " />" : ">");
+            }
+            Replace(lt);
+            out_.Append(tag_);
         }
-        out_.Reading(page_.data() + i_);
-        out_.Append(tag_);
         if (empty) return;
         if (name_ == "style") {
             StyleRules();
@@ -320,10 +353,11 @@ private:
     void StyleRules() {
         std::size_t end = FindLowerCaseNeedle(page_, "</style", i_);
         if (end == std::string_view::npos) end = page_.size();
-        out_.Append(page_.substr(i_, end - i_));
-        out_.Append("</style>");
+        HandOver(end);
         const std::size_t endGt = end < page_.size() ? page_.find('>', end) : std::string_view::npos;
         i_ = endGt == std::string_view::npos ? page_.size() : endGt + 1;
+        Replace(end);
+        out_.Append("</style>");
     }
 
     void CloseTop() {
@@ -350,6 +384,7 @@ private:
     std::string_view page_;
     Page& out_;
     std::size_t i_ = 0;
+    std::size_t kept_ = 0;                 // where the run not yet handed over starts
     std::size_t knownGt_ = 0;
     bool gtKnown_ = false;
     std::vector<std::string> open_;
