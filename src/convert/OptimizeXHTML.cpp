@@ -285,7 +285,7 @@ namespace {
 // Is the tag text (what stood between "<" and ">") the start tag of a style element with
 // content ("style" or "style ...", not "style/")?
 bool IsStyleStartTag(std::string_view tag) {
-    if (tag.size() < 5 || !SameText(tag.substr(0, 5), "style")) return false;
+    if (tag.size() < 5 || (tag[0] | 0x20) != 's' || !SameText(tag.substr(0, 5), "style")) return false;
     if (tag.size() > 5 && static_cast<unsigned char>(tag[5]) > 32 && tag[5] != '/') return false;
     return tag.back() != '/';
 }
@@ -750,6 +750,54 @@ std::size_t FindMarkupCharacter(const char* s, std::size_t from, std::size_t to)
 // tag as RewriteTag makes it, named and numeric references as numbers, loose "&" as
 // "&amp;", and blanks beside tags in the body as no-break spaces. Style rules pass as
 // they are.
+// The number a character reference's text ("#233", "eacute") stands for, as the pass
+// writes it after "&#"; empty when the text is no reference. A book repeats the same few
+// references thousands of times, so the answers for the texts met last are kept.
+class ReferenceMemo {
+public:
+    std::string_view Number(std::string_view candidate) {
+        if (candidate.size() > 16) return Look(candidate).number;
+        std::uint64_t key[2] = {0, 0};
+        std::memcpy(key, candidate.data(), candidate.size());
+        const std::uint64_t h = (key[0] * 0x9E3779B97F4A7C15ull) ^ (key[1] * 0xC2B2AE3D27D4EB4Full) ^ candidate.size();
+        Entry& e = entries_[(h ^ (h >> 29)) % entries_.size()];
+        if (!e.used || e.size != candidate.size() || e.key[0] != key[0] || e.key[1] != key[1]) {
+            const Answer a = Look(candidate);
+            e = Entry{{key[0], key[1]}, candidate.size(), true, a.numeric, a.number};
+        }
+        // A number's digits are the reference's own (after its "#", when it has one).
+        return e.numeric ? candidate.substr(candidate.front() == '#' ? 1 : 0) : e.named;
+    }
+
+private:
+    struct Answer {
+        bool numeric = false;
+        std::string_view number;  // a named reference's number (from the rule tables)
+    };
+    struct Entry {
+        std::uint64_t key[2];
+        std::size_t size = 0;
+        bool used = false;
+        bool numeric = false;
+        std::string_view named;
+    };
+
+    static Answer Look(std::string_view candidate) {
+        std::string_view name;
+        switch (ClassifyReference(candidate, name)) {
+            case ReferenceKind::Numeric:
+                return {true, name};
+            case ReferenceKind::Named:
+                return {false, EntityNumber(name)};
+            case ReferenceKind::None:
+                break;
+        }
+        return {};
+    }
+
+    std::array<Entry, 512> entries_{};
+};
+
 class MarkupPass {
 public:
     MarkupPass(const WorkingText& w, std::string& out) : w_(w), out_(out), n_(w.Size()) {
@@ -860,11 +908,7 @@ private:
     void Semicolon(std::size_t p) {
         if (entStart_ > 0 && p - entStart_ < 12) {
             const std::string_view candidate = w_.View(entStart_, p - 1, scratch_);
-            std::string_view name;
-            const ReferenceKind kind = ClassifyReference(candidate, name);
-            std::string_view number;
-            if (kind == ReferenceKind::Numeric) number = name;
-            else if (kind == ReferenceKind::Named) number = EntityNumber(name);
+            const std::string_view number = references_.Number(candidate);
             if (!number.empty()) {
                 if (out_.size() > entOut_) out_.resize(entOut_);
                 out_.append("&#", 2);
@@ -878,6 +922,7 @@ private:
     const WorkingText& w_;
     std::string& out_;
     const std::size_t n_;
+    ReferenceMemo references_;
     long long b1_ = 0, b2_ = 0;
     RewrittenTags rewritten_;
     std::string scratch_;                   // a tag or reference that spans pieces
