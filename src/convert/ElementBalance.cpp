@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "convert/PageText.h"
+#include "convert/TextMemo.h"
 #include "markup/TagScan.h"
 #include "platform/LargeMemory.h"
 #include "text/TextUtils.h"
@@ -150,6 +151,12 @@ bool RewriteAttributes(std::string_view text, std::string& out, std::vector<Attr
     }
     return true;
 }
+
+// A start tag's attributes as RewriteAttributes leaves them.
+struct RewrittenAttributes {
+    bool changed = false;
+    std::string written;
+};
 
 // The balanced page goes into a string as it is.
 class PlainPage {
@@ -324,7 +331,12 @@ private:
             while (!open_.empty() && EndsOpenElement(name_, open_.back())) CloseTop();
         }
         const std::string_view attributeText = page_.substr(nameEnd, attributesEnd - nameEnd);
-        const bool rewritten = RewriteAttributes(attributeText, attributes_, attributeList_);
+        const RewrittenAttributes& attributes = attributeMemo_.Of(attributeText, [this](std::string_view text) {
+            RewrittenAttributes r;
+            r.changed = RewriteAttributes(text, r.written, attributeList_);
+            return r;
+        });
+        const bool rewritten = attributes.changed;
         const bool empty = selfClosed || IsEmptyElementName(name_);
         if (rewritten || !lowerCase || (empty && !selfClosed)) {
             // The tag is put together first and handed over whole: the page may overwrite
@@ -332,7 +344,7 @@ private:
             tag_.assign(1, '<');
             tag_ += name_;
             if (rewritten) {
-                tag_ += attributes_;
+                tag_ += attributes.written;
                 tag_ += empty ? " />" : ">";
             } else {
                 tag_ += attributeText;
@@ -389,7 +401,7 @@ private:
     bool gtKnown_ = false;
     std::vector<std::string> open_;
     std::string name_;                     // the name of the tag at hand, in lower case
-    std::string attributes_;               // its attributes as rewritten
+    TextMemo<RewrittenAttributes> attributeMemo_;
     std::string tag_;                      // the tag as written
     std::vector<Attribute> attributeList_; // reused from tag to tag
 };

@@ -15,6 +15,7 @@
 
 #include "convert/ElementBalance.h"
 #include "convert/PageText.h"
+#include "convert/TextMemo.h"
 #include "markup/RuleTables.h"
 #include "markup/TagScan.h"
 #include "platform/LargeMemory.h"
@@ -621,23 +622,6 @@ void ApplyEdit(std::string& memory, std::size_t& textStart, std::size_t keep, co
     std::memcpy(m + edit.at + edit.remove - edit.insert.size(), edit.insert.data(), edit.insert.size());
 }
 
-// A hash of a tag's text, eight bytes at a time (tags run to dozens of bytes; the
-// library's hash costs twice as much on them).
-std::size_t TagHash(std::string_view tag) {
-    std::uint64_t h = tag.size() * 0x9E3779B97F4A7C15ull;
-    std::size_t i = 0;
-    for (; i + 8 <= tag.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, tag.data() + i, 8);
-        h = (h ^ word) * 0xFF51AFD7ED558CCDull;
-        h ^= h >> 32;
-    }
-    std::uint64_t rest = 0;
-    std::memcpy(&rest, tag.data() + i, tag.size() - i);
-    h = (h ^ rest) * 0xC4CEB9FE1A85EC53ull;
-    return static_cast<std::size_t>(h ^ (h >> 29));
-}
-
 // A tag as the page gets it: RewriteTag's text in its angle brackets, and whether
 // anything of it stays (a tag rewritten to blanks or nothing leaves nothing).
 struct RewrittenTag {
@@ -645,81 +629,21 @@ struct RewrittenTag {
     bool kept = false;
 };
 
-// RewriteTag depends on the tag text alone, and old documents repeat the same few tags
-// thousands of times (every paragraph's <P ALIGN=... CLASS=... STYLE=...>, every run's
-// <FONT FACE=... SIZE=...>): each distinct tag of ordinary length is rewritten once.
+// RewriteTag depends on the tag text alone: each distinct tag is rewritten once.
 class RewrittenTags {
 public:
-    const RewrittenTag& Of(std::string_view tag) {
-        if (tag.size() > kLongestRemembered) {
-            once_ = Rewrite(std::string(tag));
-            return once_;
-        }
-        if (slots_.empty()) Grow();
-        const std::size_t hash = TagHash(tag);
-        std::size_t slot = FindSlot(tag, hash);
-        if (slots_[slot].entry != 0) return entries_[slots_[slot].entry - 1].rewritten;
-        if (entries_.size() >= kMostRemembered) {
-            entries_.clear();
-            std::fill(slots_.begin(), slots_.end(), Slot{});
-            slot = FindSlot(tag, hash);
-        } else if ((entries_.size() + 1) * 2 > slots_.size()) {
-            Grow();
-            slot = FindSlot(tag, hash);
-        }
-        std::string key(tag);
-        RewrittenTag r = Rewrite(key);
-        entries_.push_back({std::move(key), std::move(r)});
-        slots_[slot] = {hash, entries_.size()};
-        return entries_.back().rewritten;
-    }
+    const RewrittenTag& Of(std::string_view tag) { return memo_.Of(tag, Rewrite); }
 
 private:
-    struct Entry {
-        std::string tag;
-        RewrittenTag rewritten;
-    };
-    // A table of open addressing: a slot holds a tag's hash and its entry's number (0:
-    // empty), so that most probes look at the slot alone.
-    struct Slot {
-        std::size_t hash = 0;
-        std::size_t entry = 0;
-    };
-
-    // The slot that holds the tag, or the empty slot where it would go.
-    std::size_t FindSlot(std::string_view tag, std::size_t hash) const {
-        const std::size_t mask = slots_.size() - 1;
-        std::size_t slot = hash & mask;
-        while (slots_[slot].entry != 0 &&
-               (slots_[slot].hash != hash || entries_[slots_[slot].entry - 1].tag != tag))
-            slot = (slot + 1) & mask;
-        return slot;
-    }
-
-    void Grow() {
-        slots_.assign(std::max<std::size_t>(64, slots_.size() * 2), Slot{});
-        const std::size_t mask = slots_.size() - 1;
-        for (std::size_t e = 0; e < entries_.size(); ++e) {
-            const std::size_t hash = TagHash(entries_[e].tag);
-            std::size_t slot = hash & mask;
-            while (slots_[slot].entry != 0) slot = (slot + 1) & mask;
-            slots_[slot] = {hash, e + 1};
-        }
-    }
-
-    static RewrittenTag Rewrite(const std::string& tag) {
-        const std::string text = RewriteTag(tag);
+    static RewrittenTag Rewrite(std::string_view tag) {
+        const std::string text = RewriteTag(std::string(tag));
         RewrittenTag r;
         r.kept = !Trim(text).empty();
         if (r.kept) r.written = "<" + text + ">";
         return r;
     }
 
-    static constexpr std::size_t kLongestRemembered = 512;
-    static constexpr std::size_t kMostRemembered = 4096;
-    std::vector<Entry> entries_;
-    std::vector<Slot> slots_;
-    RewrittenTag once_;
+    TextMemo<RewrittenTag> memo_;
 };
 
 }  // namespace
