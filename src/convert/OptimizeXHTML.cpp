@@ -670,10 +670,6 @@ std::size_t FindMarkupCharacter(const char* s, std::size_t from, std::size_t to)
     return from;
 }
 
-// The markup pass: reads the working text once and writes the page text into out, each
-// tag as RewriteTag makes it, named and numeric references as numbers, loose "&" as
-// "&amp;", and blanks beside tags in the body as no-break spaces. Style rules pass as
-// they are.
 // The number a character reference's text ("#233", "eacute") stands for, as the pass
 // writes it after "&#"; empty when the text is no reference. A book repeats the same few
 // references thousands of times, so the answers for the texts met last are kept.
@@ -722,6 +718,10 @@ private:
     std::array<Entry, 512> entries_{};
 };
 
+// The markup pass: reads the working text once and writes the page text into out, each
+// tag as RewriteTag makes it, named and numeric references as numbers, loose "&" as
+// "&amp;", and blanks beside tags in the body as no-break spaces. Style rules pass as
+// they are.
 class MarkupPass {
 public:
     MarkupPass(const WorkingText& w, std::string& out) : w_(w), out_(out), n_(w.Size()) {
@@ -731,10 +731,12 @@ public:
     void Run() {
         std::size_t p = 1;  // one-based, as the positions below
         while (p <= n_) {
-            p = CopyOrdinary(p);
+            const WorkingText::Piece* piece = nullptr;
+            p = CopyOrdinary(p, piece);
             if (p > n_) break;
-            const char c = w_.At(p - 1);
-            const char next = p < n_ ? w_.At(p) : '\0';
+            const std::size_t k = p - 1 - piece->start;
+            const char c = piece->text[k];
+            const char next = k + 1 < piece->text.size() ? piece->text[k + 1] : (p < n_ ? w_.At(p) : '\0');
             switch (c) {
                 case ' ':
                     Blank(p, next);
@@ -777,10 +779,12 @@ private:
     }
 
     // Copies the run of characters from p on that need no look; answers the position of
-    // the first one that does: "<", ">", "&", ";", and a blank beside a tag.
-    std::size_t CopyOrdinary(std::size_t p) {
+    // the first one that does: "<", ">", "&", ";", and a blank beside a tag (and, in at,
+    // the piece that holds it).
+    std::size_t CopyOrdinary(std::size_t p, const WorkingText::Piece*& at) {
         while (p <= n_) {
             const WorkingText::Piece& piece = w_.PieceAt(p - 1);
+            at = &piece;
             const char* const s = piece.text.data();
             const std::size_t first = p - 1 - piece.start;  // in the piece
             const std::size_t length = piece.text.size();
