@@ -75,14 +75,29 @@ __attribute__((target("avx2"))) std::size_t FindBlockwiseWide(std::string_view t
     const __m256i foldN = _mm256_set1_epi8(FoldBit(needle[other])), second = _mm256_set1_epi8(needle[other]);
     const char* s = text.data();
     std::size_t found = std::string_view::npos;
+    // The places in the 32 from `at` where both compared characters match.
+#define QUILLORY_WIDE_CANDIDATES(at)                                                                              \
+    _mm256_and_si256(                                                                                             \
+        _mm256_cmpeq_epi8(_mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + (at))), fold0), \
+                          first),                                                                                 \
+        _mm256_cmpeq_epi8(                                                                                        \
+            _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + (at) + other)), foldN), second))
+    // Two blocks per step: most steps find no candidate in either.
+    for (; from + 64 + other <= text.size(); from += 64) {
+        const __m256i low = QUILLORY_WIDE_CANDIDATES(from), high = QUILLORY_WIDE_CANDIDATES(from + 32);
+        const __m256i any = _mm256_or_si256(low, high);
+        if (_mm256_testz_si256(any, any)) continue;
+        if (DecidedInBlock(text, needle, from, static_cast<unsigned>(_mm256_movemask_epi8(low)), &found))
+            return found;
+        if (DecidedInBlock(text, needle, from + 32, static_cast<unsigned>(_mm256_movemask_epi8(high)), &found))
+            return found;
+    }
     for (; from + 32 + other <= text.size(); from += 32) {
-        const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + from));
-        const __m256i there = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + from + other));
-        const __m256i both = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(here, fold0), first),
-                                              _mm256_cmpeq_epi8(_mm256_or_si256(there, foldN), second));
+        const __m256i both = QUILLORY_WIDE_CANDIDATES(from);
         if (DecidedInBlock(text, needle, from, static_cast<unsigned>(_mm256_movemask_epi8(both)), &found))
             return found;
     }
+#undef QUILLORY_WIDE_CANDIDATES
     // The rest, less than a wide block, sixteen at a time.
     return FindBlockwise(text, needle, from);
 }
