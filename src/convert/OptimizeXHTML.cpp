@@ -314,10 +314,16 @@ private:
 // ignoring case, in the text with the scripts already blanked), then every "</meta>".
 class HiddenParts {
 public:
-    explicit HiddenParts(std::string_view text) : text_(text) {
-        BlankElements("<script", "</script>", scripts_);
-        BlankElements("<meta", ">", metas_);
-        FindMetaEnds();
+    // The places of "<script", "<meta" and "</meta>" in the text, in order, as found by
+    // FindLowerCaseNeedlePlaces.
+    struct Places {
+        std::vector<std::size_t> scripts, metas, metaEnds;
+    };
+
+    HiddenParts(std::string_view text, const Places& places) : text_(text) {
+        BlankElements("<script", &places.scripts, "</script>", scripts_);
+        BlankElements("<meta", &places.metas, ">", metas_);
+        FindMetaEnds(places.metaEnds);
     }
 
     // The blanked ranges in order, overlapping ones joined.
@@ -347,12 +353,18 @@ private:
 
     // FindText(needle, text, start, Match::IgnoringCase) in the text as blanked so far
     // (one-based, 0 for none): no needle holds a blank, so a match in the blanked text is
-    // a match in the text that touches nothing blanked.
-    long long Find(std::string_view needle, long long start) const {
+    // a match in the text that touches nothing blanked. With the needle's places known,
+    // they are looked up instead of searched for.
+    long long Find(std::string_view needle, const std::vector<std::size_t>* places, long long start) const {
         const long long last = static_cast<long long>(text_.size()) - static_cast<long long>(needle.size()) + 1;
         long long s = std::max<long long>(std::min(start, last), 1);
         if (s > last) return 0;
         std::size_t from = static_cast<std::size_t>(s - 1);
+        if (places) {
+            for (auto it = std::lower_bound(places->begin(), places->end(), from); it != places->end(); ++it)
+                if (!IsBlanked(*it, *it + needle.size())) return static_cast<long long>(*it) + 1;
+            return 0;
+        }
         while (true) {
             const std::size_t at = FindLowerCaseNeedle(text_, needle, from);
             if (at == std::string_view::npos) return 0;
@@ -361,38 +373,34 @@ private:
         }
     }
 
-    // Blanks every element that starts with `open` and ends with `close`. An element that
-    // starts at the very first character stops the step, as does an element whose end is
-    // missing, which is blanked to the end of the text.
-    void BlankElements(std::string_view open, std::string_view close, Ranges& blanked) {
-        long long i = Find(open, 1);
+    // Blanks every element that starts with `open` (found at its places) and ends with
+    // `close`. An element that starts at the very first character stops the step, as does
+    // an element whose end is missing, which is blanked to the end of the text.
+    void BlankElements(std::string_view open, const std::vector<std::size_t>* openPlaces, std::string_view close,
+                       Ranges& blanked) {
+        long long i = Find(open, openPlaces, 1);
         while (i > 1) {
-            const long long j = Find(close, i + 1);
+            const long long j = Find(close, nullptr, i + 1);
             if (j < i) {
                 blanked.Add(static_cast<std::size_t>(i - 1), text_.size());
                 return;
             }
             const std::size_t end = std::min(static_cast<std::size_t>(j - 1) + close.size(), text_.size());
             blanked.Add(static_cast<std::size_t>(i - 1), end);
-            const long long next = Find(open, j + 1);
+            const long long next = Find(open, openPlaces, j + 1);
             if (next <= i) return;
             i = next;
         }
     }
 
-    void FindMetaEnds() {
-        constexpr std::string_view kMetaEnd = "</meta>";
-        if (kMetaEnd.size() > text_.size()) return;
+    // Every "</meta>" (at its places) that touches nothing blanked.
+    void FindMetaEnds(const std::vector<std::size_t>& places) {
+        constexpr std::size_t kMetaEnd = 7;  // "</meta>"
         std::size_t from = 0;
-        while (true) {
-            const std::size_t at = FindLowerCaseNeedle(text_, kMetaEnd, from);
-            if (at == std::string_view::npos) return;
-            if (IsBlanked(at, at + kMetaEnd.size())) {
-                from = at + 1;
-                continue;
-            }
+        for (const std::size_t at : places) {
+            if (at < from || IsBlanked(at, at + kMetaEnd)) continue;
             metaEnds_.push_back(at);
-            from = at + kMetaEnd.size();
+            from = at + kMetaEnd;
         }
     }
 
@@ -419,19 +427,30 @@ public:
     explicit WorkingText(const std::string& document) {
         // The working text runs from "<html" to the end of "</html>".
         // One-based positions, 0 for none, as FindText gives them.
-        const auto find = [&document](std::string_view needle, std::size_t from) -> long long {
-            const std::size_t at = FindLowerCaseNeedle(document, needle, from);
-            return at == std::string_view::npos ? 0 : static_cast<long long>(at) + 1;
+        // Everything the steps below look for, found in one pass over the document.
+        const std::vector<std::vector<std::size_t>> places =
+            FindLowerCaseNeedlePlaces(document, {"<html", "</html>", "<script", "<meta", "</meta>"});
+        // One-based positions, 0 for none, as FindText gives them.
+        const auto find = [](const std::vector<std::size_t>& at, std::size_t from) -> long long {
+            const auto it = std::lower_bound(at.begin(), at.end(), from);
+            return it == at.end() ? 0 : static_cast<long long>(*it) + 1;
         };
-        const long long s = find("<html", 0);
-        const long long e = find("</html>", static_cast<std::size_t>(s));
+        const long long s = find(places[0], 0);
+        const long long e = find(places[1], static_cast<std::size_t>(s));
         std::size_t from = 0, count = document.size();
         if (e > s) {
             from = s > 0 ? static_cast<std::size_t>(s - 1) : 0;
             count = std::min(count - from, static_cast<std::size_t>(e - s + 7));
         }
         const std::string_view text = std::string_view(document).substr(from, count);
-        const HiddenParts hidden(text);
+        // The places that lie wholly inside the text, counted from its start.
+        const auto inside = [from, count](const std::vector<std::size_t>& at, std::size_t size) {
+            std::vector<std::size_t> kept;
+            for (auto it = std::lower_bound(at.begin(), at.end(), from); it != at.end() && *it + size <= from + count; ++it)
+                kept.push_back(*it - from);
+            return kept;
+        };
+        const HiddenParts hidden(text, {inside(places[2], 7), inside(places[3], 5), inside(places[4], 7)});
         const auto blanked = hidden.Blanked();
         // A document of countless scripts or meta elements is read from a copy with them
         // blanked: a piece for each would cost more than the copy.

@@ -111,7 +111,64 @@ const bool kWide = false;
 #endif
 #endif
 
+// The needles of FindLowerCaseNeedlePlaces that stand at `at` (a place of their first
+// character), added to their places.
+void AddNeedlesAt(std::string_view text, const std::vector<std::string_view>& needles, std::size_t at,
+                  std::vector<std::vector<std::size_t>>& places) {
+    for (std::size_t k = 0; k < needles.size(); ++k)
+        if (at + needles[k].size() <= text.size() && RestMatches(text, needles[k], at)) places[k].push_back(at);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__SSE2__)
+// 32 places at a time: the shared first character and each needle's third compared at
+// once (a lower-case letter matching either case); the few places where they meet are
+// looked at closely. Answers where its last whole block ended.
+__attribute__((target("avx2"))) std::size_t AddNeedlePlacesWide(std::string_view text,
+                                                                const std::vector<std::string_view>& needles,
+                                                                std::vector<std::vector<std::size_t>>& places) {
+    const char* s = text.data();
+    const __m256i first = _mm256_set1_epi8(needles[0][0]);
+    __m256i third[8], fold[8];
+    for (std::size_t k = 0; k < needles.size(); ++k) {
+        third[k] = _mm256_set1_epi8(needles[k][2]);
+        fold[k] = _mm256_set1_epi8(FoldBit(needles[k][2]));
+    }
+    std::size_t from = 0;
+    for (; from + 32 + 2 <= text.size(); from += 32) {
+        const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + from));
+        const __m256i starts = _mm256_cmpeq_epi8(here, first);
+        if (_mm256_testz_si256(starts, starts)) continue;
+        const __m256i there = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + from + 2));
+        __m256i any = _mm256_setzero_si256();
+        for (std::size_t k = 0; k < needles.size(); ++k)
+            any = _mm256_or_si256(any, _mm256_cmpeq_epi8(_mm256_or_si256(there, fold[k]), third[k]));
+        for (unsigned bits = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(starts, any))); bits != 0;
+             bits &= bits - 1)
+            AddNeedlesAt(text, needles, from + static_cast<std::size_t>(__builtin_ctz(bits)), places);
+    }
+    return from;
+}
+#endif
+
 }  // namespace
+
+std::vector<std::vector<std::size_t>> FindLowerCaseNeedlePlaces(std::string_view text,
+                                                                 const std::vector<std::string_view>& needles) {
+    std::vector<std::vector<std::size_t>> places(needles.size());
+    if (needles.empty()) return places;
+    std::size_t from = 0;
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__SSE2__)
+    if (kWide && needles.size() <= 8) from = AddNeedlePlacesWide(text, needles, places);
+#endif
+    const char first = needles[0][0];
+    while (from < text.size()) {
+        const std::size_t at = text.find(first, from);
+        if (at == std::string_view::npos) break;
+        AddNeedlesAt(text, needles, at, places);
+        from = at + 1;
+    }
+    return places;
+}
 
 std::size_t FindLowerCaseNeedle(std::string_view text, std::string_view needle, std::size_t from) {
 #if defined(__SSE2__)

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "text/TextUtils.h"
 
@@ -12,6 +13,13 @@ namespace quillory {
 // Zero-based offset of the first occurrence of needle (written in lower case) in text at or
 // after from, ignoring ASCII case; npos when there is none.
 std::size_t FindLowerCaseNeedle(std::string_view text, std::string_view needle, std::size_t from);
+
+// Every place of several needles in text, ignoring ASCII case, found in one pass over it:
+// places[k] holds the zero-based offsets where needles[k] stands, in order. The needles
+// are written in lower case, hold three characters or more, and all begin with the same
+// character that is no letter (as tags do with "<"); at most eight of them.
+std::vector<std::vector<std::size_t>> FindLowerCaseNeedlePlaces(std::string_view text,
+                                                                 const std::vector<std::string_view>& needles);
 
 // The next occurrence of a fixed needle at or after a position, ignoring ASCII case.
 // The scans below ask for ever later positions, so the last answer is reused while it

@@ -2,6 +2,8 @@
 
 #include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "markup/TagScan.h"
 
@@ -32,7 +34,7 @@ TEST(FindLowerCaseNeedle, FindsWhatAPlainSearchFinds) {
     const std::string alphabet = "<</>sScCrRiIpPtTmMeEaAb@`[{!-\xC3\xE3 ";
     std::mt19937 random(27);
     for (int round = 0; round < 3000; ++round) {
-        std::string text(random() % 70, ' ');
+        std::string text(random() % 200, ' ');
         for (char& c : text) c = alphabet[random() % alphabet.size()];
         const std::string& needle = needles[round % std::size(needles)];
         if (round % 5 == 0 && text.size() >= needle.size()) {
@@ -45,5 +47,34 @@ TEST(FindLowerCaseNeedle, FindsWhatAPlainSearchFinds) {
         for (std::size_t from = 0; from <= text.size() + 1; from += 1 + random() % 7)
             ASSERT_EQ(FindLowerCaseNeedle(text, needle, from), PlainSearch(text, needle, from))
                 << "text \"" << text << "\", needle \"" << needle << "\", from " << from;
+    }
+}
+
+// The one-pass search of several needles finds every place a plain search finds, in long
+// texts (across blocks of 32) and at their very ends.
+TEST(FindLowerCaseNeedlePlaces, FindsEveryPlaceAPlainSearchFinds) {
+    const std::vector<std::string_view> needles = {"<html", "</html>", "<script", "<meta", "</meta>"};
+    const std::string alphabet = "<</>hHtTmMlLsScCrRiIpPeEaA@`[{\xC3\xE3 ";
+    std::mt19937 random(28);
+    for (int round = 0; round < 2000; ++round) {
+        std::string text(random() % 300, ' ');
+        for (char& c : text) c = alphabet[random() % alphabet.size()];
+        for (int placed = 0; placed < 3; ++placed) {
+            const std::string_view needle = needles[random() % needles.size()];
+            if (text.size() < needle.size()) break;
+            std::string mixed(needle);
+            for (char& c : mixed)
+                if (random() % 2 && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+            text.replace(random() % (text.size() - needle.size() + 1), needle.size(), mixed);
+        }
+        const auto places = FindLowerCaseNeedlePlaces(text, needles);
+        ASSERT_EQ(places.size(), needles.size());
+        for (std::size_t k = 0; k < needles.size(); ++k) {
+            std::vector<std::size_t> expected;
+            for (std::size_t at = PlainSearch(text, needles[k], 0); at != std::string::npos;
+                 at = PlainSearch(text, needles[k], at + 1))
+                expected.push_back(at);
+            ASSERT_EQ(places[k], expected) << "text \"" << text << "\", needle \"" << needles[k] << "\"";
+        }
     }
 }
