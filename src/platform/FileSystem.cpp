@@ -288,13 +288,15 @@ std::string ReadFileStart(const std::string& path, std::size_t maxBytes, bool* c
     const bool sized = ::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode);
     std::string data;
     ReserveLargeText(data, std::min(sized ? static_cast<std::size_t>(st.st_size) + 1 : 65536, maxBytes));
+    // Read in pieces through a small buffer and appended: making room in the string with
+    // resize would first fill all of it with zeros, a pass over the whole file's size.
+    char piece[65536];
     while (data.size() < maxBytes) {
-        const std::size_t have = data.size();
-        const std::size_t want = std::min(std::max<std::size_t>(data.capacity() - have, 65536), maxBytes - have);
-        if (have + want > data.capacity()) ReserveLargeText(data, std::max(have + want, 2 * data.capacity()));
-        data.resize(have + want);
-        const std::size_t got = std::fread(data.data() + have, 1, want, f);
-        data.resize(have + got);
+        const std::size_t want = std::min(sizeof piece, maxBytes - data.size());
+        const std::size_t got = std::fread(piece, 1, want, f);
+        if (data.size() + got > data.capacity())
+            ReserveLargeText(data, std::max(data.size() + got, 2 * data.capacity()));
+        data.append(piece, got);
         if (got < want) break;
     }
     // One byte more tells whether anything was left unread.

@@ -113,6 +113,24 @@ TEST(FileLayer, CopyReplacesDeleteAndRename) {
     EXPECT_THROW(ReadFileBytes(b), PlatformError);
 }
 
+// A file is read whole, or up to a limit with word of what was left, whatever its size
+// against the pieces it is read in.
+TEST(FileLayer, ReadsAFileWholeOrUpToALimit) {
+    TempDir d;
+    for (const std::size_t size : {0, 1, 65535, 65536, 65537, 200003}) {
+        std::string bytes(size, ' ');
+        for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
+        const std::string path = d.path() + "f" + std::to_string(size) + ".bin";
+        WriteFileBytes(path, bytes);
+        EXPECT_EQ(ReadFileBytes(path), bytes) << size;
+        for (const std::size_t limit : {std::size_t{0}, std::size_t{10}, std::size_t{65536}, size, size + 1}) {
+            bool cut = false;
+            EXPECT_EQ(ReadFileStart(path, limit, &cut), bytes.substr(0, std::min(limit, size))) << size << " " << limit;
+            EXPECT_EQ(cut, limit < size) << size << " " << limit;
+        }
+    }
+}
+
 // A copy that fails half-way (here the file size limit stands in for a full disk) leaves
 // the old target whole and no part-copy behind.
 TEST(FileLayer, AFailedCopyLeavesTheOldFileAsItWas) {
@@ -139,7 +157,7 @@ TEST(FileLayer, AFailedCopyLeavesTheOldFileAsItWas) {
 // names the path as given.
 TEST(FileLayer, NativeWholeFileWritesReplaceOnlyWhenWhole) {
     TempDir d;
-    const std::string log = d.path() + "\xC5\x81\xC3\xB3d\xC5\xBA.log";  // "Łódź.log" in UTF-8
+    const std::string log = d.path() + "\xC5\x81\xC3\xB3" "d\xC5\xBA.log";  // "Łódź.log" in UTF-8
     WriteNativeFileReplacing(log, "first");
     WriteNativeFileReplacing(log, "second");
     EXPECT_EQ(TempDir::read(log), "second");
