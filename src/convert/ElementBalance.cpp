@@ -152,12 +152,6 @@ bool RewriteAttributes(std::string_view text, std::string& out, std::vector<Attr
     return true;
 }
 
-// A start tag's attributes as RewriteAttributes leaves them.
-struct RewrittenAttributes {
-    bool changed = false;
-    std::string written;
-};
-
 // The balanced page goes into a string as it is.
 class PlainPage {
 public:
@@ -331,12 +325,12 @@ private:
             while (!open_.empty() && EndsOpenElement(name_, open_.back())) CloseTop();
         }
         const std::string_view attributeText = page_.substr(nameEnd, attributesEnd - nameEnd);
-        const RewrittenAttributes& attributes = attributeMemo_.Of(attributeText, [this](std::string_view text) {
-            RewrittenAttributes r;
-            r.changed = RewriteAttributes(text, r.written, attributeList_);
+        const MemoAnswer attributes = attributeMemo_.Of(attributeText, [this](std::string_view text) {
+            std::pair<bool, std::string> r;
+            r.first = RewriteAttributes(text, r.second, attributeList_);
             return r;
         });
-        const bool rewritten = attributes.changed;
+        const bool rewritten = attributes.flag;
         const bool empty = selfClosed || IsEmptyElementName(name_);
         if (rewritten || !lowerCase || (empty && !selfClosed)) {
             // The tag is put together first and handed over whole: the page may overwrite
@@ -344,7 +338,7 @@ private:
             tag_.assign(1, '<');
             tag_ += name_;
             if (rewritten) {
-                tag_ += attributes.written;
+                tag_ += attributes.text;
                 tag_ += empty ? " />" : ">";
             } else {
                 tag_ += attributeText;
@@ -401,7 +395,7 @@ private:
     bool gtKnown_ = false;
     std::vector<std::string> open_;
     std::string name_;                     // the name of the tag at hand, in lower case
-    TextMemo<RewrittenAttributes> attributeMemo_;
+    TextMemo attributeMemo_;  // start tags' attribute lists, rewritten
     std::string tag_;                      // the tag as written
     std::vector<Attribute> attributeList_; // reused from tag to tag
 };

@@ -641,28 +641,21 @@ void ApplyEdit(std::string& memory, std::size_t& textStart, std::size_t keep, co
     std::memcpy(m + edit.at + edit.remove - edit.insert.size(), edit.insert.data(), edit.insert.size());
 }
 
-// A tag as the page gets it: RewriteTag's text in its angle brackets, and whether
-// anything of it stays (a tag rewritten to blanks or nothing leaves nothing).
-struct RewrittenTag {
-    std::string written;
-    bool kept = false;
-};
-
-// RewriteTag depends on the tag text alone: each distinct tag is rewritten once.
+// RewriteTag depends on the tag text alone: each distinct tag is rewritten once. The
+// answer: whether anything of the tag stays (a tag rewritten to blanks or nothing leaves
+// nothing), and RewriteTag's text in its angle brackets.
 class RewrittenTags {
 public:
-    const RewrittenTag& Of(std::string_view tag) { return memo_.Of(tag, Rewrite); }
+    MemoAnswer Of(std::string_view tag) { return memo_.Of(tag, Rewrite); }
 
 private:
-    static RewrittenTag Rewrite(std::string_view tag) {
+    static std::pair<bool, std::string> Rewrite(std::string_view tag) {
         const std::string text = RewriteTag(std::string(tag));
-        RewrittenTag r;
-        r.kept = !Trim(text).empty();
-        if (r.kept) r.written = "<" + text + ">";
-        return r;
+        if (Trim(text).empty()) return {false, {}};
+        return {true, "<" + text + ">"};
     }
 
-    TextMemo<RewrittenTag> memo_;
+    TextMemo memo_;
 };
 
 }  // namespace
@@ -836,9 +829,9 @@ private:
     // are; then p moves to their end and the answer is true.
     bool TagEnd(std::size_t& p) {
         const std::string_view tag = w_.View(tagStart_, p - 1, scratch_);
-        const RewrittenTag& r = rewritten_.Of(tag);
+        const MemoAnswer r = rewritten_.Of(tag);
         if (out_.size() > tagOut_) out_.resize(tagOut_);
-        if (r.kept) out_ += r.written;
+        if (r.flag) out_ += r.text;
         tagStart_ = 0;
         if (!IsStyleStartTag(tag)) return false;
         // Style rules are no text of the page: they pass as they are.
