@@ -48,6 +48,10 @@ compare() {
     "$bench" --convert-html "$book" "$tmp/ours.xhtml" >/dev/null
     tidy -asxhtml -q "$book" >"$tmp/tidy.xhtml" 2>/dev/null || true
     for ((i = 0; i < runs; i++)); do
+        # Each side writes a new file: Tidy's standard output is opened (and an old one cut
+        # off) by rusage.py, so our page of the last run is removed before the run, not
+        # cut off by it.
+        rm -f "$tmp/ours.xhtml" "$tmp/copy.xhtml"
         read -r w c m < <(measure "$bench" --convert-html "$book" "$tmp/ours.xhtml")
         ours_w+=("$w") ours_c+=("$c") ours_m+=("$m") ours_in+=("$(cat "$tmp/out")")
         read -r w c m < <(measure tidy -asxhtml -q "$book")
