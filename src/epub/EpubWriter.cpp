@@ -673,6 +673,7 @@ public:
     ~ZipInMemory() {
         StopDeflating(true);
         if (compressor_) libdeflate_free_compressor(compressor_);
+        if (finisherCompressor_) libdeflate_free_compressor(finisherCompressor_);
     }
     ZipInMemory(const ZipInMemory&) = delete;
     ZipInMemory& operator=(const ZipInMemory&) = delete;
@@ -708,6 +709,7 @@ public:
     void Add(const std::string& name, std::string bytes, bool compress) { Fill(Place(name, compress), std::move(bytes)); }
 
     std::string Finish() {
+        HelpDeflating();
         StopDeflating(false);
         zip_error_t error;
         zip_error_init(&error);
@@ -815,15 +817,45 @@ private:
                 job = std::move(queue_.front());
                 queue_.pop_front();
             }
-            Entry& entry = *job.entry;
-            entry.size = job.bytes.size();
-            entry.crc = libdeflate_crc32(0, job.bytes.data(), job.bytes.size());
-            out.resize(libdeflate_deflate_compress_bound(compressor_, job.bytes.size()));
-            const std::size_t n =
-                libdeflate_deflate_compress(compressor_, job.bytes.data(), job.bytes.size(), out.data(), out.size());
-            entry.data.assign(out, 0, n);
-            entry.deflated = n > 0;
+            Deflate(compressor_, job, out);
         }
+    }
+
+    // The thread finishing the archive has nothing else to do until every file is
+    // deflated: it takes files from the queue too, with a compressor of its own (the same
+    // level, so the same bytes), while the deflating thread works on others. Books whose
+    // pages wait for anchors further on queue most of their pages only at the end.
+    void HelpDeflating() {
+        if (!deflater_.joinable()) return;
+        std::string out;
+        while (true) {
+            StopIfRequested();
+            Job job;
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                if (queue_.empty()) return;
+                job = std::move(queue_.back());
+                queue_.pop_back();
+            }
+            if (!finisherCompressor_) {
+                finisherCompressor_ = libdeflate_alloc_compressor(kDeflateLevel);
+                if (!finisherCompressor_) throw PlatformError("The EPUB archive could not be started.");
+            }
+            Deflate(finisherCompressor_, job, out);
+        }
+    }
+
+    // One file's raw deflate stream, its CRC and size into its entry; out is a buffer the
+    // thread keeps from file to file.
+    static void Deflate(libdeflate_compressor* compressor, Job& job, std::string& out) {
+        Entry& entry = *job.entry;
+        entry.size = job.bytes.size();
+        entry.crc = libdeflate_crc32(0, job.bytes.data(), job.bytes.size());
+        out.resize(libdeflate_deflate_compress_bound(compressor, job.bytes.size()));
+        const std::size_t n =
+            libdeflate_deflate_compress(compressor, job.bytes.data(), job.bytes.size(), out.data(), out.size());
+        entry.data.assign(out, 0, n);
+        entry.deflated = n > 0;
     }
 
     // Waits for the thread; with discard (a run stopped or failed), files still queued
@@ -877,7 +909,8 @@ private:
     static constexpr int kDeflateLevel = 8;
 
     std::deque<Entry> entries_;  // in archive order; a deque, so that entries never move
-    libdeflate_compressor* compressor_ = nullptr;
+    libdeflate_compressor* compressor_ = nullptr;            // the deflating thread's
+    libdeflate_compressor* finisherCompressor_ = nullptr;    // the finishing thread's
     std::thread deflater_;
     std::mutex mutex_;
     std::condition_variable wake_;
