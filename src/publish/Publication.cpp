@@ -273,6 +273,7 @@ public:
         StartReadingTheAuthorsWords();
         StartMakingTheEpubCopy();
         CompileAndJudgeTheLog();
+        StartReadingTheBookBack();
         NotePicturesWithoutAlternativeText();
         MakeTheEpubCopy();
         // The saved sources keep the Ex Libris picture the page shows (the built-in one
@@ -352,6 +353,29 @@ private:
             copy.ReadBack = ReadEpubBack(copy.Bytes);
             return copy;
         });
+    }
+
+    // The compiled book's pages for the word proof, read back on a thread of their own
+    // while the EPUB copy is finished, instead of after saving. A book that is not there
+    // yet is read at the proof as before.
+    void StartReadingTheBookBack() {
+        if (!compiled_ || !proofSource_ || !FileExists(book_)) return;
+        bookReading_ = std::async(std::launch::async, [book = book_, &givenUp = sideWorkGivenUp_] {
+            const GiveUpOnThisThread onGivingUp(givenUp);
+            return ReadLitBack(book, true);
+        });
+    }
+
+    // The pages read back beside the EPUB copy. The proof runs after saving, when a stop
+    // no longer applies: a reading that a stop ended is made again here.
+    PagesReadBack TheBookReadBack() {
+        if (bookReading_.valid()) {
+            try {
+                return bookReading_.get();
+            } catch (const RunStopped&) {
+            }
+        }
+        return ReadLitBack(book_, false);
     }
 
     // Waits for work begun beside the compiler; the window keeps repainting and a stop
@@ -548,7 +572,8 @@ private:
     void ProveTheWordsOfTheSavedBook() {
         if (!outcome_.Completed || !proofSource_) return;
         Step(kProofStep, true);
-        const WordProofReport proof = ProveWords(*proofSource_, book_, outcome_.EpubSaved ? &epubCopy_.ReadBack : nullptr);
+        const WordProofReport proof =
+            ProveWords(*proofSource_, TheBookReadBack(), outcome_.EpubSaved ? &epubCopy_.ReadBack : nullptr);
         outcome_.WordProof = proof.Sentence;
         outcome_.WordsMissing = proof.Missing;
         if (proof.LogEntries.empty()) return;
@@ -606,6 +631,7 @@ private:
         EpubReadBack ReadBack;
     };
     std::future<EpubCopy> epubMaking_;
+    std::future<PagesReadBack> bookReading_;  // the compiled book's pages, for the proof
     bool compiled_ = false;
     StringList picturesWithoutAlt_;
     EpubCopy epubCopy_;
