@@ -273,6 +273,11 @@ struct Book {
     std::vector<std::string> extraSpine;   // pages not in the package's spine
     PageAccessFacts access;                // of all pages together
     bool moving = false;                   // a picture or style that may move or flash
+    // The pictures without alt, noted while the pages are read (see MakeEpub); null when
+    // not asked for. They are looked up among the book's files under their own names.
+    std::vector<std::string>* picturesWithoutAlt = nullptr;
+    EpubNames ownNames;
+    bool everyPageNoted = true;  // false when a page's file was first read as another kind of file
 };
 
 // Does the text hold the word (in lower case, its first character one without case) in
@@ -938,6 +943,7 @@ void NameFiles(Book& book) {
                                   takenNames);
         item.epubId = PlainId(item.id, takenIds);
         book.names.files[item.href] = item.epubName;
+        book.ownNames.files[item.href] = item.href;
     }
     book.navName = PlainName("nav.xhtml", takenNames);
     book.ncxName = PlainName("toc.ncx", takenNames);
@@ -983,6 +989,9 @@ void ReadPage(Book& book, const std::string& folder, const ManifestItem& item, B
     book.access.described += facts.described;
     book.access.decorative += facts.decorative;
     book.access.headings = book.access.headings || facts.headings;
+    if (book.picturesWithoutAlt)
+        for (const std::string& picture : PageAccess(doc.get(), item.href, book.ownNames).undescribed)
+            book.picturesWithoutAlt->push_back(Utf8ToAnsi(item.href) + ": " + Utf8ToAnsi(picture));
 
     later.StartPage(file.source);
     book.names.later = &later;
@@ -1039,7 +1048,10 @@ void ReadFiles(Book& book, const std::string& folder, LaterAnchors& later, ZipIn
     for (std::size_t i = 0; i < manifest.size(); ++i) {
         const ManifestItem& item = manifest[i];
         StopIfRequested();
-        if (book.files.count(item.href)) continue;
+        if (book.files.count(item.href)) {
+            if (item.page && !book.names.anchors.count(item.href)) book.everyPageNoted = false;
+            continue;
+        }
         if (NameInSourceFolder("", Utf8ToAnsi(item.href)) != Utf8ToAnsi(item.href))
             throw PlatformError("The package names the file " + PathForMessage(Utf8ToAnsi(item.href)) +
                                 ", which is not in its folder.");
@@ -1166,9 +1178,11 @@ std::string FinishArchive(Book& book, const std::string& folder, const LaterAnch
 
 }  // namespace
 
-std::string MakeEpub(const std::string& packagePath) {
+std::string MakeEpub(const std::string& packagePath, std::vector<std::string>* picturesWithoutAlt) {
     const std::string folder = ExtractFilePath(packagePath);
     Book book;
+    if (picturesWithoutAlt) picturesWithoutAlt->clear();
+    book.picturesWithoutAlt = picturesWithoutAlt;
     book.package = ReadPackage(packagePath);
     NameFiles(book);
     SettleMetadata(book, packagePath);
@@ -1179,7 +1193,9 @@ std::string MakeEpub(const std::string& packagePath) {
     OrderSpine(book, packagePath);
     ChooseCover(book);
     GatherContents(book);
-    return FinishArchive(book, folder, later, zip, places);
+    std::string epub = FinishArchive(book, folder, later, zip, places);
+    if (picturesWithoutAlt && !book.everyPageNoted) *picturesWithoutAlt = PicturesWithoutAlternativeText(packagePath);
+    return epub;
 }
 
 std::vector<std::string> PicturesWithoutAlternativeText(const std::string& packagePath) {

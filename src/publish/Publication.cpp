@@ -274,8 +274,8 @@ public:
         StartMakingTheEpubCopy();
         CompileAndJudgeTheLog();
         StartReadingTheBookBack();
-        NotePicturesWithoutAlternativeText();
         MakeTheEpubCopy();
+        NotePicturesWithoutAlternativeText();
         // The saved sources keep the Ex Libris picture the page shows (the built-in one
         // too): the package in the book folder publishes the same book again.
         ProcessMessages();
@@ -338,16 +338,19 @@ private:
     // The EPUB copy and the note of pictures without alternative text come from the
     // package as the compiler is given it (the compiler only reads it), so they are made
     // on a second core while the compiler works. Both are used only when it succeeds.
+    // The EPUB copy notes the pictures from the pages it parses anyway.
     void StartMakingTheEpubCopy() {
-        picturesReading_ = std::async(std::launch::async, [packagePath = packagePath_, &givenUp = sideWorkGivenUp_] {
-            const GiveUpOnThisThread onGivingUp(givenUp);
-            return PicturesWithoutAlternativeText(packagePath);
-        });
-        if (!options_.SaveEpub) return;
+        if (!options_.SaveEpub) {
+            picturesReading_ = std::async(std::launch::async, [packagePath = packagePath_, &givenUp = sideWorkGivenUp_] {
+                const GiveUpOnThisThread onGivingUp(givenUp);
+                return PicturesWithoutAlternativeText(packagePath);
+            });
+            return;
+        }
         epubMaking_ = std::async(std::launch::async, [packagePath = packagePath_, &givenUp = sideWorkGivenUp_] {
             const GiveUpOnThisThread onGivingUp(givenUp);
             EpubCopy copy;
-            copy.Bytes = MakeEpub(packagePath);
+            copy.Bytes = MakeEpub(packagePath, &copy.PicturesWithoutAlt);
             // Its pages for the word proof are read back from those bytes here, while the
             // compiler still works.
             copy.ReadBack = ReadEpubBack(copy.Bytes);
@@ -438,10 +441,15 @@ private:
     // The pictures the compiled book shows without alternative text, told once it is
     // published. A page that cannot be read again here is no reason to fail it: the
     // compiler has read it.
+    // Without the EPUB copy that noted them (none was asked for, or it failed), they are
+    // read here.
     void NotePicturesWithoutAlternativeText() {
         if (!compiled_) return;
         try {
-            for (const std::string& note : Await(picturesReading_)) picturesWithoutAlt_.Add(note);
+            const std::vector<std::string> notes = epubMade_                  ? std::move(epubCopy_.PicturesWithoutAlt)
+                                                   : picturesReading_.valid() ? Await(picturesReading_)
+                                                                              : PicturesWithoutAlternativeText(packagePath_);
+            for (const std::string& note : notes) picturesWithoutAlt_.Add(note);
         } catch (const PlatformError&) {
             picturesWithoutAlt_.Clear();
         }
@@ -629,6 +637,7 @@ private:
     struct EpubCopy {
         std::string Bytes;
         EpubReadBack ReadBack;
+        std::vector<std::string> PicturesWithoutAlt;  // noted while it was made
     };
     std::future<EpubCopy> epubMaking_;
     std::future<PagesReadBack> bookReading_;  // the compiled book's pages, for the proof
