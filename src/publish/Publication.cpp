@@ -273,7 +273,6 @@ public:
         StartReadingTheAuthorsWords();
         StartMakingTheEpubCopy();
         CompileAndJudgeTheLog();
-        StartReadingTheBookBack();
         MakeTheEpubCopy();
         NotePicturesWithoutAlternativeText();
         // The saved sources keep the Ex Libris picture the page shows (the built-in one
@@ -358,26 +357,18 @@ private:
         });
     }
 
-    // The compiled book's pages for the word proof, read back on a thread of their own
-    // while the EPUB copy is finished, instead of after saving. A book that is not there
-    // yet is read at the proof as before.
-    void StartReadingTheBookBack() {
-        if (!compiled_ || !proofSource_ || !FileExists(book_)) return;
-        bookReading_ = std::async(std::launch::async, [book = book_, &givenUp = sideWorkGivenUp_] {
-            const GiveUpOnThisThread onGivingUp(givenUp);
-            return ReadLitBack(book, true);
-        });
+    // The compiled book's pages for the word proof, read back while the EPUB copy is
+    // finished on the other core, instead of after saving: this thread would only wait.
+    // A stop ends the reading with the run. A book that is not there yet is read at the
+    // proof as before.
+    void ReadTheBookBackBesideTheCopy() {
+        if (!proofSource_ || !FileExists(book_)) return;
+        bookReadBack_ = ReadLitBack(book_, true);
     }
 
-    // The pages read back beside the EPUB copy. The proof runs after saving, when a stop
-    // no longer applies: a reading that a stop ended is made again here.
+    // The pages the proof compares: those read beside the copy, or read now.
     PagesReadBack TheBookReadBack() {
-        if (bookReading_.valid()) {
-            try {
-                return bookReading_.get();
-            } catch (const RunStopped&) {
-            }
-        }
+        if (bookReadBack_) return std::move(*bookReadBack_);
         return ReadLitBack(book_, false);
     }
 
@@ -461,6 +452,7 @@ private:
         if (!compiled_ || !options_.SaveEpub) return;
         outcome_.SavedEpub = bookFolder_ + ChangeFileExt(info_.LitFileName, ".epub");
         Step(kEpubStep);
+        ReadTheBookBackBesideTheCopy();
         try {
             epubCopy_ = Await(epubMaking_);
             epubMade_ = true;
@@ -640,11 +632,11 @@ private:
         std::vector<std::string> PicturesWithoutAlt;  // noted while it was made
     };
     std::future<EpubCopy> epubMaking_;
-    std::future<PagesReadBack> bookReading_;  // the compiled book's pages, for the proof
     bool compiled_ = false;
     StringList picturesWithoutAlt_;
     EpubCopy epubCopy_;
     bool epubMade_ = false;
+    std::optional<PagesReadBack> bookReadBack_;  // the compiled book's pages, read beside the copy
     bool bookArrived_ = false;
 };
 

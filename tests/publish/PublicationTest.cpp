@@ -431,6 +431,21 @@ TEST(Publish, StepsInOrderAndAStopAfterSavingNoLongerApplies) {
     EXPECT_FALSE(outcome.WordProof.empty());
 }
 
+// A stop while the book is read back for the proof, as the EPUB copy is finished, ends
+// the run before anything is saved.
+TEST(Publish, AStopWhileTheBookIsReadBackSavesNothing) {
+    PublishSetup s;
+    s.PutTinyPackage();
+    s.InstallCompiler();
+    s.options.SaveEpub = true;
+    s.options.Step = [](const RunStep& step) {
+        if (step.Text == kEpubStep) RequestStop(2);
+    };
+    EXPECT_THROW(Publish(s.info, s.globals, s.options), RunStopped);
+    ClearStopRequest();
+    EXPECT_FALSE(DirectoryExists(s.BookFolder()));
+}
+
 // A stop while the compiler works ends the compiler with the run, and nothing is saved.
 TEST(Publish, AStopWhileTheCompilerWorksEndsIt) {
     PublishSetup s;

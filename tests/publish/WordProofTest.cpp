@@ -2,9 +2,6 @@
 // and publications whose book lost words on the way to the compiler.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
-
 #include "PublishSupport.h"
 #include "platform/StopRequest.h"
 #include "publish/WordProof.h"
@@ -298,9 +295,9 @@ TEST(WordProof, AnEpubCopyThatCannotBeReadBackIsTold) {
               "copy cannot be read back as an archive.");
 }
 
-// The book's pages are read back beside the EPUB copy, before saving: that reading ends
-// with the run (a stop, or its work given up), while the proof's own reading after saving,
-// where a stop no longer applies, reads on. A book that cannot be read is told as before.
+// The book's pages are read back while the EPUB copy is finished, before saving: that
+// reading ends with a stop, while the proof's own reading after saving, where a stop no
+// longer applies, reads on. A book that cannot be read is told as before.
 TEST(WordProof, TheBookReadBackEarlyStopsWithTheRun) {
     PublishSetup s;
     s.InstallCompiler();
@@ -316,12 +313,6 @@ TEST(WordProof, TheBookReadBackEarlyStopsWithTheRun) {
     ClearStopRequest();
     EXPECT_TRUE(afterSaving.Read) << afterSaving.Problem;
     EXPECT_EQ(afterSaving.Pages, pages);
-
-    std::atomic<bool> givenUp{true};
-    std::thread([&] {
-        const GiveUpOnThisThread onGivingUp(givenUp);
-        EXPECT_THROW(ReadLitBack(o.SavedBook, true), RunStopped);
-    }).join();
 
     const std::string notABook = s.Work() + "not a book.lit";
     WriteText(notABook, "ITOLITLS but nothing more");
