@@ -273,6 +273,11 @@ struct Book {
     std::vector<std::string> extraSpine;   // pages not in the package's spine
     PageAccessFacts access;                // of all pages together
     bool moving = false;                   // a picture or style that may move or flash
+    // The pictures without alt, noted while the pages are read (see MakeEpub); null when
+    // not asked for. They are looked up among the book's files under their own names.
+    std::vector<std::string>* picturesWithoutAlt = nullptr;
+    EpubNames ownNames;
+    bool everyPageNoted = true;  // false when a page's file was first read as another kind of file
 };
 
 // Does the text hold the word (in lower case, its first character one without case) in
@@ -673,6 +678,7 @@ public:
     ~ZipInMemory() {
         StopDeflating(true);
         if (compressor_) libdeflate_free_compressor(compressor_);
+        if (finisherCompressor_) libdeflate_free_compressor(finisherCompressor_);
     }
     ZipInMemory(const ZipInMemory&) = delete;
     ZipInMemory& operator=(const ZipInMemory&) = delete;
@@ -708,6 +714,7 @@ public:
     void Add(const std::string& name, std::string bytes, bool compress) { Fill(Place(name, compress), std::move(bytes)); }
 
     std::string Finish() {
+        HelpDeflating();
         StopDeflating(false);
         zip_error_t error;
         zip_error_init(&error);
@@ -815,15 +822,45 @@ private:
                 job = std::move(queue_.front());
                 queue_.pop_front();
             }
-            Entry& entry = *job.entry;
-            entry.size = job.bytes.size();
-            entry.crc = libdeflate_crc32(0, job.bytes.data(), job.bytes.size());
-            out.resize(libdeflate_deflate_compress_bound(compressor_, job.bytes.size()));
-            const std::size_t n =
-                libdeflate_deflate_compress(compressor_, job.bytes.data(), job.bytes.size(), out.data(), out.size());
-            entry.data.assign(out, 0, n);
-            entry.deflated = n > 0;
+            Deflate(compressor_, job, out);
         }
+    }
+
+    // The thread finishing the archive has nothing else to do until every file is
+    // deflated: it takes files from the queue too, with a compressor of its own (the same
+    // level, so the same bytes), while the deflating thread works on others. Books whose
+    // pages wait for anchors further on queue most of their pages only at the end.
+    void HelpDeflating() {
+        if (!deflater_.joinable()) return;
+        std::string out;
+        while (true) {
+            StopIfRequested();
+            Job job;
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                if (queue_.empty()) return;
+                job = std::move(queue_.back());
+                queue_.pop_back();
+            }
+            if (!finisherCompressor_) {
+                finisherCompressor_ = libdeflate_alloc_compressor(kDeflateLevel);
+                if (!finisherCompressor_) throw PlatformError("The EPUB archive could not be started.");
+            }
+            Deflate(finisherCompressor_, job, out);
+        }
+    }
+
+    // One file's raw deflate stream, its CRC and size into its entry; out is a buffer the
+    // thread keeps from file to file.
+    static void Deflate(libdeflate_compressor* compressor, Job& job, std::string& out) {
+        Entry& entry = *job.entry;
+        entry.size = job.bytes.size();
+        entry.crc = libdeflate_crc32(0, job.bytes.data(), job.bytes.size());
+        out.resize(libdeflate_deflate_compress_bound(compressor, job.bytes.size()));
+        const std::size_t n =
+            libdeflate_deflate_compress(compressor, job.bytes.data(), job.bytes.size(), out.data(), out.size());
+        entry.data.assign(out, 0, n);
+        entry.deflated = n > 0;
     }
 
     // Waits for the thread; with discard (a run stopped or failed), files still queued
@@ -877,7 +914,8 @@ private:
     static constexpr int kDeflateLevel = 8;
 
     std::deque<Entry> entries_;  // in archive order; a deque, so that entries never move
-    libdeflate_compressor* compressor_ = nullptr;
+    libdeflate_compressor* compressor_ = nullptr;            // the deflating thread's
+    libdeflate_compressor* finisherCompressor_ = nullptr;    // the finishing thread's
     std::thread deflater_;
     std::mutex mutex_;
     std::condition_variable wake_;
@@ -905,6 +943,7 @@ void NameFiles(Book& book) {
                                   takenNames);
         item.epubId = PlainId(item.id, takenIds);
         book.names.files[item.href] = item.epubName;
+        book.ownNames.files[item.href] = item.href;
     }
     book.navName = PlainName("nav.xhtml", takenNames);
     book.ncxName = PlainName("toc.ncx", takenNames);
@@ -950,6 +989,9 @@ void ReadPage(Book& book, const std::string& folder, const ManifestItem& item, B
     book.access.described += facts.described;
     book.access.decorative += facts.decorative;
     book.access.headings = book.access.headings || facts.headings;
+    if (book.picturesWithoutAlt)
+        for (const std::string& picture : PageAccess(doc.get(), item.href, book.ownNames).undescribed)
+            book.picturesWithoutAlt->push_back(Utf8ToAnsi(item.href) + ": " + Utf8ToAnsi(picture));
 
     later.StartPage(file.source);
     book.names.later = &later;
@@ -1006,7 +1048,10 @@ void ReadFiles(Book& book, const std::string& folder, LaterAnchors& later, ZipIn
     for (std::size_t i = 0; i < manifest.size(); ++i) {
         const ManifestItem& item = manifest[i];
         StopIfRequested();
-        if (book.files.count(item.href)) continue;
+        if (book.files.count(item.href)) {
+            if (item.page && !book.names.anchors.count(item.href)) book.everyPageNoted = false;
+            continue;
+        }
         if (NameInSourceFolder("", Utf8ToAnsi(item.href)) != Utf8ToAnsi(item.href))
             throw PlatformError("The package names the file " + PathForMessage(Utf8ToAnsi(item.href)) +
                                 ", which is not in its folder.");
@@ -1133,9 +1178,11 @@ std::string FinishArchive(Book& book, const std::string& folder, const LaterAnch
 
 }  // namespace
 
-std::string MakeEpub(const std::string& packagePath) {
+std::string MakeEpub(const std::string& packagePath, std::vector<std::string>* picturesWithoutAlt) {
     const std::string folder = ExtractFilePath(packagePath);
     Book book;
+    if (picturesWithoutAlt) picturesWithoutAlt->clear();
+    book.picturesWithoutAlt = picturesWithoutAlt;
     book.package = ReadPackage(packagePath);
     NameFiles(book);
     SettleMetadata(book, packagePath);
@@ -1146,7 +1193,9 @@ std::string MakeEpub(const std::string& packagePath) {
     OrderSpine(book, packagePath);
     ChooseCover(book);
     GatherContents(book);
-    return FinishArchive(book, folder, later, zip, places);
+    std::string epub = FinishArchive(book, folder, later, zip, places);
+    if (picturesWithoutAlt && !book.everyPageNoted) *picturesWithoutAlt = PicturesWithoutAlternativeText(packagePath);
+    return epub;
 }
 
 std::vector<std::string> PicturesWithoutAlternativeText(const std::string& packagePath) {

@@ -12,8 +12,10 @@ namespace quillory {
 // metadata, a navigation document and an NCX made from the table of contents, every page
 // as well-formed XHTML in the XHTML namespace, style sheets and pictures byte for byte.
 // Throws PlatformError with a readable reason naming the file when a file cannot be read
-// or the package cannot be understood. WriteFileReplacing saves it.
-std::string MakeEpub(const std::string& packagePath);
+// or the package cannot be understood. WriteFileReplacing saves it. With
+// picturesWithoutAlt, it also gives what PicturesWithoutAlternativeText answers for the
+// package, noted from the pages it parses anyway.
+std::string MakeEpub(const std::string& packagePath, std::vector<std::string>* picturesWithoutAlt = nullptr);
 
 // The pictures of the book (pictures its files hold) that a page shows with no alt at all,
 // as "page: picture" in the words of the package and its pages (8-bit texts), in the

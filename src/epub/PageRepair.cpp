@@ -870,7 +870,8 @@ private:
     // whole, as a picture).
     [[gnu::noinline]] bool Open(const xmlNode* in, xmlNode* parent, const std::string& parentTag, bool inLink,
                                 OpenElement& element) {
-        std::string tag = LowerLocalName(in);
+        const std::string oldTag = LowerLocalName(in);
+        std::string tag = oldTag;
         if (tag == "style"sv) {  // a style sheet in the body moves to the head
             AddStyle(in);
             return false;
@@ -918,10 +919,10 @@ private:
             }
         }
         std::string id = NewId(Attribute(in, "id"));
-        if (id.empty() && LowerLocalName(in) == "a"sv) id = NewId(Attribute(in, "name"));
+        if (id.empty() && oldTag == "a"sv) id = NewId(Attribute(in, "name"));
         if (!id.empty()) xmlNewProp(out, X("id"), X(id));
 
-        style += PresentationStyle(in, LowerLocalName(in), tag);
+        style += PresentationStyle(in, oldTag, tag);
         CopyCommonAttributes(in, out, tag, parentTag);
         xmlAddChild(parent, out);
         element.out = out;
@@ -950,7 +951,7 @@ private:
         }
         WrapMisfits(out, tag);
         if (tag == "table"sv) OrderTable(out);
-        style += Attribute(in, "style");
+        if (in->properties) style += Attribute(in, "style");
         if (!Trimmed(style).empty()) xmlSetProp(out, X("style"), X(style));
         if (!out->children && !IsVoid(tag)) xmlAddChild(out, xmlNewDocText(out_, X("")));
     }
@@ -986,8 +987,22 @@ private:
     }
 
     // The styles of old presentational attributes.
+    // Does the element carry one of the attributes named? Most elements of a page carry
+    // none of those PresentationStyle and CopyCommonAttributes read (or only a style), and
+    // are told so in one look at their attributes.
+    template <std::size_t N>
+    static bool HasAnyAttribute(const xmlNode* in, const char* const (&names)[N]) {
+        for (const xmlAttr* a = in->properties; a; a = a->next)
+            for (const char* name : names)
+                if (LocalNameIs(a->name, name)) return true;
+        return false;
+    }
+
     static std::string PresentationStyle(const xmlNode* in, const std::string& oldTag, const std::string& tag) {
+        static constexpr const char* kRead[] = {"align",  "valign",      "bgcolor", "color", "face",   "size",   "width", "height",
+                                                "border", "cellspacing", "nowrap",  "clear", "hspace", "vspace", "type"};
         std::string style;
+        if (!HasAnyAttribute(in, kRead)) return style;
         const auto add = [&style](const std::string& property, const std::string& value) {
             if (!value.empty()) style += property + ":" + value + ";";
         };
@@ -1045,6 +1060,12 @@ private:
     }
 
     void CopyCommonAttributes(const xmlNode* in, xmlNode* out, const std::string& tag, const std::string& parentTag) {
+        static constexpr const char* kRead[] = {"class", "title", "dir",   "lang",  "colspan", "rowspan",
+                                                "scope", "start", "type",  "value", "span"};
+        if (!HasAnyAttribute(in, kRead)) {
+            if (tag == "bdo"sv) xmlNewProp(out, X("dir"), X("ltr"));
+            return;
+        }
         for (const char* name : {"class", "title"}) {
             const std::string value = Attribute(in, name);
             if (!value.empty()) xmlNewProp(out, X(name), X(value));

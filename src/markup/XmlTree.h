@@ -30,8 +30,15 @@ inline std::string WithoutPrefix(std::string_view name) {
 
 // The element's name without its prefix, its letter case kept.
 inline std::string LocalName(const xmlNode* node) { return WithoutPrefix(Str(node->name)); }
-// The same in lower case, for pages that write "HTML" or "Body".
-inline std::string LowerLocalName(const xmlNode* node) { return Lower(LocalName(node)); }
+// The same in lower case, for pages that write "HTML" or "Body". Asked of every element,
+// so made in one copy.
+inline std::string LowerLocalName(const xmlNode* node) {
+    if (!node->name) return "";
+    std::string_view name(reinterpret_cast<const char*>(node->name));
+    const std::size_t colon = name.find(':');
+    if (colon != std::string_view::npos) name.remove_prefix(colon + 1);
+    return Lower(name);
+}
 
 // All the text inside a node, that of the elements below it included.
 inline std::string AllText(const xmlNode* node) {

@@ -273,8 +273,8 @@ public:
         StartReadingTheAuthorsWords();
         StartMakingTheEpubCopy();
         CompileAndJudgeTheLog();
-        NotePicturesWithoutAlternativeText();
         MakeTheEpubCopy();
+        NotePicturesWithoutAlternativeText();
         // The saved sources keep the Ex Libris picture the page shows (the built-in one
         // too): the package in the book folder publishes the same book again.
         ProcessMessages();
@@ -337,21 +337,39 @@ private:
     // The EPUB copy and the note of pictures without alternative text come from the
     // package as the compiler is given it (the compiler only reads it), so they are made
     // on a second core while the compiler works. Both are used only when it succeeds.
+    // The EPUB copy notes the pictures from the pages it parses anyway.
     void StartMakingTheEpubCopy() {
-        picturesReading_ = std::async(std::launch::async, [packagePath = packagePath_, &givenUp = sideWorkGivenUp_] {
-            const GiveUpOnThisThread onGivingUp(givenUp);
-            return PicturesWithoutAlternativeText(packagePath);
-        });
-        if (!options_.SaveEpub) return;
+        if (!options_.SaveEpub) {
+            picturesReading_ = std::async(std::launch::async, [packagePath = packagePath_, &givenUp = sideWorkGivenUp_] {
+                const GiveUpOnThisThread onGivingUp(givenUp);
+                return PicturesWithoutAlternativeText(packagePath);
+            });
+            return;
+        }
         epubMaking_ = std::async(std::launch::async, [packagePath = packagePath_, &givenUp = sideWorkGivenUp_] {
             const GiveUpOnThisThread onGivingUp(givenUp);
             EpubCopy copy;
-            copy.Bytes = MakeEpub(packagePath);
+            copy.Bytes = MakeEpub(packagePath, &copy.PicturesWithoutAlt);
             // Its pages for the word proof are read back from those bytes here, while the
             // compiler still works.
             copy.ReadBack = ReadEpubBack(copy.Bytes);
             return copy;
         });
+    }
+
+    // The compiled book's pages for the word proof, read back while the EPUB copy is
+    // finished on the other core, instead of after saving: this thread would only wait.
+    // A stop ends the reading with the run. A book that is not there yet is read at the
+    // proof as before.
+    void ReadTheBookBackBesideTheCopy() {
+        if (!proofSource_ || !FileExists(book_)) return;
+        bookReadBack_ = ReadLitBack(book_, true);
+    }
+
+    // The pages the proof compares: those read beside the copy, or read now.
+    PagesReadBack TheBookReadBack() {
+        if (bookReadBack_) return std::move(*bookReadBack_);
+        return ReadLitBack(book_, false);
     }
 
     // Waits for work begun beside the compiler; the window keeps repainting and a stop
@@ -414,10 +432,15 @@ private:
     // The pictures the compiled book shows without alternative text, told once it is
     // published. A page that cannot be read again here is no reason to fail it: the
     // compiler has read it.
+    // Without the EPUB copy that noted them (none was asked for, or it failed), they are
+    // read here.
     void NotePicturesWithoutAlternativeText() {
         if (!compiled_) return;
         try {
-            for (const std::string& note : Await(picturesReading_)) picturesWithoutAlt_.Add(note);
+            const std::vector<std::string> notes = epubMade_                  ? std::move(epubCopy_.PicturesWithoutAlt)
+                                                   : picturesReading_.valid() ? Await(picturesReading_)
+                                                                              : PicturesWithoutAlternativeText(packagePath_);
+            for (const std::string& note : notes) picturesWithoutAlt_.Add(note);
         } catch (const PlatformError&) {
             picturesWithoutAlt_.Clear();
         }
@@ -429,6 +452,7 @@ private:
         if (!compiled_ || !options_.SaveEpub) return;
         outcome_.SavedEpub = bookFolder_ + ChangeFileExt(info_.LitFileName, ".epub");
         Step(kEpubStep);
+        ReadTheBookBackBesideTheCopy();
         try {
             epubCopy_ = Await(epubMaking_);
             epubMade_ = true;
@@ -548,7 +572,8 @@ private:
     void ProveTheWordsOfTheSavedBook() {
         if (!outcome_.Completed || !proofSource_) return;
         Step(kProofStep, true);
-        const WordProofReport proof = ProveWords(*proofSource_, book_, outcome_.EpubSaved ? &epubCopy_.ReadBack : nullptr);
+        const WordProofReport proof =
+            ProveWords(*proofSource_, TheBookReadBack(), outcome_.EpubSaved ? &epubCopy_.ReadBack : nullptr);
         outcome_.WordProof = proof.Sentence;
         outcome_.WordsMissing = proof.Missing;
         if (proof.LogEntries.empty()) return;
@@ -604,12 +629,14 @@ private:
     struct EpubCopy {
         std::string Bytes;
         EpubReadBack ReadBack;
+        std::vector<std::string> PicturesWithoutAlt;  // noted while it was made
     };
     std::future<EpubCopy> epubMaking_;
     bool compiled_ = false;
     StringList picturesWithoutAlt_;
     EpubCopy epubCopy_;
     bool epubMade_ = false;
+    std::optional<PagesReadBack> bookReadBack_;  // the compiled book's pages, read beside the copy
     bool bookArrived_ = false;
 };
 

@@ -20,6 +20,7 @@
 #include "markup/XmlTree.h"
 #include "platform/FileSystem.h"
 #include "platform/PlatformError.h"
+#include "platform/StopRequest.h"
 #include "text/Encodings.h"
 #include "text/Percent.h"
 #include "text/TextUtils.h"
@@ -618,7 +619,9 @@ std::string LitPageText(std::string_view markup, const kestrune::lit::MarkupCont
     return text;
 }
 
-std::vector<std::string> LitBookPages(const std::string& bookPath, std::size_t* fromXhtml) {
+namespace {
+
+std::vector<std::string> ReadLitPages(const std::string& bookPath, std::size_t* fromXhtml, bool stoppable) {
     using kestrune::lit::LitBookReader;
     std::vector<std::string> pages;
     if (fromXhtml) *fromXhtml = 0;
@@ -628,6 +631,7 @@ std::vector<std::string> LitBookPages(const std::string& bookPath, std::size_t* 
         book.PackageDocument();
         std::string text;
         for (const kestrune::lit::LitItem& item : book.Items()) {
+            if (stoppable) StopIfRequested();
             if (!LitBookReader::IsPage(item)) {
                 book.File(item);
                 continue;
@@ -642,6 +646,12 @@ std::vector<std::string> LitBookPages(const std::string& bookPath, std::size_t* 
         throw PlatformError(std::string("The book cannot be read back: ") + e.what());
     }
     return pages;
+}
+
+}  // namespace
+
+std::vector<std::string> LitBookPages(const std::string& bookPath, std::size_t* fromXhtml) {
+    return ReadLitPages(bookPath, fromXhtml, false);
 }
 
 std::vector<std::string> EpubPages(const std::string& epubBytes) {
@@ -807,13 +817,24 @@ EpubReadBack ReadEpubBack(const std::string& epubBytes) {
     return back;
 }
 
-WordProofReport ProveWords(const ProofSource& source, const std::string& bookPath, const EpubReadBack* epub) {
-    WordComparison lit;
+PagesReadBack ReadLitBack(const std::string& bookPath, bool stoppable) {
+    PagesReadBack back;
     try {
-        lit = CompareWords(source.Documents, LitBookPages(bookPath));
+        back.Pages = ReadLitPages(bookPath, nullptr, stoppable);
+        back.Read = true;
     } catch (const PlatformError& e) {
-        return {true, std::string("The words of the book could not be proven. ") + e.what(), {}};
+        back.Problem = e.what();
     }
+    return back;
+}
+
+WordProofReport ProveWords(const ProofSource& source, const std::string& bookPath, const EpubReadBack* epub) {
+    return ProveWords(source, ReadLitBack(bookPath, false), epub);
+}
+
+WordProofReport ProveWords(const ProofSource& source, const PagesReadBack& litBack, const EpubReadBack* epub) {
+    if (!litBack.Read) return {true, "The words of the book could not be proven. " + litBack.Problem, {}};
+    const WordComparison lit = CompareWords(source.Documents, litBack.Pages);
     if (!epub) return DescribeWordProof(lit, nullptr);
     if (!epub->Read) {
         WordProofReport report = DescribeWordProof(lit, nullptr);

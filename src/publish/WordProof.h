@@ -103,19 +103,27 @@ struct WordProofReport {
 // lit: the .lit book's comparison; epub, when an EPUB copy was proven, its comparison.
 WordProofReport DescribeWordProof(const WordComparison& lit, const WordComparison* epub);
 
-// The pages of an EPUB copy read back (EpubPages), or why they could not be: read ahead
-// of the proof, where the copy is made.
-struct EpubReadBack {
+// The pages of a book read back, or why they could not be: read ahead of the proof.
+struct PagesReadBack {
     bool Read = false;
-    std::vector<std::string> Pages;  // as PageText gives them, in the order of the spine
+    std::vector<std::string> Pages;  // as PageText gives them, in the book's order (an EPUB's spine)
     std::string Problem;             // why it could not be read
 };
+
+// The pages of an EPUB copy read back (EpubPages), where the copy is made.
+using EpubReadBack = PagesReadBack;
 EpubReadBack ReadEpubBack(const std::string& epubBytes);
 
-// The whole proof of a saved book: the .lit book at bookPath (8-bit path) and, when given,
-// the EPUB copy's pages read back, each compared with source. A book (or copy) that cannot
-// be read back is told as a warning like missing words.
+// The pages of the .lit book at bookPath read back (LitBookPages), as soon as the compiler
+// has written it. When stoppable, a stop requested (or the thread's work given up) ends it
+// between two pages with RunStopped; otherwise it reads on whatever is requested.
+PagesReadBack ReadLitBack(const std::string& bookPath, bool stoppable);
+
+// The whole proof of a saved book: the .lit book at bookPath (8-bit path), or its pages
+// read back, and, when given, the EPUB copy's pages read back, each compared with source.
+// A book (or copy) that cannot be read back is told as a warning like missing words.
 WordProofReport ProveWords(const ProofSource& source, const std::string& bookPath, const EpubReadBack* epub);
+WordProofReport ProveWords(const ProofSource& source, const PagesReadBack& lit, const EpubReadBack* epub);
 
 // The Finished page's text: the outcome's text, then the proof's sentence (after a full
 // stop, should the text end without one, as a reason of the system may).

@@ -495,6 +495,47 @@ TEST(EpubCopy, LinksToAnchorsOfLaterPagesArrive) {
     }
 }
 
+// The copy notes the pictures without alt from the pages it parses, as the note made
+// without a copy does: in the order of the manifest, each page once, also where a page's
+// file is named first as another kind of file.
+TEST(EpubCopy, NotesThePicturesWithoutAltAsThePublicationWould) {
+    const std::string one = "<item id=\"a\" href=\"one.htm\" media-type=\"text/x-oeb1-document\"/>";
+    const std::string two = "<item id=\"b\" href=\"two.htm\" media-type=\"text/x-oeb1-document\"/>";
+    const std::string picture = "<item id=\"p\" href=\"map.jpg\" media-type=\"image/jpeg\"/>"
+                                "<item id=\"q\" href=\"tide table.jpg\" media-type=\"image/jpeg\"/>";
+    const struct {
+        const char* what;
+        std::string manifest;
+        std::vector<std::string> notes;
+    } cases[] = {
+        {"pages in order", one + two + picture, {"one.htm: map.jpg", "two.htm: map.jpg", "two.htm: tide%20table.jpg"}},
+        {"a page named twice", two + one + picture + "<item id=\"c\" href=\"two.htm\" media-type=\"text/html\"/>",
+         {"two.htm: map.jpg", "two.htm: tide%20table.jpg", "one.htm: map.jpg"}},
+        {"a page named first as a picture",
+         "<item id=\"c\" href=\"two.htm\" media-type=\"image/jpeg\"/>" + one + two + picture,
+         {"one.htm: map.jpg", "two.htm: map.jpg", "two.htm: tide%20table.jpg"}},
+    };
+    for (const auto& c : cases) {
+        TempDir book;
+        WriteText(book.path() + "map.jpg", "not looked at");
+        WriteText(book.path() + "tide table.jpg", "not looked at");
+        WriteText(book.path() + "one.htm",
+                  "<html><body><p><img src=\"map.jpg\"/><img src=\"map.jpg\"/><img src=\"map.jpg\" alt=\"\"/>"
+                  "<img src=\"gone.jpg\"/></p></body></html>");
+        WriteText(book.path() + "two.htm",
+                  "<html><body><p><img src=\"map.jpg\"/><img src=\"tide%20table.jpg\"/>"
+                  "<img src=\"map.jpg\" alt=\"The bay\"/></p></body></html>");
+        WriteText(book.path() + "book.opf",
+                  "<?xml version=\"1.0\"?><package unique-identifier=\"id\"><metadata><dc-metadata>"
+                  "<dc:Title>T</dc:Title><dc:Identifier id=\"id\">1</dc:Identifier></dc-metadata></metadata><manifest>" +
+                      c.manifest + "</manifest><spine><itemref idref=\"a\"/><itemref idref=\"b\"/></spine></package>");
+        std::vector<std::string> noted{"left from before"};
+        EXPECT_FALSE(MakeEpub(book.path() + "book.opf", &noted).empty()) << c.what;
+        EXPECT_EQ(noted, c.notes) << c.what;
+        EXPECT_EQ(PicturesWithoutAlternativeText(book.path() + "book.opf"), c.notes) << c.what;
+    }
+}
+
 // A stop requested (Ctrl-C on the command line) ends the copy at its next file.
 TEST(EpubCopy, EndsWhenAStopIsRequested) {
     RequestStop(15);

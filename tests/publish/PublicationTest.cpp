@@ -431,6 +431,21 @@ TEST(Publish, StepsInOrderAndAStopAfterSavingNoLongerApplies) {
     EXPECT_FALSE(outcome.WordProof.empty());
 }
 
+// A stop while the book is read back for the proof, as the EPUB copy is finished, ends
+// the run before anything is saved.
+TEST(Publish, AStopWhileTheBookIsReadBackSavesNothing) {
+    PublishSetup s;
+    s.PutTinyPackage();
+    s.InstallCompiler();
+    s.options.SaveEpub = true;
+    s.options.Step = [](const RunStep& step) {
+        if (step.Text == kEpubStep) RequestStop(2);
+    };
+    EXPECT_THROW(Publish(s.info, s.globals, s.options), RunStopped);
+    ClearStopRequest();
+    EXPECT_FALSE(DirectoryExists(s.BookFolder()));
+}
+
 // A stop while the compiler works ends the compiler with the run, and nothing is saved.
 TEST(Publish, AStopWhileTheCompilerWorksEndsIt) {
     PublishSetup s;
@@ -505,6 +520,36 @@ TEST(Publish, AFailedEpubCopyLeavesThePublicationCompleted) {
     EXPECT_EQ(FilesIn(s.BookFolder()),
               (StringList{"b.xhtml", "chapter one.htm.xhtml", "Cover Image Desktop.jpg", "Ex Libris.xhtml", "style.css",
                           "Tiny Book.lit", "Tiny Book.opf", "toc.xhtml"}));
+}
+
+// The pictures without alternative text are told alike whether the EPUB copy noted them
+// while it was made, or no copy was asked for, or the copy could not be made.
+TEST(Publish, PicturesWithoutAltAreToldWithOrWithoutTheEpubCopy) {
+    const struct {
+        const char* what;
+        bool epub;
+        bool copyFails;
+    } cases[] = {{"no copy", false, false}, {"a copy", true, false}, {"a copy that cannot be made", true, true}};
+    for (const auto& c : cases) {
+        PublishSetup s;
+        s.PutTinyPackage();
+        s.InstallSucceedingStandIn();
+        s.options.SaveEpub = c.epub;
+        WriteText(s.Work() + "b.xhtml",
+                  "<html><head><title>B</title></head><body><p><img src=\"Cover Image Desktop.jpg\"/></p></body></html>");
+        if (c.copyFails) {
+            // A file the manifest names and the folder does not hold: the copy cannot be made.
+            std::string package = TempDir::read(s.Work() + "Tiny Book.opf");
+            package.replace(package.find("</manifest>"), 0, "<item id=\"gone\" href=\"gone.css\" media-type=\"text/css\" />");
+            WriteText(s.Work() + "Tiny Book.opf", package);
+        }
+        const PublishOutcome o = Publish(s.info, s.globals, s.options);
+        ASSERT_TRUE(o.Completed) << c.what << ": " << o.FinishedText;
+        EXPECT_EQ(o.EpubSaved, c.epub && !c.copyFails) << c.what << ": " << o.EpubProblem;
+        EXPECT_EQ(std::vector<std::string>(o.PicturesWithoutAlt.begin(), o.PicturesWithoutAlt.end()),
+                  std::vector<std::string>{"b.xhtml: Cover Image Desktop.jpg"})
+            << c.what;
+    }
 }
 
 TEST(Publish, NothingInTheProgramFolderIsEverDeleted) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "PublishSupport.h"
+#include "platform/StopRequest.h"
 #include "publish/WordProof.h"
 #include "text/Encodings.h"
 
@@ -292,6 +293,37 @@ TEST(WordProof, AnEpubCopyThatCannotBeReadBackIsTold) {
     EXPECT_EQ(report.Sentence,
               "All 34 words of 4 documents are in the book. The words of the EPUB copy could not be proven. The EPUB "
               "copy cannot be read back as an archive.");
+}
+
+// The book's pages are read back while the EPUB copy is finished, before saving: that
+// reading ends with a stop, while the proof's own reading after saving, where a stop no
+// longer applies, reads on. A book that cannot be read is told as before.
+TEST(WordProof, TheBookReadBackEarlyStopsWithTheRun) {
+    PublishSetup s;
+    s.InstallCompiler();
+    s.PutTinyPackage();
+    const PublishOutcome o = Publish(s.info, s.globals, s.options);
+    ASSERT_TRUE(o.Completed) << o.FinishedText << "\n" << o.LogText;
+    const std::vector<std::string> pages = LitBookPages(o.SavedBook);
+    ASSERT_EQ(pages.size(), 4u);
+
+    RequestStop(2);
+    EXPECT_THROW(ReadLitBack(o.SavedBook, true), RunStopped);
+    const PagesReadBack afterSaving = ReadLitBack(o.SavedBook, false);
+    ClearStopRequest();
+    EXPECT_TRUE(afterSaving.Read) << afterSaving.Problem;
+    EXPECT_EQ(afterSaving.Pages, pages);
+
+    const std::string notABook = s.Work() + "not a book.lit";
+    WriteText(notABook, "ITOLITLS but nothing more");
+    const PagesReadBack broken = ReadLitBack(notABook, true);
+    EXPECT_FALSE(broken.Read);
+    EXPECT_EQ(broken.Problem.rfind("The book cannot be read back: ", 0), 0u) << broken.Problem;
+    const ProofSource source = ReadProofSource(s.Work() + "Tiny Book.opf", false);
+    const WordProofReport report = ProveWords(source, broken, nullptr);
+    EXPECT_TRUE(report.Missing);
+    EXPECT_EQ(report.Sentence, "The words of the book could not be proven. " + broken.Problem);
+    EXPECT_EQ(report.Sentence, ProveWords(source, notABook, nullptr).Sentence);
 }
 
 TEST(WordProof, TheLogListsEveryMissingWord) {
