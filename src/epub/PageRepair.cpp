@@ -956,13 +956,24 @@ private:
         if (!out->children && !IsVoid(tag)) xmlAddChild(out, xmlNewDocText(out_, X("")));
     }
 
+    // Would words put in a picture's place run into the node beside it (an element, or text
+    // that does not end, or begin, with a blank on that side)?
+    static bool GluedTo(const xmlNode* beside, bool after) {
+        if (!beside) return false;
+        if (beside->type == XML_ELEMENT_NODE) return true;
+        if (beside->type != XML_TEXT_NODE || !beside->content || !beside->content[0]) return false;
+        const std::string_view text(reinterpret_cast<const char*>(beside->content));
+        return !std::isspace(static_cast<unsigned char>(after ? text.front() : text.back()));
+    }
+
     void ConvertPicture(const xmlNode* in, xmlNode* parent, std::string style) {
         const std::string source = Attribute(in, "src");
         const std::string target = EpubAddress(source, href_, names_);
         const std::string alt = Attribute(in, "alt");
         if (target.empty() || HasScheme(target)) {
-            // A picture the book does not hold keeps its words.
-            if (!alt.empty()) AppendText(parent, alt);
+            // A picture the book does not hold keeps its words, apart from the words
+            // beside it as the picture stood apart from them.
+            if (!alt.empty()) AppendText(parent, (GluedTo(in->prev, false) ? " " : "") + alt + (GluedTo(in->next, true) ? " " : ""));
             return;
         }
         xmlNode* out = xmlNewDocNode(out_, nullptr, X("img"), nullptr);

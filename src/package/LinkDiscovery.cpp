@@ -138,11 +138,19 @@ void DropOutsideReferences(std::string& page, const std::string& pageName, Strin
             page.erase(start, valueEnd + 1 - start);
             i = page.find('>', i) + 1;
         } else {
-            // A picture leaves its alternative text, a style sheet nothing.
+            // A picture leaves its alternative text, a style sheet nothing. The text stands
+            // apart from what is beside it, as the picture did.
             std::string alt;
             std::size_t altStart = 0, altValue = 0, altEnd = 0;
             if (tag == "img" && FindAttribute(page, nameEnd, gt, "alt", altStart, altValue, altEnd))
                 alt = page.substr(altValue, altEnd - altValue);
+            if (!alt.empty()) {
+                const auto glued = [&page](std::size_t at) {
+                    return at < page.size() && !std::isspace(static_cast<unsigned char>(page[at]));
+                };
+                if (i > 0 && glued(i - 1)) alt.insert(0, 1, ' ');
+                if (glued(gt + 1)) alt += ' ';
+            }
             page.replace(i, gt + 1 - i, alt);
             i += alt.size();
         }

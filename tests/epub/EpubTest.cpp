@@ -306,12 +306,16 @@ TEST_P(EpubCopy, IsCleanAndReadsLikeTheLitBook) {
     EXPECT_EQ(sortedEpub, sortedLit);
     if (!GetParam().nonLinearPages) {
         EXPECT_EQ(epubLetters, litLetters);
-        if (!GetParam().nestedLists) EXPECT_EQ(FirstDifference(epubWords, litWords), "");
+        if (!GetParam().nestedLists) {
+            EXPECT_EQ(FirstDifference(epubWords, litWords), "");
+        }
     } else {
         std::vector<std::string> sortedEpubWords = epubWords, sortedLitWords = litWords;
         std::sort(sortedEpubWords.begin(), sortedEpubWords.end());
         std::sort(sortedLitWords.begin(), sortedLitWords.end());
-        if (!GetParam().nestedLists) EXPECT_EQ(sortedEpubWords, sortedLitWords);
+        if (!GetParam().nestedLists) {
+            EXPECT_EQ(sortedEpubWords, sortedLitWords);
+        }
     }
 
     // Ace by DAISY finds nothing either, but the pictures without alternative text that

@@ -109,6 +109,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "<img src=\"pic_one.jpg\" alt=\"\" id=\"deco\"/>", "<img src=\"pic_one.jpg\" alt=\"A pier\" id=\"pier\"/>",
                     "a far picture"},
                    {"example.com", "align="}},
+        RepairCase{"the words of a picture the book lacks stay apart from the words beside it",
+                   "<html><body><p>code();<img src=\"gone.png\" alt=\"1\">next <img src=\"gone.png\" alt=\"two\"> "
+                   "<b>bold</b><img src=\"gone.png\" alt=\"3\"></p></body></html>",
+                   {"code(); 1 next two <b>bold</b> 3"},
+                   {"gone.png"}},
         RepairCase{"scripts and forms go, their words stay; style sheets move to the head",
                    "<html><head><title>  Page\n One </title><style>p{color:red}</style></head><body onload=\"x()\">"
                    "<script>alert(1)</script><form><input value=\"v\"><select><option>choice</option></select></form>"

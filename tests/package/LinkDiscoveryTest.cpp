@@ -114,7 +114,8 @@ TEST(LinkDiscovery, ReferencesOutsideTheSourceFolderLeaveThePage) {
         "<link rel=\"stylesheet\" href=\"../../s.css\" /><a href=\"http://example.com/\" >web</a></p>";
     StringList notes;
     DropOutsideReferences(page, "a.htm", notes);
-    EXPECT_EQ(page, "<p><a >the other book</a> and <a href=\"near.html\" >near</a>A &amp; B"
+    // The picture's words stand apart from the words beside it.
+    EXPECT_EQ(page, "<p><a >the other book</a> and <a href=\"near.html\" >near</a> A &amp; B "
                     "<a href=\"http://example.com/\" >web</a></p>");
     EXPECT_EQ(notes, (StringList{"a.htm: ../other/book.html#ch2", "a.htm: /usr/share/pics/a.png", "a.htm: file:///x.png",
                                  "a.htm: ../../s.css"}));
