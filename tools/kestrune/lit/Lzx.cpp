@@ -25,12 +25,14 @@ public:
 
     // Writes the low `count` bits of `value` (count <= 32), most significant first.
     void Put(std::uint32_t value, int count) {
-        while (count > 0) {
-            const int take = std::min(count, 16 - used_);
-            count -= take;
-            acc_ = (acc_ << take) | ((value >> count) & ((1u << take) - 1));
-            used_ += take;
-            if (used_ == 16) Flush();
+        // Fewer than 16 bits wait in acc_, so 48 fit after these.
+        acc_ = (acc_ << count) | (value & ((std::uint64_t{1} << count) - 1));
+        used_ += count;
+        while (used_ >= 16) {
+            used_ -= 16;
+            const auto word = static_cast<std::uint32_t>(acc_ >> used_);
+            const char bytes[2] = {static_cast<char>(word & 0xFF), static_cast<char>((word >> 8) & 0xFF)};
+            out_.append(bytes, 2);
         }
     }
 
@@ -42,15 +44,8 @@ public:
     bool Aligned() const { return used_ == 0; }
 
 private:
-    void Flush() {
-        out_ += static_cast<char>(acc_ & 0xFF);
-        out_ += static_cast<char>((acc_ >> 8) & 0xFF);
-        acc_ = 0;
-        used_ = 0;
-    }
-
     Bytes& out_;
-    std::uint32_t acc_ = 0;
+    std::uint64_t acc_ = 0;  // the bits not yet written are its low `used_` bits
     int used_ = 0;
 };
 
