@@ -1023,6 +1023,9 @@ private:
     // A style sheet, or the style of a page (file is the page, firstLine the line where
     // the style starts); base names the file the addresses are relative to.
     void CheckStyleSheet(const std::string& file, const std::string& css, int firstLine, const std::string& base) {
+        // An address stands only in url(...), image-set(...) or after @import: a style
+        // without "(" and "@" (most style attributes) has none.
+        if (css.find_first_of("(@") == std::string::npos) return;
         int line = firstLine;
         std::size_t counted = 0;
         CssReferences(css).Scan([&](const std::string& address, std::size_t offset) {
