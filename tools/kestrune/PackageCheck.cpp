@@ -999,6 +999,12 @@ private:
         const std::string_view attr = attrText;
         const bool address = IsAddressAttribute(attr);
         if (!address && attr != "srcset" && attr != "style") return;
+        // A style attribute of one text (nearly every one) without "(" and "@" holds no
+        // address (see CheckStyleSheet): it is passed over without a copy.
+        const xmlNode* text = a->children;
+        if (attr == "style" && text && !text->next && text->type == XML_TEXT_NODE &&
+            (!text->content || !std::strpbrk(reinterpret_cast<const char*>(text->content), "(@")))
+            return;
         xmlChar* raw = xmlNodeListGetString(n->doc, a->children, 1);
         const std::string value = Str(raw);
         xmlFree(raw);
