@@ -1,13 +1,16 @@
 #include "PackageCheck.h"
 
 #include <libxml/HTMLparser.h>
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -78,6 +81,8 @@ struct ParseFaults {
     long long uncounted = 0;
     std::string declaredEntity;  // the first entity declared in the document type
     int declaredEntityLine = 0;
+    // While a page is read for its references: the outermost style element open now.
+    const xmlNode* openStyle = nullptr;
 };
 
 void CollectFault(void* userData, xmlErrorPtr error) {
@@ -111,8 +116,56 @@ struct DocFree {
 };
 using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
 
+// Whether the element name, without a prefix and in any case, is "style".
+bool IsStyleName(const xmlChar* name) {
+    const char* text = name ? reinterpret_cast<const char*>(name) : "";
+    if (const char* colon = std::strchr(text, ':')) text = colon + 1;
+    return xmlStrcasecmp(reinterpret_cast<const xmlChar*>(text), BAD_CAST "style") == 0;
+}
+
+// A page read for its references needs the text of its style elements only. Elsewhere a
+// run of text becomes a text node without its characters: the tree keeps its shape and
+// its nodes' lines (which the line of an element far down a long page is taken from),
+// and the text is neither copied nor grown piece by piece.
+void StartElementNoteStyle(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                           int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaulted,
+                           const xmlChar** attributes) {
+    xmlSAX2StartElementNs(context, localname, prefix, uri, namespaceCount, namespaces, attributeCount, defaulted,
+                          attributes);
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(context);
+    auto* faults = static_cast<ParseFaults*>(ctxt->_private);
+    if (faults && !faults->openStyle && ctxt->node && IsStyleName(ctxt->node->name)) faults->openStyle = ctxt->node;
+}
+
+void EndElementNoteStyle(void* context, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri) {
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(context);
+    auto* faults = static_cast<ParseFaults*>(ctxt->_private);
+    if (faults && faults->openStyle && faults->openStyle == ctxt->node) faults->openStyle = nullptr;
+    xmlSAX2EndElementNs(context, localname, prefix, uri);
+}
+
+void CharactersOutsideStyle(void* context, const xmlChar* ch, int len) {
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(context);
+    auto* faults = static_cast<ParseFaults*>(ctxt->_private);
+    if (!faults || faults->openStyle || !ctxt->node) {
+        xmlSAX2Characters(context, ch, len);
+        return;
+    }
+    // As the tree builder does: text after text joins it, other text starts a node, and
+    // the node takes the line where its last piece ended.
+    xmlNode* last = ctxt->node->last;
+    if (!last || last->type != XML_TEXT_NODE || last->name != xmlStringText) {
+        last = xmlNewDocText(ctxt->myDoc, nullptr);
+        if (!last) return;
+        xmlAddChild(ctxt->node, last);
+    }
+    if (ctxt->linenumbers && ctxt->input)
+        last->line = static_cast<unsigned>(ctxt->input->line) < USHRT_MAX ? static_cast<unsigned short>(ctxt->input->line)
+                                                                          : USHRT_MAX;
+}
+
 DocPtr ParseXml(const std::string& bytes, const std::string& url, const char* encoding, int options,
-                ParseFaults& faults) {
+                ParseFaults& faults, bool textOfStylesOnly = false) {
     xmlSetExternalEntityLoader(RefuseExternalEntity);
     xmlSetStructuredErrorFunc(&faults, CollectFault);
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
@@ -120,6 +173,15 @@ DocPtr ParseXml(const std::string& bytes, const std::string& url, const char* en
     if (ctxt) {
         ctxt->_private = &faults;
         if (ctxt->sax) ctxt->sax->entityDecl = StopAtEntityDeclaration;
+        if (ctxt->sax && textOfStylesOnly && ctxt->sax->characters == xmlSAX2Characters &&
+            ctxt->sax->ignorableWhitespace == xmlSAX2Characters && ctxt->sax->startElementNs == xmlSAX2StartElementNs &&
+            ctxt->sax->endElementNs == xmlSAX2EndElementNs) {
+            ctxt->sax->startElementNs = StartElementNoteStyle;
+            ctxt->sax->endElementNs = EndElementNoteStyle;
+            // Both the same, as before, so that blanks are never told apart from text.
+            ctxt->sax->characters = CharactersOutsideStyle;
+            ctxt->sax->ignorableWhitespace = CharactersOutsideStyle;
+        }
         doc.reset(xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), url.c_str(),
                                     encoding, options | XML_PARSE_NONET));
         xmlFreeParserCtxt(ctxt);
@@ -832,7 +894,8 @@ private:
     void CheckDocument(const std::string& name, const std::string& bytes) {
         ParseFaults faults;
         // Read at any depth, as the book reads it: a reference deep down is checked too.
-        DocPtr doc = ParseXml(bytes, folder_ + name, nullptr, XML_PARSE_RECOVER | XML_PARSE_HUGE | XML_PARSE_COMPACT, faults);
+        DocPtr doc = ParseXml(bytes, folder_ + name, nullptr, XML_PARSE_RECOVER | XML_PARSE_HUGE | XML_PARSE_COMPACT, faults,
+                              /*textOfStylesOnly=*/true);
         if (!faults.declaredEntity.empty()) {
             Report(Problem::Kind::Error, name, faults.declaredEntityLine, 0,
                    EntityDeclarationMessage("The document", faults));
@@ -936,6 +999,12 @@ private:
         const std::string_view attr = attrText;
         const bool address = IsAddressAttribute(attr);
         if (!address && attr != "srcset" && attr != "style") return;
+        // A style attribute of one text (nearly every one) without "(" and "@" holds no
+        // address (see CheckStyleSheet): it is passed over without a copy.
+        const xmlNode* text = a->children;
+        if (attr == "style" && text && !text->next && text->type == XML_TEXT_NODE &&
+            (!text->content || !std::strpbrk(reinterpret_cast<const char*>(text->content), "(@")))
+            return;
         xmlChar* raw = xmlNodeListGetString(n->doc, a->children, 1);
         const std::string value = Str(raw);
         xmlFree(raw);
@@ -960,6 +1029,9 @@ private:
     // A style sheet, or the style of a page (file is the page, firstLine the line where
     // the style starts); base names the file the addresses are relative to.
     void CheckStyleSheet(const std::string& file, const std::string& css, int firstLine, const std::string& base) {
+        // An address stands only in url(...), image-set(...) or after @import: a style
+        // without "(" and "@" (most style attributes) has none.
+        if (css.find_first_of("(@") == std::string::npos) return;
         int line = firstLine;
         std::size_t counted = 0;
         CssReferences(css).Scan([&](const std::string& address, std::size_t offset) {

@@ -81,6 +81,17 @@ std::string AttributeText(const xmlAttr* a) {
     return out;
 }
 
+// The same text, in place when the attribute holds one text node (nearly always), else
+// joined into scratch.
+std::string_view AttributeView(const xmlAttr* a, std::string& scratch) {
+    const xmlNode* n = a->children;
+    if (n && !n->next && n->type == XML_TEXT_NODE)
+        return n->content ? std::string_view(reinterpret_cast<const char*>(n->content)) : std::string_view();
+    scratch.clear();
+    for (; n; n = n->next) AppendNodeText(n, scratch);
+    return scratch;
+}
+
 bool IsHtmlElement(const xmlNode* n) {
     return !n->ns || !n->ns->href || std::strcmp(reinterpret_cast<const char*>(n->ns->href), kXhtmlNamespace) == 0;
 }
@@ -91,10 +102,14 @@ std::string QualifiedName(const xmlNode* n) {
     return name;
 }
 
-std::string AttributeName(const xmlAttr* a) {
-    std::string name = Str(a->name);
-    if (a->ns && a->ns->prefix) name = Str(a->ns->prefix) + ":" + name;
-    return name;
+// The attribute's name as written (prefix:name), its ASCII letters lowered with lower.
+void AssignAttributeName(const xmlAttr* a, bool lower, std::string& name) {
+    name.clear();
+    if (a->ns && a->ns->prefix) name.append(reinterpret_cast<const char*>(a->ns->prefix)).push_back(':');
+    if (a->name) name.append(reinterpret_cast<const char*>(a->name));
+    if (lower)
+        for (char& c : name)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
 }
 
 
@@ -225,13 +240,20 @@ private:
         return {};
     }
 
+    static std::string_view AttrView(const xmlNode* n, const char* name, std::string& scratch) {
+        for (const xmlAttr* a = n->properties; a; a = a->next)
+            if (!a->ns && NameIs(a->name, name)) return AttributeView(a, scratch);
+        return {};
+    }
+
     static ElementFacts FactsOf(const xmlNode* n) {
         return {IsHtmlElement(n) ? Lower(Str(n->name)) : QualifiedName(n), Attr(n, "class"), Attr(n, "id")};
     }
 
     // The computed style of n (whose facts are given) below the elements open now.
     ComputedStyle StyleOf(const xmlNode* n, const ComputedStyle* parent, const ElementFacts& facts) const {
-        ComputedStyle style = rules_.Compute(facts, openFacts_, Attr(n, "style"), parent);
+        std::string scratch;
+        ComputedStyle style = rules_.Compute(facts, openFacts_, AttrView(n, "style", scratch), parent);
         if (MayHaveXmlSpace(n)) {
             const xmlChar* space = xmlGetNsProp(n, BAD_CAST "space", XML_XML_NAMESPACE);
             if (space) {
@@ -274,7 +296,13 @@ private:
         const std::uint16_t code = html ? PageTagCode(name) : 0;
         const bool head = inHead || name == "head";
         const bool keepBlanks = keepBlanksAbove || style.KeepsBlanks();
-        Content content;
+        // The room for this depth, kept from element to element.
+        if (levels_.size() <= static_cast<std::size_t>(depth)) levels_.resize(static_cast<std::size_t>(depth) + 1);
+        Level& level = levels_[static_cast<std::size_t>(depth)];
+        Content& content = level.content;
+        content.leading = TextRun();
+        content.children.clear();
+        content.tails.clear();
         ReadContent(n, content);
         const std::string_view leading = content.leading.Text();
         const bool empty = leading.empty() && content.children.empty();
@@ -294,10 +322,10 @@ private:
             writer_.Attribute(0, attr, Str(ns->href));
         }
         for (const xmlAttr* a = n->properties; a; a = a->next) {
-            const std::string attrNameText = html && !a->ns ? Lower(AttributeName(a)) : AttributeName(a);
-            const std::string_view attrName = attrNameText;
-            std::string value = AttributeText(a);
-            if (attrName == "id" || attrName == "name") page_.anchors.emplace_back(value, offset);
+            AssignAttributeName(a, html && !a->ns, attrName_);
+            const std::string_view attrName = attrName_;
+            std::string_view value = AttributeView(a, attrValue_);
+            if (attrName == "id" || attrName == "name") page_.anchors.emplace_back(std::string(value), offset);
             const std::uint16_t attrCode = html && !a->ns ? PageAttributeCode(code, attrName) : 0;
             if (attrName == "href" || attrName == "src") {
                 writer_.Attribute(attrCode, attrName, LinkValue(value, ownId_, links_, pageHref_));
@@ -317,8 +345,10 @@ private:
         }
 
         // The children's styles, with this element open above them.
-        std::vector<ElementFacts> childFacts;
-        std::vector<ComputedStyle> styles;
+        std::vector<ElementFacts>& childFacts = level.childFacts;
+        std::vector<ComputedStyle>& styles = level.styles;
+        childFacts.clear();
+        styles.clear();
         childFacts.reserve(content.children.size());
         styles.reserve(content.children.size());
         for (const xmlNode* child : content.children) {
@@ -354,10 +384,17 @@ private:
     std::size_t sizeLimit_;
     const std::string& pageHref_;
     StyleRules rules_;
+    struct Level {
+        Content content;
+        std::vector<ElementFacts> childFacts;
+        std::vector<ComputedStyle> styles;
+    };
+    std::deque<Level> levels_;                     // by depth; a deque keeps them in place as it grows
     std::deque<ElementFacts> openFactsStore_;      // the elements open above the one encoded
     std::vector<const ElementFacts*> openFacts_;  // the same, as the cascade takes them
     MarkupWriter writer_;
     EncodedPage page_;
+    std::string attrName_, attrValue_;  // the attribute written now
 };
 
 }  // namespace

@@ -86,7 +86,10 @@ void ForEachDeclaration(std::string_view block, F&& f) {
         if (colon == std::string_view::npos) continue;
         const std::string_view name = Trim(item.substr(0, colon));
         if (name.size() > 20) continue;
-        const auto p = properties.find(Lower(name));
+        char lower[20];
+        for (std::size_t k = 0; k < name.size(); ++k)
+            lower[k] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[k])));
+        const auto p = properties.find(std::string_view(lower, name.size()));
         if (p == properties.end()) continue;
         std::string_view value = Trim(item.substr(colon + 1));
         bool important = false;
@@ -349,6 +352,7 @@ ComputedStyle StyleRules::Compute(const ElementFacts& element, const std::vector
     // the places where the part just matched can stand, from the innermost outwards.
     const auto matches = [&](const StyleSheet::Rule& rule) {
         if (!CompoundMatches(rule.parts.back(), element)) return false;
+        if (rule.parts.size() == 1) return true;
         std::vector<std::size_t> places{ancestors.size()};  // the element's own place
         for (std::size_t p = rule.parts.size() - 1; p-- > 0;) {
             std::vector<std::size_t> next;
@@ -388,13 +392,13 @@ ComputedStyle StyleRules::Compute(const ElementFacts& element, const std::vector
         lookUp(sheet.byTag_, element.tag);
         consider(sheet.anyElement_);
     }
-    // The element's own declarations stay where the winners point at them; most
-    // elements have none, and no room is taken for them then.
+    // The element's own declarations of the properties followed stay where the winners
+    // point at them; most elements have none, and no room is taken for them then.
     std::optional<std::deque<std::string>> own;
     std::uint32_t order = 0;
     if (!inlineStyle.empty()) {
-        own.emplace();
         ForEachDeclaration(inlineStyle, [&](int property, std::string value, bool important) {
+            if (!own) own.emplace();
             own->push_back(std::move(value));
             offer(property, &own->back(), important, kInlineSpecificity, sheets_.size(), order++);
         });

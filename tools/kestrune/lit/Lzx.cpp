@@ -25,12 +25,14 @@ public:
 
     // Writes the low `count` bits of `value` (count <= 32), most significant first.
     void Put(std::uint32_t value, int count) {
-        while (count > 0) {
-            const int take = std::min(count, 16 - used_);
-            count -= take;
-            acc_ = (acc_ << take) | ((value >> count) & ((1u << take) - 1));
-            used_ += take;
-            if (used_ == 16) Flush();
+        // Fewer than 16 bits wait in acc_, so 48 fit after these.
+        acc_ = (acc_ << count) | (value & ((std::uint64_t{1} << count) - 1));
+        used_ += count;
+        while (used_ >= 16) {
+            used_ -= 16;
+            const auto word = static_cast<std::uint32_t>(acc_ >> used_);
+            const char bytes[2] = {static_cast<char>(word & 0xFF), static_cast<char>((word >> 8) & 0xFF)};
+            out_.append(bytes, 2);
         }
     }
 
@@ -42,15 +44,8 @@ public:
     bool Aligned() const { return used_ == 0; }
 
 private:
-    void Flush() {
-        out_ += static_cast<char>(acc_ & 0xFF);
-        out_ += static_cast<char>((acc_ >> 8) & 0xFF);
-        acc_ = 0;
-        used_ = 0;
-    }
-
     Bytes& out_;
-    std::uint32_t acc_ = 0;
+    std::uint64_t acc_ = 0;  // the bits not yet written are its low `used_` bits
     int used_ = 0;
 };
 
@@ -259,8 +254,9 @@ private:
         for (; inserted_ < last; ++inserted_) head3_[Hash3(inserted_)] = static_cast<std::int32_t>(inserted_);
     }
 
-    std::uint32_t CommonLength(std::uint32_t a, std::uint32_t b, std::uint32_t limit) const {
-        std::uint32_t n = 0;
+    // The length of the match of a and b, up to limit, whose first `known` bytes match.
+    std::uint32_t CommonLength(std::uint32_t a, std::uint32_t b, std::uint32_t limit, std::uint32_t known = 0) const {
+        std::uint32_t n = known;
         while (n + 8 <= limit) {
             std::uint64_t x, y;
             std::memcpy(&x, data_ + a + n, 8);
@@ -303,22 +299,28 @@ private:
             }
         }
         if (limit < 4 || longest >= limit) return best;
-        // The places before pos with the same hash, the nearest first.
+        // The places before pos with the same hash, the nearest first, at most maxChain.
+        const std::uint8_t* const data = data_;
+        const std::uint32_t head = Load32(pos);
         const std::uint32_t* const group = byHash_.data() + groupStart_[Hash4(pos)];
         const std::uint32_t* candidate = byHash_.data() + place_[pos];
-        for (int chain = maxChain; candidate != group && chain > 0; --chain) {
+        const std::uint32_t* const stop =
+            candidate - group > maxChain ? candidate - maxChain : group;
+        // Only a longer match can score higher than a closer one found before: the byte
+        // after the longest so far must match first.
+        std::uint8_t next = data[pos + longest];
+        while (candidate != stop) {
             const std::uint32_t c = *--candidate;
             const std::uint32_t d = pos - c;
             if (d > kMaxDistance) break;
-            // Only a longer match can score higher than a closer one found before.
-            if (data_[c + longest] == data_[pos + longest] && Load32(c) == Load32(pos)) {
-                const std::uint32_t len = CommonLength(pos, c, limit);
-                if (len > longest) {
-                    longest = len;
-                    const int score = Score(pos, len, SlotOf(d + 2));
-                    if (score > best.score) best = Match{len, d, -1, score};
-                    if (len >= kNiceLength || len == limit) break;
-                }
+            if (data[c + longest] != next || Load32(c) != head) continue;
+            const std::uint32_t len = CommonLength(pos, c, limit, 4);
+            if (len > longest) {
+                longest = len;
+                const int score = Score(pos, len, SlotOf(d + 2));
+                if (score > best.score) best = Match{len, d, -1, score};
+                if (len >= kNiceLength || len == limit) break;
+                next = data[pos + longest];
             }
         }
         return best;
