@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <iterator>
@@ -425,9 +424,8 @@ public:
     WorkingText& operator=(const WorkingText&) = delete;
 
     explicit WorkingText(const std::string& document) {
-        // The working text runs from "<html" to the end of "</html>".
-        // One-based positions, 0 for none, as FindText gives them.
-        // Everything the steps below look for, found in one pass over the document.
+        // The working text runs from "<html" to the end of "</html>". Everything the steps
+        // below look for is found in one pass over the document.
         const std::vector<std::vector<std::size_t>> places =
             FindLowerCaseNeedlePlaces(document, {"<html", "</html>", "<script", "<meta", "</meta>"});
         // One-based positions, 0 for none, as FindText gives them.
@@ -684,50 +682,29 @@ std::size_t FindMarkupCharacter(const char* s, std::size_t from, std::size_t to)
 
 // The number a character reference's text ("#233", "eacute") stands for, as the pass
 // writes it after "&#"; empty when the text is no reference. A book repeats the same few
-// references thousands of times, so the answers for the texts met last are kept.
+// references thousands of times: each distinct text is classified once.
 class ReferenceMemo {
 public:
     std::string_view Number(std::string_view candidate) {
-        if (candidate.size() > 16) return Look(candidate).number;
-        std::uint64_t key[2] = {0, 0};
-        std::memcpy(key, candidate.data(), candidate.size());
-        const std::uint64_t h = (key[0] * 0x9E3779B97F4A7C15ull) ^ (key[1] * 0xC2B2AE3D27D4EB4Full) ^ candidate.size();
-        Entry& e = entries_[(h ^ (h >> 29)) % entries_.size()];
-        if (!e.used || e.size != candidate.size() || e.key[0] != key[0] || e.key[1] != key[1]) {
-            const Answer a = Look(candidate);
-            e = Entry{{key[0], key[1]}, candidate.size(), true, a.numeric, a.number};
-        }
+        // The answer: whether the reference is numeric, and a named one's number.
+        const MemoAnswer a = memo_.Of(candidate, [](std::string_view text) -> std::pair<bool, std::string> {
+            std::string_view name;
+            switch (ClassifyReference(text, name)) {
+                case ReferenceKind::Numeric:
+                    return {true, {}};
+                case ReferenceKind::Named:
+                    return {false, std::string(EntityNumber(name))};
+                case ReferenceKind::None:
+                    break;
+            }
+            return {false, {}};
+        });
         // A number's digits are the reference's own (after its "#", when it has one).
-        return e.numeric ? candidate.substr(candidate.front() == '#' ? 1 : 0) : e.named;
+        return a.flag ? candidate.substr(candidate.front() == '#' ? 1 : 0) : a.text;
     }
 
 private:
-    struct Answer {
-        bool numeric = false;
-        std::string_view number;  // a named reference's number (from the rule tables)
-    };
-    struct Entry {
-        std::uint64_t key[2];
-        std::size_t size = 0;
-        bool used = false;
-        bool numeric = false;
-        std::string_view named;
-    };
-
-    static Answer Look(std::string_view candidate) {
-        std::string_view name;
-        switch (ClassifyReference(candidate, name)) {
-            case ReferenceKind::Numeric:
-                return {true, name};
-            case ReferenceKind::Named:
-                return {false, EntityNumber(name)};
-            case ReferenceKind::None:
-                break;
-        }
-        return {};
-    }
-
-    std::array<Entry, 512> entries_{};
+    TextMemo memo_;
 };
 
 // The markup pass: reads the working text once and writes the page text into out, each

@@ -431,9 +431,8 @@ private:
 
     // The pictures the compiled book shows without alternative text, told once it is
     // published. A page that cannot be read again here is no reason to fail it: the
-    // compiler has read it.
-    // Without the EPUB copy that noted them (none was asked for, or it failed), they are
-    // read here.
+    // compiler has read it. The EPUB copy noted them while it was made; without one (none
+    // was asked for, or it failed) they are read here.
     void NotePicturesWithoutAlternativeText() {
         if (!compiled_) return;
         try {

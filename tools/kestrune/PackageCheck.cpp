@@ -116,6 +116,13 @@ struct DocFree {
 };
 using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
 
+// An address stands in a style only in url(...), image-set(...) or after @import: a style
+// without "(" and "@" (most style attributes) holds none.
+bool MayHoldAddress(std::string_view css) {
+    return std::memchr(css.data(), '(', css.size()) || std::memchr(css.data(), '@', css.size());
+}
+bool MayHoldAddress(const char* css) { return css && std::strpbrk(css, "(@"); }
+
 // Whether the element name, without a prefix and in any case, is "style".
 bool IsStyleName(const xmlChar* name) {
     const char* text = name ? reinterpret_cast<const char*>(name) : "";
@@ -999,11 +1006,11 @@ private:
         const std::string_view attr = attrText;
         const bool address = IsAddressAttribute(attr);
         if (!address && attr != "srcset" && attr != "style") return;
-        // A style attribute of one text (nearly every one) without "(" and "@" holds no
-        // address (see CheckStyleSheet): it is passed over without a copy.
+        // A style attribute of one text (nearly every one) that can hold no address is
+        // passed over without a copy.
         const xmlNode* text = a->children;
         if (attr == "style" && text && !text->next && text->type == XML_TEXT_NODE &&
-            (!text->content || !std::strpbrk(reinterpret_cast<const char*>(text->content), "(@")))
+            !MayHoldAddress(reinterpret_cast<const char*>(text->content)))
             return;
         xmlChar* raw = xmlNodeListGetString(n->doc, a->children, 1);
         const std::string value = Str(raw);
@@ -1029,9 +1036,7 @@ private:
     // A style sheet, or the style of a page (file is the page, firstLine the line where
     // the style starts); base names the file the addresses are relative to.
     void CheckStyleSheet(const std::string& file, const std::string& css, int firstLine, const std::string& base) {
-        // An address stands only in url(...), image-set(...) or after @import: a style
-        // without "(" and "@" (most style attributes) has none.
-        if (css.find_first_of("(@") == std::string::npos) return;
+        if (!MayHoldAddress(css)) return;
         int line = firstLine;
         std::size_t counted = 0;
         CssReferences(css).Scan([&](const std::string& address, std::size_t offset) {

@@ -87,8 +87,7 @@ std::string_view AttributeView(const xmlAttr* a, std::string& scratch) {
     const xmlNode* n = a->children;
     if (n && !n->next && n->type == XML_TEXT_NODE)
         return n->content ? std::string_view(reinterpret_cast<const char*>(n->content)) : std::string_view();
-    scratch.clear();
-    for (; n; n = n->next) AppendNodeText(n, scratch);
+    scratch = AttributeText(a);
     return scratch;
 }
 
@@ -234,16 +233,15 @@ private:
         }
     }
 
-    static std::string Attr(const xmlNode* n, const char* name) {
-        for (const xmlAttr* a = n->properties; a; a = a->next)
-            if (!a->ns && NameIs(a->name, name)) return AttributeText(a);
-        return {};
-    }
-
     static std::string_view AttrView(const xmlNode* n, const char* name, std::string& scratch) {
         for (const xmlAttr* a = n->properties; a; a = a->next)
             if (!a->ns && NameIs(a->name, name)) return AttributeView(a, scratch);
         return {};
+    }
+
+    static std::string Attr(const xmlNode* n, const char* name) {
+        std::string scratch;
+        return std::string(AttrView(n, name, scratch));
     }
 
     static ElementFacts FactsOf(const xmlNode* n) {
